@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -25,6 +26,9 @@ constexpr std::size_t large_pages_from = std::size_t{256} << 20;
 // first). A throwaway program touching one fresh block at a time found 7 to 11 free: first touches
 // of 0.06 to 43 ms, half of them over a millisecond; 1,300 free: 0.06 ms each time.
 constexpr std::size_t large_pages_spare_at_hand = 32;
+
+// Cleared by a first touch slower than quick_large_page_touch (note_large_page_touch).
+std::atomic<bool> large_page_hints{true};
 
 std::size_t rounded(std::size_t bytes) {
     return (bytes + large_page - 1) & ~(large_page - 1);
@@ -48,10 +52,37 @@ void* allocate_large_block(std::size_t bytes) {
     // Past the threshold only where the system has the pages free as they are: without them a
     // first touch waits while it compacts or reclaims memory (a load of 430 MB in feet on two
     // processors, its memory full of file pages, took 7.4 s against 5.6 with the check).
+    // Free runs of the system's lists may still cost a wait each: on a virtual machine whose
+    // balloon hands free memory back to its host, every first touch of such a run waits for the
+    // host to back it again (the loading thread of a 161 MB file in feet spent a third of its
+    // entities' time so). The first large page is touched here, timed.
     const std::size_t together = mapped_bytes.fetch_add(size, std::memory_order_relaxed) + size;
-    if (together >= large_pages_from && large_block_hint_wanted(together, size, free_large_pages_now()))
-        madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    const bool quick = large_page_hints_allowed();
+    // The system's list is read only where its answer counts.
+    if (together >= large_pages_from && quick &&
+        large_block_hint_wanted(together, size, free_large_pages_now(), quick)) {
+        auto* const first = reinterpret_cast<unsigned char*>(aligned);
+        madvise(first, size, MADV_HUGEPAGE);
+        const auto start = std::chrono::steady_clock::now();
+        *static_cast<volatile unsigned char*>(first) = 0; // the block is zero-filled: it stays so
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        note_large_page_touch(took);
+        if (!large_page_hints_allowed() && size > large_page)
+            madvise(first + large_page, size - large_page, MADV_NOHUGEPAGE);
+    }
     return reinterpret_cast<void*>(aligned);
+}
+
+void note_large_page_touch(double seconds) noexcept {
+    if (!(seconds <= quick_large_page_touch)) large_page_hints.store(false, std::memory_order_relaxed);
+}
+
+bool large_page_hints_allowed() noexcept {
+    return large_page_hints.load(std::memory_order_relaxed);
+}
+
+void allow_large_page_hints() noexcept {
+    large_page_hints.store(true, std::memory_order_relaxed);
 }
 
 void populate_large_block(void* block, std::size_t bytes) noexcept {
@@ -197,8 +228,8 @@ bool large_pages_at_hand(std::size_t blocks) noexcept {
 }
 
 bool large_block_hint_wanted(std::size_t mapped_together, std::size_t block_bytes,
-                             std::size_t free_large_pages) noexcept {
-    if (mapped_together < large_pages_from) return false;
+                             std::size_t free_large_pages, bool touches_quick) noexcept {
+    if (mapped_together < large_pages_from || !touches_quick) return false;
     if (free_large_pages == std::numeric_limits<std::size_t>::max()) return true;
     const std::size_t blocks = block_bytes / large_page + (block_bytes % large_page != 0 ? 1 : 0);
     return blocks <= std::numeric_limits<std::size_t>::max() - large_pages_spare_at_hand &&

@@ -9,8 +9,26 @@
 // with large pages where it can once the blocks mapped together are large (hundreds
 // of megabytes): on virtual machines a first touch of every 4 KiB page costs tens of
 // microseconds, but a large page costs 2 MiB of memory however little of it is used.
-// Zero-filled. Throws std::bad_alloc. Any thread.
+// A block so asked for has its first large page touched, timed (note_large_page_touch): one
+// slower than small pages would have been leaves the rest of the block, and the blocks after it,
+// in small pages. Zero-filled. Throws std::bad_alloc. Any thread.
 void* allocate_large_block(std::size_t bytes);
+// The longest a large page's first touch may take for allocate_large_block to go on asking for
+// large pages: about what the faults of its 512 small pages take on this kind of virtual machine
+// (0.6 to 1.2 ms). A large page the system has just had back from a process takes 0.03 to 0.1 ms;
+// one of the free runs a virtual machine's balloon has handed back to its host (free for about three
+// seconds and more) 2 to 4.5 ms, and a few of them touched at once on several threads wait for each
+// other (4.7 ms each on two threads, where small pages' faults take 0.8 ms a block on each).
+constexpr double quick_large_page_touch = 0.001;
+// Notes how long a large page's first touch took: one slower than quick_large_page_touch has
+// allocate_large_block ask for no large pages until allow_large_page_hints. Any thread.
+void note_large_page_touch(double seconds) noexcept;
+// Whether allocate_large_block may ask for large pages (no touch noted slow since the last
+// allow_large_page_hints). Any thread.
+bool large_page_hints_allowed() noexcept;
+// Lets allocate_large_block ask for large pages again, as at the process's start: for a load, whose
+// memory the system may have at hand again. Any thread.
+void allow_large_page_hints() noexcept;
 // Asks the system to back the first `bytes` of a block of allocate_large_block with memory now
 // (the small pages that hold them; the rest of its last large page stays unbacked unless the
 // system gives that page whole), so that its first writes do not fault; its contents stay as
@@ -49,9 +67,10 @@ std::size_t free_large_pages_now() noexcept;
 // Whether allocate_large_block asks for large pages for a fresh block of block_bytes, with
 // mapped_together bytes of blocks mapped (the block's own among them) and free_large_pages free
 // (free_large_pages_now): once the blocks are large together, and only while the system has the
-// block's pages free and a few dozen more (as large_pages_at_hand), or does not tell. Pure.
+// block's pages free and a few dozen more (as large_pages_at_hand), or does not tell, and while
+// touches_quick (large_page_hints_allowed: no large page's first touch was found slow). Pure.
 bool large_block_hint_wanted(std::size_t mapped_together, std::size_t block_bytes,
-                             std::size_t free_large_pages) noexcept;
+                             std::size_t free_large_pages, bool touches_quick) noexcept;
 // The free large pages that a text in the form of /proc/buddyinfo lists: per zone line, the count of
 // free runs of each order from 0 on, a run of order `large_order + k` counting as 2^k large pages.
 // Lines of another form count nothing; the sum stops at the largest std::size_t. For tests.

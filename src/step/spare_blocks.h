@@ -52,8 +52,9 @@ bool add_touched_spare_block() noexcept;
 // start on (the reader's record pool and parameter arena), and gives it its first touch, timed. Where
 // the system has no free large page at hand it may first compact memory, which takes far longer
 // than the small pages' faults it saves: a touch slower than large_page_touch_bound turns the
-// hint off until allow_large_pages(true). False when the hint is off (the block is left alone).
-// Any thread.
+// hint off until allow_large_pages(true). The touch is noted (note_large_page_touch), and no large
+// page is asked for while one was found slow anywhere. False when the hint is off (the block is
+// left alone). Any thread.
 bool take_large_pages(void* block, std::size_t bytes) noexcept;
 // Turns the hint on or off.
 void allow_large_pages(bool allowed) noexcept;

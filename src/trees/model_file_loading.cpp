@@ -461,6 +461,9 @@ int build_file(Ifc_Tree& tree, Ifc_File& file, const Model_Load_Options& options
     wait_for_memory_given_back();
     // Large tables and lists mapped apart, as in a fresh process's first load, also after a close.
     const Mapped_Load_Blocks mapped_blocks;
+    // A large page found slow to touch in an earlier load (the system had none at hand then) does
+    // not keep this one's blocks in small pages: the first one past the threshold is timed again.
+    allow_large_page_hints();
     // The meshes' faces take the blocks the reader leaves once the entities and the tree are made.
     OpenGL::face_pool().set_block_store(take_spare_block, keep_spare_blocks);
     Model_Load_Report local;

@@ -83,23 +83,46 @@ const Listed_Row listed_rows[] = {
 struct Hint_Row {
     const char* what;
     std::size_t mapped_together, block_bytes, free_pages;
+    bool touches_quick; // large_page_hints_allowed
     bool hinted;
 };
 std::ostream& operator<<(std::ostream& out, const Hint_Row& row) {
     return out << row.what;
 }
 
-// The blocks are large together from 256 MiB on; a block wants its own pages free and 32 more.
+// The blocks are large together from 256 MiB on; a block wants its own pages free and 32 more, and
+// no large page's first touch found slow since the hints were last allowed.
 const Hint_Row hint_rows[] = {
-    {"small blocks together, many pages free", 100 * mib, 2 * mib, 10000, false},
-    {"large together, many pages free", 300 * mib, 2 * mib, 10000, true},
-    {"large together, a few pages free (a memory full of file pages)", 300 * mib, 2 * mib, 20, false},
-    {"large together, none free", 1024 * mib, 12 * mib, 0, false},
-    {"a block of 64 MiB with 63 free: its 32 and 31 more", 300 * mib, 64 * mib, 63, false},
-    {"a block of 64 MiB with 64 free", 300 * mib, 64 * mib, 64, true},
-    {"a part of a page counts as a page", 300 * mib, 2 * mib + 1, 33, false},
-    {"the system does not tell", 300 * mib, 2 * mib, most, true},
-    {"a block beyond any memory", most, most, 1000000, false},
+    {"small blocks together, many pages free", 100 * mib, 2 * mib, 10000, true, false},
+    {"large together, many pages free", 300 * mib, 2 * mib, 10000, true, true},
+    {"large together, a few pages free (a memory full of file pages)", 300 * mib, 2 * mib, 20, true, false},
+    {"large together, none free", 1024 * mib, 12 * mib, 0, true, false},
+    {"a block of 64 MiB with 63 free: its 32 and 31 more", 300 * mib, 64 * mib, 63, true, false},
+    {"a block of 64 MiB with 64 free", 300 * mib, 64 * mib, 64, true, true},
+    {"a part of a page counts as a page", 300 * mib, 2 * mib + 1, 33, true, false},
+    {"the system does not tell", 300 * mib, 2 * mib, most, true, true},
+    {"a block beyond any memory", most, most, 1000000, true, false},
+    {"large together, many pages free, a touch found slow", 300 * mib, 2 * mib, 10000, false, false},
+    {"the system does not tell, a touch found slow", 300 * mib, 2 * mib, most, false, false},
+    {"small blocks together, a touch found slow", 100 * mib, 2 * mib, 10000, false, false},
+};
+
+struct Touch_Row {
+    const char* what;
+    std::vector<double> touches; // seconds, in turn
+    bool allowed_after;
+};
+std::ostream& operator<<(std::ostream& out, const Touch_Row& row) {
+    return out << row.what;
+}
+
+const Touch_Row touch_rows[] = {
+    {"none noted", {}, true},
+    {"a page the system has just had back (0.05 ms)", {0.00005}, true},
+    {"touches at the bound", {0.0002, quick_large_page_touch, 0.0009}, true},
+    {"a run the host backs again (4.4 ms) after quick ones", {0.00005, 0.00006, 0.0044}, false},
+    {"a slow touch, then quick ones: still none", {0.0025, 0.00005, 0.00005}, false},
+    {"a touch timed as not a number", {std::numeric_limits<double>::quiet_NaN()}, false},
 };
 
 } // namespace large_blocks_test
@@ -141,7 +164,20 @@ BOOST_AUTO_TEST_CASE(blocks_beyond_any_count_are_never_at_hand) {
 // A large load's blocks are asked for in large pages only where the system has them free: without,
 // each first touch waits while the system compacts or reclaims memory.
 BOOST_DATA_TEST_CASE(a_block_asks_for_large_pages_only_when_they_are_free, bdata::make(hint_rows), row) {
-    BOOST_TEST(large_block_hint_wanted(row.mapped_together, row.block_bytes, row.free_pages) == row.hinted);
+    BOOST_TEST(large_block_hint_wanted(row.mapped_together, row.block_bytes, row.free_pages,
+                                       row.touches_quick) == row.hinted);
+}
+
+// Past one touch slower than small pages' faults would have been, no large page is asked for
+// until the next load allows them again.
+BOOST_DATA_TEST_CASE(a_slow_first_touch_of_a_large_page_ends_the_hints_until_they_are_allowed_again,
+                     bdata::make(touch_rows), row) {
+    allow_large_page_hints();
+    for (double seconds : row.touches)
+        note_large_page_touch(seconds);
+    BOOST_TEST(large_page_hints_allowed() == row.allowed_after);
+    allow_large_page_hints();
+    BOOST_TEST(large_page_hints_allowed());
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -456,12 +456,18 @@ BOOST_DATA_TEST_CASE(parameter_slabs_of_several_threads_never_overlap_across_chu
 }
 
 // Turned off (after a slow first touch), the hint leaves fresh blocks alone until a read turns it on.
+// A slow touch of the model objects' or the large blocks' pages turns it off as well, until a load
+// allows large pages again.
 BOOST_AUTO_TEST_CASE(large_pages_are_asked_for_only_while_allowed) {
     void* block = allocate_large_block(spare_block_bytes);
     allow_large_pages(false);
     BOOST_TEST(!take_large_pages(block, spare_block_bytes));
     BOOST_TEST(!large_pages_allowed());
     allow_large_pages(true);
+    // Nor while a large page's touch elsewhere was found slow (an earlier case's, on this machine).
+    note_large_page_touch(1.0);
+    BOOST_TEST(!take_large_pages(block, spare_block_bytes));
+    allow_large_page_hints();
     // Allowed, the block is asked for and touched; a machine that must compact memory for it may
     // turn the hint off again, so only what does not depend on the machine is checked.
     BOOST_TEST(take_large_pages(block, spare_block_bytes));
@@ -472,6 +478,7 @@ BOOST_AUTO_TEST_CASE(large_pages_are_asked_for_only_while_allowed) {
         zero = zero && bytes[k] == 0;
     BOOST_TEST(zero);
     allow_large_pages(true);
+    allow_large_page_hints();
     free_large_block(block, spare_block_bytes);
 }
 

@@ -98,12 +98,15 @@ void* touched_large_page() noexcept {
     }
     auto* bytes = static_cast<volatile unsigned char*>(block);
     // Without one at hand the first touch would wait for a compaction: this block in small pages.
-    if (touch_in_large_pages.load(std::memory_order_relaxed) && large_pages_at_hand(1)) {
+    // Nor where a large page's touch elsewhere was found slow (large_page_hints_allowed).
+    if (touch_in_large_pages.load(std::memory_order_relaxed) && large_page_hints_allowed() &&
+        large_pages_at_hand(1)) {
         madvise(block, block_bytes, MADV_HUGEPAGE);
         const auto start = std::chrono::steady_clock::now();
         bytes[0] = 0;
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (took > touch_bound) touch_in_large_pages.store(false, std::memory_order_relaxed);
+        note_large_page_touch(took);
     }
     for (std::size_t k = 0; k < block_bytes; k += 4096)
         bytes[k] = 0;
