@@ -23,9 +23,12 @@ class Progress_Bar;
 // records are written in (written_cache_sub_version): a header of 5 over records of 6 left the
 // texts 6 added (object types, a site's latitude and longitude, a storey's elevation) unread on
 // every reopening. Caches of 5 give those texts where their records hold them
-// (first_cache_sub_version_with_shown_texts) and count as changed.
+// (first_cache_sub_version_with_shown_texts) and count as changed. Caches of 6 differ from those
+// of 7 only by their mesh records, which tell their own form: they are read whole and do not
+// count as changed (the next save writes them in the numbered form).
 inline constexpr int16_t model_cache_version = 1;
-inline constexpr int16_t model_cache_sub_version = 6;
+inline constexpr int16_t model_cache_sub_version = 7;
+inline constexpr int16_t first_whole_cache_sub_version = 6;
 
 // Top-level item tags.
 inline constexpr uint8_t cache_tag_files = 21;

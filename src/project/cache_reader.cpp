@@ -308,7 +308,7 @@ Cache_Read_Result Cache_Reader::run() {
             return result;
         }
     }
-    if (sub_version_ < model_cache_sub_version) model_.changed = 1;
+    if (sub_version_ < first_whole_cache_sub_version) model_.changed = 1;
     result.ok = true;
     result.stages = stages_;
     result.view = view_;

@@ -85,18 +85,20 @@ BOOST_AUTO_TEST_CASE(a_mesh_record_of_an_older_sub_version_reads_as_a_grey_mesh)
     BOOST_TEST(mesh.volume_factor == 1.0);
 }
 
-// The mesh record's layout, field by field: the face count, each face's corners as doubles and
-// its normal as floats, the edge points, the flags, the volume factor and the colour. Meshes of
-// no face, of one, and of faces past a run of 1,024 and short of two, with and without edges.
+// The plain mesh record's layout, field by field: the face count, each face's corners as doubles
+// and its normal as floats, the edge points, the flags, the volume factor and the colour. Meshes
+// of no face, of one, and of faces past a run of 1,024 and short of two, with and without edges;
+// their faces share no corner and no normal, which the numbered form would not hold in fewer
+// bytes (tests/model/mesh_record_test.cpp has that form).
 BOOST_AUTO_TEST_CASE(a_mesh_record_holds_its_fields_in_order) {
-    for (const int quads : {0, 1, 700, 1500}) {
+    for (const int triangles : {0, 1, 1400, 3000}) {
         OpenGL::Solid mesh;
-        for (int i = 0; i < quads; ++i) {
+        for (int i = 0; i < triangles; ++i) {
             const double x = i * 0.37 - 11.0;
-            mesh.add_quad({x, -0.0, 1e-300}, {x + 1, 2.5, 3}, {x + 1, 7, -4.25}, {x, 1.0 / 3, 8});
+            mesh.add_triangle({x, -0.0, 1e-300}, {x + 1, 2.5 + i, 3}, {x + 1, 7, -4.25 - 0.5 * i});
         }
-        if (quads % 2 == 1)
-            for (int i = 0; i < quads; ++i)
+        if (triangles % 2 == 1)
+            for (int i = 0; i < triangles; ++i)
                 mesh.edges.push_back(OpenGL::Vector3d(i * 0.5, -i * 1.25, 1.0 / (i + 1)));
         mesh.polyline = 1;
         mesh.edges_simplified = 1;
@@ -125,8 +127,8 @@ BOOST_AUTO_TEST_CASE(a_mesh_record_holds_its_fields_in_order) {
         expected.write_bytes(&mesh.colour, 4);
         KvBuff written;
         write_solid_record(written, mesh);
-        BOOST_TEST_CONTEXT("quads " << quads) {
-            BOOST_TEST(mesh.face_count == static_cast<uint32_t>(2 * quads));
+        BOOST_TEST_CONTEXT("triangles " << triangles) {
+            BOOST_TEST(mesh.face_count == static_cast<uint32_t>(triangles));
             BOOST_TEST_REQUIRE(written.size() == expected.size());
             BOOST_TEST(std::memcmp(written.data(), expected.data(), expected.size()) == 0);
         }

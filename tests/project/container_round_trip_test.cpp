@@ -425,8 +425,8 @@ BOOST_DATA_TEST_CASE(a_cache_under_a_header_of_5_or_6_gives_the_texts_it_holds, 
     BOOST_TEST_REQUIRE(read.ok, read.error.to_utf8());
     BOOST_TEST(read.sub_version == header);
     BOOST_TEST(shown_texts(reopened) == loaded);
-    // A cache of 5 is written again under 6 at the next save.
-    BOOST_TEST(bool(reopened.changed) == (header < model_cache_sub_version));
+    // A cache of 5 is written again at the next save; one of 6 is read whole.
+    BOOST_TEST(bool(reopened.changed) == (header < first_whole_cache_sub_version));
 }
 
 // A revision added as the window adds one: a record of its path alone, its name still to come.

@@ -521,11 +521,13 @@ struct Helpers {
 
 const unsigned helper_counts[] = {1, 3, 6};
 
-// SampleHouse4 loaded and its cache written to a cache file of its own, closed by close() or at
-// the end.
+constexpr const char* ac11_sample = "opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc";
+
+// SampleHouse4 (or the sample at path) loaded and its cache written to a cache file of its own,
+// closed by close() or at the end.
 struct Sample_House_Cache {
-    Sample_House_Cache() {
-        BOOST_TEST_REQUIRE(load_into(saved, {sample("xBimTeam-XbimEssentials/SampleHouse4.ifc")}).failed == 0u);
+    explicit Sample_House_Cache(const char* path = "xBimTeam-XbimEssentials/SampleHouse4.ifc") {
+        BOOST_TEST_REQUIRE(load_into(saved, {sample(path)}).failed == 0u);
         handle = create_cache_entry_file();
         BOOST_TEST_REQUIRE(handle >= 0);
         write_model_cache(handle, saved);
@@ -755,12 +757,13 @@ BOOST_AUTO_TEST_CASE(lone_reads_with_the_entity_slots_backed_beside_give_the_sav
 }
 
 // A cache read in place is summed in pieces, on a kept thread and on the reading thread, the sums
-// joined at the end: SampleHouse4's cache (many pieces and a short last one) reads with its own
+// joined at the end: AC11's cache (many pieces and a short last one; SampleHouse4's, of meshes
+// numbered, has too few) reads with its own
 // checksum, on one thread and side by side, and is refused with a checksum one bit off, or with the
 // checksum of all its bytes but the last.
 BOOST_DATA_TEST_CASE(a_cache_summed_in_pieces_beside_its_read_passes_its_own_checksum_only,
                      bdata::make({runs_alone, 3u}), helpers) {
-    Sample_House_Cache cache;
+    Sample_House_Cache cache(ac11_sample);
     const uint8_t* bytes = cache.bytes();
     const uint32_t size = cache.size();
     BOOST_TEST_REQUIRE(size > 2u * 1024u * 1024u);
@@ -785,7 +788,8 @@ struct Furniture_Cache {
     Furniture_Cache() {
         std::filesystem::create_directories(folder);
         const std::string path = (folder / "furniture.ifc").string();
-        BOOST_TEST_REQUIRE(furniture_model::write(path, 120, 60000, 12, 2));
+        // Triangles enough for a cache past a MiB with the meshes numbered.
+        BOOST_TEST_REQUIRE(furniture_model::write(path, 120, 150000, 12, 2));
         BOOST_TEST_REQUIRE(load_into(saved, {path}).failed == 0u);
         handle = create_cache_entry_file();
         BOOST_TEST_REQUIRE(handle >= 0);
@@ -1106,7 +1110,8 @@ BOOST_AUTO_TEST_CASE(a_helper_that_cannot_be_started_leaves_no_thread_behind_and
 // them (a late touch of the read before may still be freeing its block): every block goes to one
 // store only, and every read gives the saved model.
 BOOST_AUTO_TEST_CASE(reads_side_by_side_with_blocks_kept_before_them_give_the_saved_model) {
-    Sample_House_Cache cache;
+    // AC11's: SampleHouse4's cache, of meshes numbered, is under a block.
+    Sample_House_Cache cache(ac11_sample);
     const uint8_t* bytes = cache.bytes();
     const uint32_t size = cache.size();
     // A block for every 2 MiB of the cache, twice as many with the property sets made at once.

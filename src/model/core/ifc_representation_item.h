@@ -165,11 +165,16 @@ private:
     std::uint8_t built_without_mesh_ = 0;
 };
 
-// Mesh of the model cache: faces as nine doubles each, the edge points, the flags, then the
-// oriented flag, the volume factor and the colour (older records without these read as an
-// unoriented grey mesh without own colour).
+// Mesh of the model cache: the faces and edge points, the flags, then the oriented flag, the
+// volume factor and the colour (older records without these read as an unoriented grey mesh
+// without own colour). The faces and edge points are held in whichever of two forms is smaller
+// (src/model/core/mesh_record.cpp): each face as nine doubles of corners and three floats of
+// normal with the edge points as doubles, or, after the mark 0xFFFFFFFF where the other form has
+// its face count, each bitwise distinct corner and normal once and the faces and edge points as
+// their numbers. A mesh without faces is always written in the first form. Both read back the
+// same faces and edge points bit for bit.
 // read_solid_record throws KvReadException on a short or lying record and then leaves the
-// mesh with the faces read so far.
+// mesh with the faces read so far (none when the numbered form lies).
 // With packed given (the faces of mesh, whose own list is then empty), the faces are written
 // from it: the same bytes as the unpacked mesh writes.
 void write_solid_record(KvBuff& block, const OpenGL::Solid& mesh,

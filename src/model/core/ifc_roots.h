@@ -79,7 +79,9 @@ public:
 // The sub-version of the model cache this program writes; 6 added the texts the viewer shows
 // (ObjectType, project LongName and Phase, site and storey attributes, optional-number flags).
 // Mesh records have since grown by trailing fields that readers find by the record's length.
-constexpr int written_cache_sub_version = 6;
+// 7 added the numbered form of the mesh records (write_solid_record), which a reader of 6 would
+// take for a face count past its record: such a reader refuses the cache as newer instead.
+constexpr int written_cache_sub_version = 7;
 // The first sub-version whose records are read with those texts. This program wrote them from its
 // first cache on, under a header of 5 until the header named 6; a record of the layout before them
 // ends where they begin (each is the tail of a counted block or of the record), so a cache of 5
