@@ -2,6 +2,7 @@
 // metres, whatever the file's unit (the corners are made in the file's unit and scaled, as the
 // load scales them), at the origin or far out.
 #include "geometry/difference_series.h"
+#include "geometry/face_cells.h"
 #include "geometry/solid.h"
 #include "solid_fixtures.h"
 
@@ -66,17 +67,25 @@ void make(const Turned_Wall& w, Solid& wall, std::deque<Solid>& cutters) {
                        w.per_metre);
 }
 
-// The cut stage's loop: the first cut by the solid, the rest as a series from eight on.
+// The cut stage's loop: the first cut by the solid, the rest as a series from eight on, the
+// faces split into cells first from 64 on.
 void cut_as_the_stage_does(Solid& wall, std::deque<Solid>& cutters) {
     wall.orient_outward();
     std::optional<OpenGL::Difference_Series> series;
+    std::vector<Solid*> rest;
+    for (Solid& cutter : cutters)
+        rest.push_back(&cutter);
     for (std::size_t i = 0; i < cutters.size(); ++i) {
         if (series) {
             series->subtract(cutters[i]);
             continue;
         }
         wall.subtract(cutters[i], 0, true, i > 0);
-        if (cutters.size() - i - 1 >= 8) series.emplace(wall, 0, cutters.size() - i - 1);
+        const std::size_t left = cutters.size() - i - 1;
+        if (left < 8) continue;
+        if (left >= OpenGL::cell_split_min_cutters)
+            OpenGL::split_faces_into_cells(wall, rest.data() + i + 1, left);
+        series.emplace(wall, 0, left);
     }
     if (series) series->finish();
 }
@@ -93,6 +102,25 @@ std::vector<Turned_Wall> turned_walls() {
                 rows.push_back({angle, per_metre, out, 12, 0.01, 0.1});
             }
     return rows;
+}
+
+// Rows long enough to be split into cells before their cuts (65 slits and more), in each unit,
+// here and far out.
+const Turned_Wall rows_in_cells[] = {
+    {0.29, 1, 0, 70, 0.01, 0.1},
+    {0.29, 1 / 0.3048, 1e6, 70, 0.01, 0.1},
+    {0.7, 1000, 0, 65, 0.01, 0.1},
+    {1.09, 1000, 1e6, 80, 0.01, 0.1},
+};
+
+void check_closed_and_its_area(const Turned_Wall& w, const Solid& wall) {
+    int open_edges = 0;
+    BOOST_TEST(is_closed(wall, &open_edges));
+    BOOST_TEST(open_edges == 0);
+    const double length = 1 + w.openings * w.pitch;
+    const double expected =
+        2 * (length * 1 + length * 3 + 1 * 3) + w.openings * (-2 * w.width * 2 + 2 * (w.width + 2) * 1);
+    BOOST_TEST(wall.area() == expected, boost::test_tools::tolerance(1e-7));
 }
 
 } // namespace
@@ -113,13 +141,23 @@ BOOST_DATA_TEST_CASE(a_turned_wall_cut_by_openings_is_closed, boost::unit_test::
     std::deque<Solid> cutters;
     make(w, wall, cutters);
     cut_as_the_stage_does(wall, cutters);
-    int open_edges = 0;
-    BOOST_TEST(is_closed(wall, &open_edges));
-    BOOST_TEST(open_edges == 0);
-    const double length = 1 + w.openings * w.pitch;
-    const double expected =
-        2 * (length * 1 + length * 3 + 1 * 3) + w.openings * (-2 * w.width * 2 + 2 * (w.width + 2) * 1);
-    BOOST_TEST(wall.area() == expected, boost::test_tools::tolerance(1e-7));
+    check_closed_and_its_area(w, wall);
+}
+
+// The two triangles of a slit's side have planes of their own, some 1e-7 of the side's size
+// apart, and in a wall split into cells an edge of the wall met at a grazing angle by the side
+// was crossed by one triangle's plane in the faces on one side of it and by the other's on the
+// other side (or in the piece an earlier cut left), micrometres apart: two corners over the weld
+// where the cut has one, and the edges between them open (2 to 4 edges in each row here). From
+// 64 slits still to come the rows are split into cells first (as the stage splits them).
+BOOST_DATA_TEST_CASE(a_turned_wall_split_into_cells_is_closed_after_its_cuts,
+                     boost::unit_test::data::make(rows_in_cells), w) {
+    Solid wall;
+    std::deque<Solid> cutters;
+    make(w, wall, cutters);
+    BOOST_TEST(cutters.size() > OpenGL::cell_split_min_cutters);
+    cut_as_the_stage_does(wall, cutters);
+    check_closed_and_its_area(w, wall);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
