@@ -10,6 +10,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <optional>
@@ -123,6 +124,29 @@ void check_closed_and_its_area(const Turned_Wall& w, const Solid& wall) {
     BOOST_TEST(wall.area() == expected, boost::test_tools::tolerance(1e-7));
 }
 
+// A wall 0.25 thick and 3 high cut by a row of 70 openings that share a plane with one of its
+// faces or reach past its ends or its top: each opening from `along` to along + width along the
+// wall, from `across` to across + depth through it, from `up` to up + high, at pitch.
+struct Flush_Row {
+    const char* name;
+    double angle, per_metre, out;
+    double length, along, width, across, depth, up, high, pitch;
+};
+
+std::ostream& operator<<(std::ostream& out, const Flush_Row& r) {
+    return out << r.name << " at " << r.angle << " rad, " << r.per_metre << " a metre, " << r.out << " out";
+}
+
+const Flush_Row flush_rows[] = {
+    {"slits flush with the back face", 1.09, 1, 0, 8, 0.5, 0.01, -0.3, 0.55, 0.5, 2, 0.1},
+    {"windows, the last past the wall's end", 0.7, 1000, 1e5, 84.05, 0.5, 0.9, -0.1, 0.45, 0.9, 1.2, 1.2},
+    {"windows past both ends and the top", 0.7, 1 / 0.3048, 1e6, 83.7, -0.45, 0.9, -0.1, 0.45, 0.9, 2.3, 1.2},
+};
+
+double overlap(double a0, double a1, double b0, double b1) {
+    return std::max(0.0, std::min(a1, b1) - std::max(a0, b0));
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(turned_wall_cuts)
@@ -158,6 +182,32 @@ BOOST_DATA_TEST_CASE(a_turned_wall_split_into_cells_is_closed_after_its_cuts,
     BOOST_TEST(cutters.size() > OpenGL::cell_split_min_cutters);
     cut_as_the_stage_does(wall, cutters);
     check_closed_and_its_area(w, wall);
+}
+
+// Openings flush with the wall's back face or past its end, turned and split into cells, were
+// left open by the crossings of the two planes of an opening's side (2 and 4 edges). The wall
+// keeps its volume less the openings' parts in it (the cut faces lie on the cutters' float
+// planes, some 1e-7 of their size off the exact ones).
+BOOST_DATA_TEST_CASE(openings_flush_with_a_face_or_past_the_end_leave_the_wall_closed,
+                     boost::unit_test::data::make(flush_rows), r) {
+    const double c = std::cos(r.angle), n = std::sin(r.angle), thick = 0.25, high = 3;
+    const Vector3d lo(r.out, r.out, 0);
+    Solid wall;
+    std::deque<Solid> cutters;
+    add_turned_box(wall, lo, {r.length, thick, high}, r.angle, r.per_metre);
+    double volume = r.length * thick * high;
+    for (int i = 0; i < 70; ++i) {
+        const double x = r.along + r.pitch * i;
+        const Vector3d at(lo.x + c * x - n * r.across, lo.y + n * x + c * r.across, r.up);
+        add_turned_box(cutters.emplace_back(), at, {r.width, r.depth, r.high}, r.angle, r.per_metre);
+        volume -= overlap(0, r.length, x, x + r.width) * overlap(0, thick, r.across, r.across + r.depth) *
+                  overlap(0, high, r.up, r.up + r.high);
+    }
+    cut_as_the_stage_does(wall, cutters);
+    int open_edges = 0;
+    BOOST_TEST(is_closed(wall, &open_edges));
+    BOOST_TEST(open_edges == 0);
+    BOOST_TEST(volume_of(wall) == volume, boost::test_tools::tolerance(1e-5));
 }
 
 BOOST_AUTO_TEST_SUITE_END()
