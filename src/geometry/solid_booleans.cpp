@@ -105,6 +105,11 @@ void Solid::split_copy(const Solid& a, const Solid& b, Solid& out) {
 
 void Solid::split_by_face(const Face& cutter, Edge_Crossings* crossings) {
     const Plane plane(cutter.normal, -dot_float_double(cutter.normal, cutter.p0));
+    // A face whose float normal lies along an axis has the plane of the faces beside it in that
+    // plane (their corners share the coordinate): its crossings are theirs without being kept, and
+    // a wall and openings along the axes pay nothing for them.
+    const int zeros = int(cutter.normal.x == 0) + int(cutter.normal.y == 0) + int(cutter.normal.z == 0);
+    if (zeros >= 2) crossings = nullptr;
     // The crossing test moves the cutter by 1e-4 along the face's normal; faces whose boxes stay
     // apart by more than that cannot cross it, and skipping them saves most of the exact tests.
     constexpr double reach = 2e-4;
