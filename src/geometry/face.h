@@ -9,6 +9,8 @@ class Ifc_Surface_Texture;
 
 namespace OpenGL {
 
+class Edge_Crossings;
+
 // Binds a face's texture before its corners are drawn; the model layer that owns the textures
 // supplies it, since the kernel cannot see texture entities.
 using Texture_Binder = void (*)(Ifc_Surface_Texture* texture);
@@ -57,7 +59,10 @@ struct Face {
     bool intersect_plane(const Plane& plane, Vector3d& a, Vector3d& b) const;
     // Returns the first of two or three new faces from the pool (second and third set, third null
     // for two), or null when the plane does not cut the face; the caller owns the new faces.
-    Face* split_by_plane(const Plane& plane, Face*& second, Face*& third) const;
+    // With crossings, an edge's crossing is one held there that lies on the plane, and the new
+    // ones are added to it.
+    Face* split_by_plane(const Plane& plane, Face*& second, Face*& third,
+                         Edge_Crossings* crossings = nullptr) const;
     bool intersects_face(const Face& other) const;
     bool shares_two_corners(const Face& other) const;
     bool contains_point(const Vector3d& point) const;

@@ -5,6 +5,7 @@
 #include "geometry/solid.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace OpenGL {
@@ -34,13 +35,18 @@ struct Crossings {
 // edges between the two were left open. A hundred times the weld takes edges down to a
 // hundredth of a radian to the plane; further along, the crossing is the edge's own.
 constexpr double corner_reach = 1e-4;
+// A crossing made before lies on an edge this near its line: a point worked out on the line
+// strays from it by the rounding of its coordinates (some 1e-10 at 1E6 m), and a hundredth of
+// the weld leaves the faces beside the edge closed.
+constexpr double on_edge_reach = 1e-8;
 
 // With split, a crossing within corner_reach of an end of its edge that lies on the plane is
 // left out: the split runs through that corner. So is one on an edge whose two ends lie on the
 // plane: where the edge crosses it is the rounding's choice (a wall in feet, not turned, had the
 // edges of the first slit's head split by the next slit's head at such points, three open edges
 // at each slit and a strip of the slit's sides missing), and the edge lies on it.
-Crossings crossings_of(const Face& f, const Plane& plane, bool split = false) {
+Crossings crossings_of(const Face& f, const Plane& plane, bool split = false,
+                       Edge_Crossings* held = nullptr) {
     Crossings c;
     const Side s0 = side_of(plane, f.p0), s1 = side_of(plane, f.p1), s2 = side_of(plane, f.p2);
     if (s0 == s1 && s1 == s2) {
@@ -57,6 +63,20 @@ Crossings crossings_of(const Face& f, const Plane& plane, bool split = false) {
     c.has01 = segment_plane_intersection(f.p0, f.p1, plane, c.i01, t) && !near_on(f.p0, s0, f.p1, s1, c.i01);
     c.has12 = segment_plane_intersection(f.p1, f.p2, plane, c.i12, t) && !near_on(f.p1, s1, f.p2, s2, c.i12);
     c.has20 = segment_plane_intersection(f.p2, f.p0, plane, c.i20, t) && !near_on(f.p2, s2, f.p0, s0, c.i20);
+    if (held != nullptr) {
+        // One within the weld of it is already the same corner: the crossing stays as it was.
+        const auto share = [&](bool has, const Vector3d& a, const Vector3d& b, Vector3d& at) {
+            if (!has) return;
+            Vector3d made;
+            if (!held->find(a, b, plane, at, made))
+                held->add(at);
+            else if (!Vector3d::near_equal(made, at))
+                at = made;
+        };
+        share(c.has01, f.p0, f.p1, c.i01);
+        share(c.has12, f.p1, f.p2, c.i12);
+        share(c.has20, f.p2, f.p0, c.i20);
+    }
     return c;
 }
 
@@ -118,6 +138,57 @@ bool distances_to_plane(const Vector3d& n, const Vector3d& p, const Vector3d* q[
 
 } // namespace
 
+std::size_t Edge_Crossings::Cell_Hash::operator()(const Cell& cell) const {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const std::int64_t part : {cell.x, cell.y, cell.z})
+        h = (h ^ static_cast<std::uint64_t>(part)) * 1099511628211ull;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+// Cells twice the reach wide: the points within it of a point lie in the cell of the point and
+// in the seven beside the corner it is nearest.
+Edge_Crossings::Cell Edge_Crossings::cell_of(const Vector3d& p) {
+    const auto index = [](double v) {
+        const double c = std::floor(v / (2 * corner_reach));
+        // Coordinates past some 2e14 (or not finite) share the end cells: only a wasted test.
+        return static_cast<std::int64_t>(std::clamp(std::isfinite(c) ? c : 0.0, -1e18, 1e18));
+    };
+    return {index(p.x), index(p.y), index(p.z)};
+}
+
+bool Edge_Crossings::find(const Vector3d& a, const Vector3d& b, const Plane& plane, const Vector3d& at,
+                          Vector3d& point) const {
+    if (cells_.empty()) return false;
+    const Vector3d ab = b - a;
+    const double length2 = ab.dot(ab);
+    if (!(length2 > 0)) return false;
+    const Cell c = cell_of(at);
+    // Towards the nearer side of the cell along each axis.
+    const Cell beside = cell_of(at + Vector3d(corner_reach, corner_reach, corner_reach));
+    const std::int64_t step[3] = {beside.x == c.x ? -1 : 1, beside.y == c.y ? -1 : 1,
+                                  beside.z == c.z ? -1 : 1};
+    for (int k = 0; k < 8; ++k) {
+        const Cell near{c.x + ((k & 1) ? step[0] : 0), c.y + ((k & 2) ? step[1] : 0),
+                        c.z + ((k & 4) ? step[2] : 0)};
+        const auto cell = cells_.find(near);
+        if (cell == cells_.end()) continue;
+        for (const Vector3d& p : cell->second) {
+            if (distance(p, at) >= corner_reach || side_of(plane, p) != Side::on) continue;
+            if (Vector3d::near_equal(p, a) || Vector3d::near_equal(p, b)) continue;
+            const double t = (p - a).dot(ab) / length2;
+            if (!(t > 0 && t < 1)) continue;
+            if (distance(p, a + Vector3d::scaled(ab, t)) > on_edge_reach) continue;
+            point = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Edge_Crossings::add(const Vector3d& point) {
+    cells_[cell_of(point)].push_back(point);
+}
+
 bool segment_plane_intersection(const Vector3d& a, const Vector3d& b, const Plane& plane, Vector3d& point,
                                 double& t) {
     t = -1;
@@ -152,8 +223,8 @@ bool Face::intersect_plane(const Plane& plane, Vector3d& a, Vector3d& b) const {
     return true;
 }
 
-Face* Face::split_by_plane(const Plane& plane, Face*& second, Face*& third) const {
-    const Crossings c = crossings_of(*this, plane, true);
+Face* Face::split_by_plane(const Plane& plane, Face*& second, Face*& third, Edge_Crossings* crossings) const {
+    const Crossings c = crossings_of(*this, plane, true, crossings);
     if (c.all_one_side) return nullptr;
     Face* first = nullptr;
     Face* two = nullptr;

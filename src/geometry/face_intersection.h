@@ -4,7 +4,40 @@
 
 #include "geometry/math_types.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
 namespace OpenGL {
+
+// The crossings one mesh's splits by the faces of another have made. The two triangles of a
+// cutter's side have planes of their own (each its float normal through one of its corners) that
+// part by some 1e-7 of the side's size, and a wall's edge met at a grazing angle by the side was
+// crossed by each triangle's plane in turn (the faces on either side of the edge, or the pieces of
+// it an earlier plane left), micrometres apart: the wall's faces on either side of that edge got
+// corners of their own, over the 1e-6 a mesh's corners are welded by, and the edge between them
+// was left open (rows of slits through turned walls, split into cells). A split takes, for a
+// crossing it finds on an edge, a crossing made before within 1e-4 of it that lies on the edge
+// (within 1e-8) and on its plane (within 1e-6), where the two are further apart than the weld.
+class Edge_Crossings {
+public:
+    // A crossing near at that lies on the plane and on a-b (not at its ends); false for none.
+    bool find(const Vector3d& a, const Vector3d& b, const Plane& plane, const Vector3d& at,
+              Vector3d& point) const;
+    void add(const Vector3d& point);
+
+private:
+    struct Cell {
+        std::int64_t x, y, z;
+        bool operator==(const Cell& other) const = default;
+    };
+    struct Cell_Hash {
+        std::size_t operator()(const Cell& cell) const;
+    };
+    static Cell cell_of(const Vector3d& p);
+    std::unordered_map<Cell, std::vector<Vector3d>, Cell_Hash> cells_;
+};
 
 // True when a-b crosses the plane strictly between its ends (the crossing farther than 1e-6 from
 // both); point and t (the parameter along a-b) are set when true. t is -1 when a-b is parallel.

@@ -164,7 +164,8 @@ public:
     void boolean_operation(Solid& other, int kind, int worker_index, bool with_edges = true,
                            Face** kept = nullptr);
     static void split_copy(const Solid& a, const Solid& b, Solid& out);
-    void split_by_face(const Face& cutter);
+    // With crossings, the splits of one run share their edges' crossings (face_intersection.h).
+    void split_by_face(const Face& cutter, Edge_Crossings* crossings = nullptr);
     // Moves the faces into near (those whose boxes overlap the box strictly) and far, each list in
     // the reverse of their order here; this solid is left without faces.
     void partition_by_box(const Vector3d& min, const Vector3d& max, Solid& far, Solid& near);

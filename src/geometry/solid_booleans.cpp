@@ -7,6 +7,7 @@
 #include "geometry/solid_building.h"
 
 #include "core/ifc_config.h"
+#include "geometry/face_intersection.h"
 #include "geometry/face_pool.h"
 
 #include <optional>
@@ -97,12 +98,18 @@ void Solid::intersect(Solid& other) {
 void Solid::split_copy(const Solid& a, const Solid& b, Solid& out) {
     out.clear_faces();
     out.append_copy(a);
+    Edge_Crossings crossings;
     for (const Face* f = b.first_face; f; f = f->next)
-        out.split_by_face(*f);
+        out.split_by_face(*f, &crossings);
 }
 
-void Solid::split_by_face(const Face& cutter) {
+void Solid::split_by_face(const Face& cutter, Edge_Crossings* crossings) {
     const Plane plane(cutter.normal, -dot_float_double(cutter.normal, cutter.p0));
+    // A face whose float normal lies along an axis has the plane of the faces beside it in that
+    // plane (their corners share the coordinate): its crossings are theirs without being kept, and
+    // a wall and openings along the axes pay nothing for them.
+    const int zeros = int(cutter.normal.x == 0) + int(cutter.normal.y == 0) + int(cutter.normal.z == 0);
+    if (zeros >= 2) crossings = nullptr;
     // The crossing test moves the cutter by 1e-4 along the face's normal; faces whose boxes stay
     // apart by more than that cannot cross it, and skipping them saves most of the exact tests.
     constexpr double reach = 2e-4;
@@ -120,7 +127,7 @@ void Solid::split_by_face(const Face& cutter) {
         }
         Face* second = nullptr;
         Face* third = nullptr;
-        Face* first = g->split_by_plane(plane, second, third);
+        Face* first = g->split_by_plane(plane, second, third, crossings);
         if (!first) {
             g = g->next;
             continue;

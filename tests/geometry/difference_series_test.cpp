@@ -300,7 +300,7 @@ std::ostream& operator<<(std::ostream& out, const Far_Row& row) {
     return out << row.out << " out";
 }
 
-const Far_Row far_rows[] = {{1e4, 1.05}, {98304, 1.05}, {1e5, 1.05}, {1e6, 1.5}};
+const Far_Row far_rows[] = {{1e4, 1.05}, {98304, 1.05}, {1e5, 1.05}, {1e6, 1.05}};
 
 } // namespace
 
@@ -341,9 +341,11 @@ BOOST_AUTO_TEST_CASE(rays_along_a_row_of_slits_meet_faces_in_proportion_to_the_s
 
 // A row's cuts where a building at map coordinates stands, against the same row at the origin:
 // the rays' slack was a millionth of their coordinates (0.1 m at 1E5 m), and the rays of the row
-// 1E5 m out met six times the faces. The triangles stay those of the row at the origin but for
-// the first cut's test of faces that only touch the slit (four fewer out there, here or not),
-// with the same area, closed.
+// 1E5 m out met six times the faces; the tube a ray must start in to be answered from a kept line
+// was a billionth of them (0.25 mm at 1E6 m: the crossings of a slit's two sides came within each
+// other's reach), and the rays of the row 1E6 m out met 1.39 times the faces. The triangles stay
+// those of the row at the origin but for the first cut's test of faces that only touch the slit
+// (four fewer out there, here or not), with the same area, closed.
 BOOST_DATA_TEST_CASE(a_row_far_out_meets_the_faces_of_the_row_at_the_origin,
                      boost::unit_test::data::make(far_rows), row) {
     const auto cut_at = [](double out, Solid& wall) {

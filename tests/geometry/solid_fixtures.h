@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace solid_fixtures {
@@ -55,6 +56,11 @@ inline bool is_closed(const Solid& s, int* open_edges = nullptr) {
         }
     }
     auto id_of = [&](const Vector3d& p) { return ids.find(p)->second; };
+    // The corners by x: a corner within 1e-6 of an edge lies within 1e-6 of its ends' x range.
+    std::vector<std::pair<double, int>> by_x;
+    for (std::size_t k = 0; k < corners.size(); ++k)
+        by_x.push_back({corners[k].x, static_cast<int>(k)});
+    std::sort(by_x.begin(), by_x.end());
     std::map<std::pair<int, int>, int> directed;
     for (const OpenGL::Face* f = s.first_face; f; f = f->next) {
         const Vector3d* ring[3] = {&f->p0, &f->p1, &f->p2};
@@ -63,12 +69,15 @@ inline bool is_closed(const Solid& s, int* open_edges = nullptr) {
             const Vector3d ab = b - a;
             const double len2 = ab.dot(ab);
             std::vector<std::pair<double, int>> cuts = {{0.0, id_of(a)}, {1.0, id_of(b)}};
-            for (std::size_t k = 0; k < corners.size(); ++k) {
-                const Vector3d& c = corners[k];
+            const auto first = std::lower_bound(by_x.begin(), by_x.end(),
+                                                std::pair<double, int>(std::min(a.x, b.x) - 1e-6, -1));
+            for (auto at = first; at != by_x.end() && at->first <= std::max(a.x, b.x) + 1e-6; ++at) {
+                const int k = at->second;
+                const Vector3d& c = corners[static_cast<std::size_t>(k)];
                 const double t = (c - a).dot(ab) / len2;
                 if (t <= 1e-9 || t >= 1 - 1e-9) continue;
                 const Vector3d foot = a + Vector3d::scaled(ab, t);
-                if ((c - foot).dot(c - foot) < 1e-12) cuts.push_back({t, static_cast<int>(k)});
+                if ((c - foot).dot(c - foot) < 1e-12) cuts.push_back({t, k});
             }
             std::sort(cuts.begin(), cuts.end(),
                       [](const auto& l, const auto& r) { return l.first < r.first; });

@@ -2,6 +2,7 @@
 // metres, whatever the file's unit (the corners are made in the file's unit and scaled, as the
 // load scales them), at the origin or far out.
 #include "geometry/difference_series.h"
+#include "geometry/face_cells.h"
 #include "geometry/solid.h"
 #include "solid_fixtures.h"
 
@@ -9,6 +10,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <optional>
@@ -66,17 +68,25 @@ void make(const Turned_Wall& w, Solid& wall, std::deque<Solid>& cutters) {
                        w.per_metre);
 }
 
-// The cut stage's loop: the first cut by the solid, the rest as a series from eight on.
+// The cut stage's loop: the first cut by the solid, the rest as a series from eight on, the
+// faces split into cells first from 64 on.
 void cut_as_the_stage_does(Solid& wall, std::deque<Solid>& cutters) {
     wall.orient_outward();
     std::optional<OpenGL::Difference_Series> series;
+    std::vector<Solid*> rest;
+    for (Solid& cutter : cutters)
+        rest.push_back(&cutter);
     for (std::size_t i = 0; i < cutters.size(); ++i) {
         if (series) {
             series->subtract(cutters[i]);
             continue;
         }
         wall.subtract(cutters[i], 0, true, i > 0);
-        if (cutters.size() - i - 1 >= 8) series.emplace(wall, 0, cutters.size() - i - 1);
+        const std::size_t left = cutters.size() - i - 1;
+        if (left < 8) continue;
+        if (left >= OpenGL::cell_split_min_cutters)
+            OpenGL::split_faces_into_cells(wall, rest.data() + i + 1, left);
+        series.emplace(wall, 0, left);
     }
     if (series) series->finish();
 }
@@ -93,6 +103,48 @@ std::vector<Turned_Wall> turned_walls() {
                 rows.push_back({angle, per_metre, out, 12, 0.01, 0.1});
             }
     return rows;
+}
+
+// Rows long enough to be split into cells before their cuts (65 slits and more), in each unit,
+// here and far out.
+const Turned_Wall rows_in_cells[] = {
+    {0.29, 1, 0, 70, 0.01, 0.1},
+    {0.29, 1 / 0.3048, 1e6, 70, 0.01, 0.1},
+    {0.7, 1000, 0, 65, 0.01, 0.1},
+    {1.09, 1000, 1e6, 80, 0.01, 0.1},
+};
+
+void check_closed_and_its_area(const Turned_Wall& w, const Solid& wall) {
+    int open_edges = 0;
+    BOOST_TEST(is_closed(wall, &open_edges));
+    BOOST_TEST(open_edges == 0);
+    const double length = 1 + w.openings * w.pitch;
+    const double expected =
+        2 * (length * 1 + length * 3 + 1 * 3) + w.openings * (-2 * w.width * 2 + 2 * (w.width + 2) * 1);
+    BOOST_TEST(wall.area() == expected, boost::test_tools::tolerance(1e-7));
+}
+
+// A wall 0.25 thick and 3 high cut by a row of 70 openings that share a plane with one of its
+// faces or reach past its ends or its top: each opening from `along` to along + width along the
+// wall, from `across` to across + depth through it, from `up` to up + high, at pitch.
+struct Flush_Row {
+    const char* name;
+    double angle, per_metre, out;
+    double length, along, width, across, depth, up, high, pitch;
+};
+
+std::ostream& operator<<(std::ostream& out, const Flush_Row& r) {
+    return out << r.name << " at " << r.angle << " rad, " << r.per_metre << " a metre, " << r.out << " out";
+}
+
+const Flush_Row flush_rows[] = {
+    {"slits flush with the back face", 1.09, 1, 0, 8, 0.5, 0.01, -0.3, 0.55, 0.5, 2, 0.1},
+    {"windows, the last past the wall's end", 0.7, 1000, 1e5, 84.05, 0.5, 0.9, -0.1, 0.45, 0.9, 1.2, 1.2},
+    {"windows past both ends and the top", 0.7, 1 / 0.3048, 1e6, 83.7, -0.45, 0.9, -0.1, 0.45, 0.9, 2.3, 1.2},
+};
+
+double overlap(double a0, double a1, double b0, double b1) {
+    return std::max(0.0, std::min(a1, b1) - std::max(a0, b0));
 }
 
 } // namespace
@@ -113,13 +165,49 @@ BOOST_DATA_TEST_CASE(a_turned_wall_cut_by_openings_is_closed, boost::unit_test::
     std::deque<Solid> cutters;
     make(w, wall, cutters);
     cut_as_the_stage_does(wall, cutters);
+    check_closed_and_its_area(w, wall);
+}
+
+// The two triangles of a slit's side have planes of their own, some 1e-7 of the side's size
+// apart, and in a wall split into cells an edge of the wall met at a grazing angle by the side
+// was crossed by one triangle's plane in the faces on one side of it and by the other's on the
+// other side (or in the piece an earlier cut left), micrometres apart: two corners over the weld
+// where the cut has one, and the edges between them open (2 to 4 edges in each row here). From
+// 64 slits still to come the rows are split into cells first (as the stage splits them).
+BOOST_DATA_TEST_CASE(a_turned_wall_split_into_cells_is_closed_after_its_cuts,
+                     boost::unit_test::data::make(rows_in_cells), w) {
+    Solid wall;
+    std::deque<Solid> cutters;
+    make(w, wall, cutters);
+    BOOST_TEST(cutters.size() > OpenGL::cell_split_min_cutters);
+    cut_as_the_stage_does(wall, cutters);
+    check_closed_and_its_area(w, wall);
+}
+
+// Openings flush with the wall's back face or past its end, turned and split into cells, were
+// left open by the crossings of the two planes of an opening's side (2 and 4 edges). The wall
+// keeps its volume less the openings' parts in it (the cut faces lie on the cutters' float
+// planes, some 1e-7 of their size off the exact ones).
+BOOST_DATA_TEST_CASE(openings_flush_with_a_face_or_past_the_end_leave_the_wall_closed,
+                     boost::unit_test::data::make(flush_rows), r) {
+    const double c = std::cos(r.angle), n = std::sin(r.angle), thick = 0.25, high = 3;
+    const Vector3d lo(r.out, r.out, 0);
+    Solid wall;
+    std::deque<Solid> cutters;
+    add_turned_box(wall, lo, {r.length, thick, high}, r.angle, r.per_metre);
+    double volume = r.length * thick * high;
+    for (int i = 0; i < 70; ++i) {
+        const double x = r.along + r.pitch * i;
+        const Vector3d at(lo.x + c * x - n * r.across, lo.y + n * x + c * r.across, r.up);
+        add_turned_box(cutters.emplace_back(), at, {r.width, r.depth, r.high}, r.angle, r.per_metre);
+        volume -= overlap(0, r.length, x, x + r.width) * overlap(0, thick, r.across, r.across + r.depth) *
+                  overlap(0, high, r.up, r.up + r.high);
+    }
+    cut_as_the_stage_does(wall, cutters);
     int open_edges = 0;
     BOOST_TEST(is_closed(wall, &open_edges));
     BOOST_TEST(open_edges == 0);
-    const double length = 1 + w.openings * w.pitch;
-    const double expected =
-        2 * (length * 1 + length * 3 + 1 * 3) + w.openings * (-2 * w.width * 2 + 2 * (w.width + 2) * 1);
-    BOOST_TEST(wall.area() == expected, boost::test_tools::tolerance(1e-7));
+    BOOST_TEST(volume_of(wall) == volume, boost::test_tools::tolerance(1e-5));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -29,8 +29,13 @@ namespace {
 constexpr double infinity = std::numeric_limits<double>::infinity();
 // The tube a ray must start in, and the rounding every bound below is widened by, both as parts
 // of the largest coordinate: points of one line computed from different pieces stray by a few
-// units of the last place (about 1e-16 of their coordinates).
-constexpr double tube_part = 1e-9;
+// units of the last place (about 1e-16 of their coordinates). The tube (whose width the sure
+// crossings' reach follows) holds those with room to spare, 2^-40 of the coordinates. At a
+// billionth of them (0.25 mm at 1E6 m, sure crossings 7 mm wide there) the two sides of a slit
+// 0.01 wide came within each other's reach, their crossings were tested from every ray's start,
+// and a row of 300 slits took twice the time it takes at the origin. A narrower tube answers
+// fewer rays from a line, never another way.
+constexpr double tube_part = coordinate_rounding;
 constexpr double rounding_part = 1e-13;
 // A ray is taken for the line's when its direction differs by this at most along each axis: the
 // float normals of the faces of one row of openings, turned off the axes, differ in their last
