@@ -145,6 +145,13 @@ const Reason_Row reason_rows[] = {
      "beyond U+10FFFF); it was read with U+FFFD in its place.",
      "Tekst rekordu %d zawiera sekwencję, która nie oznacza żadnego znaku (połowę pary zastępczej albo punkt "
      "kodowy powyżej U+10FFFF); odczytano go z U+FFFD w jej miejscu."},
+    {"txt_step_loose_number",
+     "Record %d (#%d) holds a number not written as a STEP real (no digit before its point, as in .5, or an "
+     "exponent without digits or without a point before it, as in 1E or 1E3); it was read as the number it "
+     "most likely means.",
+     "Rekord %d (#%d) zawiera liczbę niezapisaną jak liczba rzeczywista STEP (bez cyfry przed kropką, jak "
+     ".5, albo z wykładnikiem bez cyfr lub bez kropki przed nim, jak 1E lub 1E3); odczytano ją jako liczbę, "
+     "którą najpewniej oznacza."},
     {"txt_step_undefined_references",
      "The file refers to %d records it never defines (%s); those references are left unset.",
      "Plik odwołuje się do %d {rekordu|rekordów|rekordów}, których nigdzie nie definiuje (%s); te odwołania "
