@@ -512,6 +512,10 @@ const Reason_Row reason_rows[] = {
      "nie można odczytać pliku pamięci podręcznej"},
     {"txt_cache_read_past_end", "read past the end of the binary data",
      "odczyt poza końcem danych binarnych"},
+    {"txt_cache_placement_number",
+     "a placement's coordinate, distance or offset is no number (the cache is damaged)",
+     "współrzędna, odległość albo przesunięcie umiejscowienia nie jest liczbą (pamięć podręczna jest "
+     "uszkodzona)"},
     {"txt_save_cannot_read_container", "cannot read tsf \"%s\"", "nie można odczytać pliku TSF \"%s\""},
     {"txt_save_cannot_read_ifczip", "Cannot read ifc_zip \"%s\"", "Nie można odczytać pliku IFCZIP \"%s\""},
     {"txt_save_entry_cut_short", "cannot read the whole entry \"%s\" of \"%s\"",
