@@ -396,6 +396,11 @@ const Reason_Row reason_rows[] = {
      "Klotoida o stałej %g w %d {punkcie|punktach|punktach} wymaga %d {kroku|kroków|kroków} całkowania, "
      "więcej niż pozostałe %d z %d, które mogą zająć razem klotoidy pliku o %d "
      "{rekordzie|rekordach|rekordach}."},
+    {"txt_limit_curve_steps_budget",
+     "A curve segment along a clothoid, a spiral or a cubic takes more steps of integration than are left of "
+     "those the curves of a file of this size may take together.",
+     "Segment krzywej wzdłuż klotoidy, spirali albo krzywej sześciennej wymaga więcej kroków całkowania, niż "
+     "zostało z tych, które mogą zająć razem krzywe pliku tej wielkości."},
     {"txt_limit_layout_clothoid_intervals",
      "The transitions of its layout take more than the %d steps of integration one layout's points may take.",
      "Krzywe przejściowe jego układu wymagają ponad %d {krok|kroki|kroków} całkowania, a najwyżej tyle mogą "
