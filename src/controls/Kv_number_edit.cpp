@@ -1,6 +1,7 @@
 #include "controls/Kv_number_edit.h"
 
 #include "core/Kv_localization.h"
+#include "core/number_format.h"
 #include "core/ui_services.h"
 #include "platform/format_settings.h"
 #include "platform/forms/qt_strings.h"
@@ -18,8 +19,9 @@ constexpr double snap = 1.0000000000001;
 QString fixed_text(double value, int decimals) {
     char number[400];
     const auto result =
-        std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, decimals);
-    return QString::fromLatin1(number, result.ptr - number);
+        std::to_chars(number, number + sizeof number - 1, value, std::chars_format::fixed, decimals);
+    *result.ptr = '\0';
+    return QString::fromLatin1(drop_sign_of_zero(number));
 }
 
 // Replaces the first "%lf" of a message with the value with six decimals;

@@ -47,6 +47,7 @@ struct Scratch {
 
 void print(Scratch& s, const char* format, double x) {
     std::snprintf(s.text, sizeof s.text, format, x);
+    drop_sign_of_zero(s.text);
 }
 
 // Copies the finished text into a ring buffer; a text too long for it (only for
@@ -95,7 +96,8 @@ const char* format_with(double x, const char* format, bool group, bool localize)
 void round_to_step(double& x, double step) {
     const bool negative = x < 0;
     const double magnitude = std::floor(std::fabs(x) / step + 0.5000001) * step;
-    x = negative ? -magnitude : magnitude;
+    // A small negative value rounds to zero, not to a negative zero that prints as "-0".
+    x = negative && magnitude != 0 ? -magnitude : magnitude;
 }
 
 double rounded_to_step(double x, double step) {
@@ -167,6 +169,18 @@ const char16_t* format_int(int v) {
 
 const char* format_g15(double x, bool localize) {
     return format_with(x, "%.15lg", false, localize);
+}
+
+// Every digit zero (an exponent's too, as in -0.000e+00) is a zero; "-inf" and "-nan" have no digit.
+char* drop_sign_of_zero(char* text) {
+    if (text == nullptr || text[0] != '-') return text;
+    bool digit = false;
+    for (const char* p = text + 1; *p != '\0'; ++p) {
+        if (*p >= '1' && *p <= '9') return text;
+        digit |= *p == '0';
+    }
+    if (digit) std::memmove(text, text + 1, std::strlen(text));
+    return text;
 }
 
 char* localize_decimal_point(char* text) {

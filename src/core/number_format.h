@@ -9,7 +9,7 @@ constexpr int format_ring_size = 20;
 
 // x = floor(|x| / step + 0.5000001) * step with the sign put back. The bias just
 // above one half rounds decimal halves that binary doubles hold slightly low
-// (0.285 to 0.29, not 0.28).
+// (0.285 to 0.29, not 0.28). A value that rounds to zero gives +0, never -0.
 void round_to_step(double& x, double step);
 double rounded_to_step(double x, double step);
 // The step of n decimals, n from 0 to 6 (clamped).
@@ -22,13 +22,18 @@ const char* format_amount(double x);
 // n decimals of x rounded to n decimals; empty for 0.
 const char* format_decimals(double x, int n);
 // UTF-16, n decimals (1 to 6), grouped and localised; then trailing zeros are
-// cut, at most n - min of them, and a separator left at the end goes too.
+// cut, at most n - min of them, and a separator left at the end goes too. A value
+// that rounds to zero shows as 0, never as a negative zero (as in every formatter here).
 const char16_t* format_decimals_trimmed(double x, int n, int min);
 // x with n decimals (printf's rounding); a value that rounds to 0 prints as 0,
 // never as a negative zero. Grouping and localisation only when asked.
 const char* format_fixed(double x, int n, bool group, bool localize);
 const char16_t* format_int(int v);
 const char* format_g15(double x, bool localize);
+
+// A printed number that is all zeros after a minus ("-0", "-0.000", "-0,00" grouped or not) loses
+// the minus: a value that rounds to zero shows as 0, never as a negative zero. Returns text.
+char* drop_sign_of_zero(char* text);
 
 // Every '.' becomes the user's decimal separator when that is not '.'.
 char* localize_decimal_point(char* text);

@@ -1,5 +1,7 @@
 #include "core/ui_services.h"
 
+#include "core/number_format.h"
+
 #include <atomic>
 #include <cstdio>
 
@@ -49,7 +51,7 @@ UnicodeString Message_Arg::text() const {
     if (const auto* d = std::get_if<double>(&value_)) {
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "%.15g", *d);
-        return UnicodeString::ascii(buffer);
+        return UnicodeString::ascii(drop_sign_of_zero(buffer));
     }
     return std::get<UnicodeString>(value_);
 }

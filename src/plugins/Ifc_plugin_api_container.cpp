@@ -575,6 +575,27 @@ namespace plugin {
 
 std::string zip_entry_name_refusal(const char16_t* name) {
     if (name == nullptr || name[0] == 0) return "the entry's name is empty";
+    const std::u16string_view whole(name);
+    // Another program that takes the archive apart writes each entry at its path below its
+    // folder: a path that climbs out of it, starts at a root or a drive, or (on Windows) uses
+    // backslashes as separators would put a file elsewhere.
+    if (whole.front() == u'/')
+        return "the entry's name is an absolute path: it would be written outside its folder";
+    if (whole.find(u'\\') != std::u16string_view::npos)
+        return "the entry's name holds a backslash: only \"/\" separates its folders";
+    if (whole.find(u':') != std::u16string_view::npos)
+        return "the entry's name holds a drive or a \":\": it would be written outside its folder";
+    for (const char16_t c : whole)
+        if (c < 0x20 || c == 0x7F) return "the entry's name holds a control character";
+    for (std::size_t begin = 0; begin <= whole.size();) {
+        const std::size_t end = std::min(whole.find(u'/', begin), whole.size());
+        const std::u16string_view part = whole.substr(begin, end - begin);
+        if (part == u"..")
+            return "the entry's name holds a \"..\" part: it would be written outside its folder";
+        if (part == u"." || (part.empty() && end < whole.size()))
+            return "the entry's name holds an empty or \".\" folder part";
+        begin = end + 1;
+    }
     if (zip_entry_file_name(name).empty())
         return "the entry's name ends in a folder separator, \".\" or \"..\": it names no file";
     return {};
@@ -625,6 +646,9 @@ std::uint8_t ts_zip_get(const char16_t* archive, const char16_t* entry, const ch
         if (archive == nullptr || entry == nullptr || folder == nullptr ||
             !texts_end("ts_zip_get", {archive, entry, folder}))
             return 0;
+        // An entry's path is not followed: whatever folders or drive its name holds (another
+        // program's "../a.txt", a Windows tool's "notes\\a.txt"), it is written into the folder
+        // under its last name part alone.
         const std::u16string name = zip_entry_file_name(entry);
         if (name.empty()) return 0;
         std::error_code failed;

@@ -77,7 +77,8 @@ TESSALINE_API std::uint8_t write_file_to_tsf_v2(PluginHolder* handle, const char
 // Zip archives on disk, without a handle, on the calling thread; each call opens
 // the archive and closes it. ts_zip_add and ts_zip_write_buffer add to an existing
 // archive or make one; ts_zip_get writes the entry into folder under the entry's
-// file-name part (after the last "/", "\" or ":"). ts_zip_write_buffer answers 0
+// file-name part (after the last "/", "\" or ":"). ts_zip_write_buffer refuses an entry
+// name that is no path of a file below the archive's root (zip_entry_name_refusal) and answers 0
 // when nothing was written. An entry added under a name the archive holds replaces it.
 TESSALINE_API void ts_zip_add(const char16_t* archive, const char16_t* file);
 TESSALINE_API std::uint8_t ts_zip_get(const char16_t* archive, const char16_t* entry, const char16_t* folder);

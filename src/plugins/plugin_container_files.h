@@ -20,9 +20,11 @@ std::string package_entry_name(const Plugin& p, const char16_t* name);
 // What a zip entry's name gives as a file name: the part after its last "/", "\"
 // or ":"; empty when that is empty, "." or "..".
 std::u16string zip_entry_file_name(const char16_t* entry);
-// Why a name ts_zip_write_buffer is given names no file ts_zip_get could write: null or empty,
-// or one whose zip_entry_file_name is empty (a folder's "notes/", "a/.."); empty when it names a
-// file ("notes/a.txt", and "../a.txt", which ts_zip_get writes as "a.txt").
+// Why a name ts_zip_write_buffer is given, or ts_zip_get asked for, is no path of a file below
+// the archive's root: null or empty; absolute ("/etc/x"); with a drive or another ":" ("C:x"), a
+// backslash, a control character, a "." or ".." part or an empty folder part ("../a.txt",
+// "a//b"); or one whose zip_entry_file_name is empty (a folder's "notes/"). Empty when it names
+// such a file ("a.txt", "notes/a.txt").
 std::string zip_entry_name_refusal(const char16_t* name);
 // Why what ("the archive", "the entry's file") cannot take bytes bytes in the folder whose
 // statvfs answer is room (the blocks free to a program that is not the superuser):

@@ -495,5 +495,6 @@ Step_Entity* Step_Parser::parse_record(std::string_view text, Step_Entity* recor
     }
     if (t.broken_string()) return fail_record(failure_);
     if (t.replaced_string()) note_replaced_string(record_number);
+    if (t.loose_number()) note_loose_number(record_number, number);
     return record;
 }

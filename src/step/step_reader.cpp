@@ -238,6 +238,14 @@ int read_opened_file(Ifc_Buffered_File& input, Ifc_File& file) {
                 detail::format_text(detail::reader_text(Reader_Text::string_escape_of_no_character),
                                     {first_replaced_string_record()}),
             detail::reader_text(Reader_Text::warning_caption));
+    // The value is kept (some writers leave out the digit before the point); they should know
+    // which record to look at if it is not what they meant.
+    if (result == step_read_ok && first_loose_number_record().record_number != 0)
+        ui_services().show_error_box(input.file_name() + u": " +
+                                         detail::format_text(detail::reader_text(Reader_Text::loose_number),
+                                                             {first_loose_number_record().record_number,
+                                                              first_loose_number_record().instance_number}),
+                                     detail::reader_text(Reader_Text::warning_caption));
     if (result == step_read_ok && undefined_references.count != 0)
         ui_services().show_error_box(
             input.file_name() + u": " +

@@ -14,6 +14,8 @@ std::mutex error_text_lock;
 UnicodeString error_text;
 std::atomic<bool> error_shown{false};
 std::atomic<uint32_t> replaced_string_record{0};
+// The record number in the high half, the instance number in the low one: the smallest record wins.
+std::atomic<uint64_t> loose_number_record{0};
 thread_local Held_Step_Failure* held_failure = nullptr;
 
 void apply_text(UnicodeString& to, const Held_Step_Failure::Text& t) {
@@ -81,6 +83,7 @@ void clear_step_error_text() {
     error_text.clear();
     error_shown = false;
     replaced_string_record = 0;
+    loose_number_record = 0;
 }
 
 void note_replaced_string(uint32_t record_number) {
@@ -90,6 +93,19 @@ void note_replaced_string(uint32_t record_number) {
     while ((seen == 0 || number < seen) &&
            !replaced_string_record.compare_exchange_weak(seen, number, std::memory_order_relaxed)) {
     }
+}
+
+void note_loose_number(uint32_t record_number, uint32_t instance_number) {
+    const uint64_t both = uint64_t{std::max<uint32_t>(record_number, 1)} << 32 | instance_number;
+    uint64_t seen = loose_number_record.load(std::memory_order_relaxed);
+    while ((seen == 0 || both < seen) &&
+           !loose_number_record.compare_exchange_weak(seen, both, std::memory_order_relaxed)) {
+    }
+}
+
+Loose_Number_Record first_loose_number_record() {
+    const uint64_t both = loose_number_record.load(std::memory_order_relaxed);
+    return {static_cast<uint32_t>(both >> 32), static_cast<uint32_t>(both)};
 }
 
 uint32_t first_replaced_string_record() {

@@ -61,6 +61,16 @@ bool step_error_shown();
 void note_replaced_string(uint32_t record_number);
 uint32_t first_replaced_string_record();
 
+// The first record (its number in messages, and its instance number) of the current read with a
+// number not written as a STEP real (Step_Tokenizer::loose_number), which reads as the value it
+// most likely means; 0 for both when there is none. Any thread; cleared with the error text.
+void note_loose_number(uint32_t record_number, uint32_t instance_number);
+struct Loose_Number_Record {
+    uint32_t record_number = 0;
+    uint32_t instance_number = 0;
+};
+Loose_Number_Record first_loose_number_record();
+
 // Path of the file being read; stays set after a successful read, cleared after
 // a failed one. Written by the reading thread only while no other thread reads it.
 extern UnicodeString reading_file_path;

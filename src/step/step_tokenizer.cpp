@@ -165,6 +165,8 @@ Long_Step_Number read_long_step_number(const char* data, std::size_t begin, std:
     int64_t scale = 0;
     Long_Step_Number number;
     std::size_t i = begin;
+    number.loose = i >= size || !is_digit(data[i]);
+    bool point = false;
     for (; i < size && is_digit(data[i]); ++i) {
         if (count == 0 && data[i] == '0') continue;
         if (count < kept_digits)
@@ -176,6 +178,7 @@ Long_Step_Number read_long_step_number(const char* data, std::size_t begin, std:
     }
     if (i < size && data[i] == '.') {
         number.real = true;
+        point = true;
         for (++i; i < size && is_digit(data[i]); ++i) {
             if (count == 0 && data[i] == '0') {
                 --scale;
@@ -193,6 +196,7 @@ Long_Step_Number read_long_step_number(const char* data, std::size_t begin, std:
         ++i;
         bool exponent_negative = false;
         if (i < size && (data[i] == '+' || data[i] == '-')) exponent_negative = data[i++] == '-';
+        number.loose |= !point || i >= size || !is_digit(data[i]);
         // An exponent may undo the scale of a long fraction; past 10^15 it is beyond any
         // number's length either way.
         for (; i < size && is_digit(data[i]); ++i)
@@ -296,6 +300,7 @@ void Step_Tokenizer::set_text(const char* data, std::size_t size) {
     text_[0] = 0;
     broken_string_ = false;
     replaced_string_ = false;
+    loose_number_ = false;
 }
 
 void Step_Tokenizer::start_text(char c) {
@@ -347,12 +352,16 @@ void Step_Tokenizer::read_number(bool negative) {
     }
     // The exponent's value as parse_real takes it (no digit added once it reaches 10000).
     int exponent = 0;
+    // A digit before the point and, with an exponent, a point before it and digits in it.
+    bool strict = leading_digits != 0;
     if (cursor_ < limit && (data_[cursor_] == 'E' || data_[cursor_] == 'e')) {
+        strict &= kind_ == step_token::real;
         kind_ = step_token::real;
         ++cursor_;
         bool exponent_negative = false;
         if (cursor_ < limit && (data_[cursor_] == '+' || data_[cursor_] == '-'))
             exponent_negative = data_[cursor_++] == '-';
+        strict &= cursor_ < limit && is_digit(data_[cursor_]);
         for (; cursor_ < limit && is_digit(data_[cursor_]); ++cursor_)
             if (exponent < 10000) exponent = exponent * 10 + (data_[cursor_] - '0');
         if (exponent_negative) exponent = -exponent;
@@ -366,12 +375,14 @@ void Step_Tokenizer::read_number(bool negative) {
         real_ = number.value;
         integer_ = number.integer;
         long_number_ = true;
+        loose_number_ |= number.loose;
         std::memcpy(text_ + text_length_, data_ + start, limit - start);
         text_length_ += limit - start;
         text_[text_length_] = 0;
         cursor_ = number.end;
         return;
     }
+    loose_number_ |= !strict;
     std::memcpy(text_ + text_length_, data_ + start, cursor_ - start);
     text_length_ += cursor_ - start;
     text_[text_length_] = 0;

@@ -60,6 +60,10 @@ public:
     // Whether a string of the text since set_text had an escape of no character (U+FFFD took
     // its place).
     bool replaced_string() const { return replaced_string_; }
+    // Whether a number of the text since set_text was not written as ISO 10303-21 writes a real:
+    // no digit before its point (".5"), an exponent without digits ("1E") or without a point
+    // before it ("1E3"). Such a number still reads as the value it most likely means.
+    bool loose_number() const { return loose_number_; }
     void set_text(const std::string& text) { set_text(text.data(), text.size()); }
 
     // Advances to the next token, or repeats the current one after push_back().
@@ -150,6 +154,7 @@ private:
     std::u16string decoded_;
     bool broken_string_ = false;
     bool replaced_string_ = false;
+    bool loose_number_ = false;
 };
 
 // Converts a STEP number without the locale (the decimal point is always ".").
@@ -167,5 +172,7 @@ struct Long_Step_Number {
     double value = 0.0;
     int64_t integer = 0;
     std::size_t end = 0;
+    // Not written as a STEP real (Step_Tokenizer::loose_number).
+    bool loose = false;
 };
 Long_Step_Number read_long_step_number(const char* data, std::size_t begin, std::size_t size, bool negative);

@@ -145,6 +145,13 @@ const Reason_Row reason_rows[] = {
      "beyond U+10FFFF); it was read with U+FFFD in its place.",
      "Tekst rekordu %d zawiera sekwencję, która nie oznacza żadnego znaku (połowę pary zastępczej albo punkt "
      "kodowy powyżej U+10FFFF); odczytano go z U+FFFD w jej miejscu."},
+    {"txt_step_loose_number",
+     "Record %d (#%d) holds a number not written as a STEP real (no digit before its point, as in .5, or an "
+     "exponent without digits or without a point before it, as in 1E or 1E3); it was read as the number it "
+     "most likely means.",
+     "Rekord %d (#%d) zawiera liczbę niezapisaną jak liczba rzeczywista STEP (bez cyfry przed kropką, jak "
+     ".5, albo z wykładnikiem bez cyfr lub bez kropki przed nim, jak 1E lub 1E3); odczytano ją jako liczbę, "
+     "którą najpewniej oznacza."},
     {"txt_step_undefined_references",
      "The file refers to %d records it never defines (%s); those references are left unset.",
      "Plik odwołuje się do %d {rekordu|rekordów|rekordów}, których nigdzie nie definiuje (%s); te odwołania "
@@ -389,6 +396,11 @@ const Reason_Row reason_rows[] = {
      "Klotoida o stałej %g w %d {punkcie|punktach|punktach} wymaga %d {kroku|kroków|kroków} całkowania, "
      "więcej niż pozostałe %d z %d, które mogą zająć razem klotoidy pliku o %d "
      "{rekordzie|rekordach|rekordach}."},
+    {"txt_limit_curve_steps_budget",
+     "A curve segment along a clothoid, a spiral or a cubic takes more steps of integration than are left of "
+     "those the curves of a file of this size may take together.",
+     "Segment krzywej wzdłuż klotoidy, spirali albo krzywej sześciennej wymaga więcej kroków całkowania, niż "
+     "zostało z tych, które mogą zająć razem krzywe pliku tej wielkości."},
     {"txt_limit_layout_clothoid_intervals",
      "The transitions of its layout take more than the %d steps of integration one layout's points may take.",
      "Krzywe przejściowe jego układu wymagają ponad %d {krok|kroki|kroków} całkowania, a najwyżej tyle mogą "
@@ -505,6 +517,10 @@ const Reason_Row reason_rows[] = {
      "nie można odczytać pliku pamięci podręcznej"},
     {"txt_cache_read_past_end", "read past the end of the binary data",
      "odczyt poza końcem danych binarnych"},
+    {"txt_cache_placement_number",
+     "a placement's coordinate, distance or offset is no number (the cache is damaged)",
+     "współrzędna, odległość albo przesunięcie umiejscowienia nie jest liczbą (pamięć podręczna jest "
+     "uszkodzona)"},
     {"txt_save_cannot_read_container", "cannot read tsf \"%s\"", "nie można odczytać pliku TSF \"%s\""},
     {"txt_save_cannot_read_ifczip", "Cannot read ifc_zip \"%s\"", "Nie można odczytać pliku IFCZIP \"%s\""},
     {"txt_save_entry_cut_short", "cannot read the whole entry \"%s\" of \"%s\"",

@@ -5,6 +5,8 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cmath>
+#include <cstdio>
 #include <ostream>
 #include <string>
 
@@ -86,6 +88,59 @@ BOOST_AUTO_TEST_CASE(fixed_never_prints_a_negative_zero) {
     const std::string huge = format_fixed(1e300, 6, true, false);
     BOOST_TEST(huge.size() <= 100u);
     BOOST_TEST(huge.find('e') != std::string::npos);
+}
+
+// A negative zero (a coordinate of -0., an elevation computed as -0.0) and a small negative value
+// that rounds to zero showed as "-0" in the properties and everywhere else a number is shown.
+struct Zero_Row {
+    const char* name;
+    std::string (*format)(double);
+    double x;
+    std::string expected;
+};
+std::ostream& operator<<(std::ostream& os, const Zero_Row& r) {
+    return os << r.name << " of " << r.x;
+}
+std::string narrow(const char16_t* s) {
+    return UnicodeString(s).to_utf8();
+}
+const Zero_Row zero_rows[] = {
+    {"trimmed", [](double x) { return narrow(format_decimals_trimmed(x, 6, 0)); }, -0.0, "0"},
+    {"trimmed", [](double x) { return narrow(format_decimals_trimmed(x, 6, 0)); }, -1e-9, "0"},
+    {"trimmed, kept decimals", [](double x) { return narrow(format_decimals_trimmed(x, 3, 3)); }, -1e-9,
+     "0.000"},
+    {"trimmed, a value", [](double x) { return narrow(format_decimals_trimmed(x, 6, 0)); }, -1e-6,
+     "-0.000001"},
+    {"g15", [](double x) { return std::string(format_g15(x, false)); }, -0.0, "0"},
+    {"g15, a value", [](double x) { return std::string(format_g15(x, false)); }, -1e-300, "-1e-300"},
+    {"decimals", [](double x) { return std::string(format_decimals(x, 2)); }, -0.001, "0.00"},
+    {"amount", [](double x) { return std::string(format_amount(x)); }, -0.001, "0.00"},
+    {"rounded, printed",
+     [](double x) {
+         char text[64];
+         std::snprintf(text, sizeof text, "%.2f", round_to_decimals(x, 2));
+         return std::string(text);
+     },
+     -0.004, "0.00"},
+    {"drop_sign_of_zero",
+     [](double x) {
+         char text[64];
+         std::snprintf(text, sizeof text, "%.3e", x);
+         return std::string(drop_sign_of_zero(text));
+     },
+     -0.0, "0.000e+00"},
+    {"drop_sign_of_zero, infinity",
+     [](double x) {
+         char text[64];
+         std::snprintf(text, sizeof text, "%f", x);
+         return std::string(drop_sign_of_zero(text));
+     },
+     -HUGE_VAL, "-inf"},
+};
+
+BOOST_DATA_TEST_CASE(a_value_that_rounds_to_zero_never_shows_as_a_negative_zero, bdata::make(zero_rows),
+                     row) {
+    BOOST_TEST(row.format(row.x) == row.expected);
 }
 
 BOOST_AUTO_TEST_CASE(small_formatters) {

@@ -1,5 +1,6 @@
 #include "model_test_support.h"
 
+#include "core/text_reason.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/geometry/ifc_alignments.h"
 #include "model/geometry/ifc_composite_curves.h"
@@ -8,9 +9,12 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <numbers>
 #include <ostream>
 #include <string>
@@ -398,6 +402,69 @@ BOOST_AUTO_TEST_CASE(cant_laws_and_offsets_of_a_segmented_reference_curve_keep_t
     BOOST_TEST(std::fabs(older.cant_turn_at(25) - lean / 4) < 1e-12);
     offsets_at(older, 25, across, up);
     BOOST_TEST((across == 0 && up == 0));
+}
+
+// A placement's numbers read back from a damaged model cache were taken as read (the cant's alone
+// were checked): an offset, a distance, a span or a coordinate of no number put its product
+// nowhere, a matrix of NaN in the view. Each is refused with a reason, so that the cache is not
+// used and the model is read from its file again.
+struct Cached_Number_Row {
+    const char* name;
+    const char* records;
+    const char* schema;
+    double marker;        // the value, written once in the record's bytes
+    Ifc_Node* (*empty)(); // an entity of #1's class to read the bytes into
+};
+template <typename T> Ifc_Node* empty_entity() {
+    return new T();
+}
+std::ostream& operator<<(std::ostream& os, const Cached_Number_Row& r) {
+    return os << r.name;
+}
+const Cached_Number_Row cached_number_rows[] = {
+    {"point by distance, lateral offset",
+     "#1=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(10.),4.25,$,$,$);", "IFC4X3", 4.25,
+     empty_entity<Ifc_Point_By_Distance_Expression>},
+    {"point by distance, vertical offset",
+     "#1=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(10.),$,4.25,$,$);", "IFC4X3", 4.25,
+     empty_entity<Ifc_Point_By_Distance_Expression>},
+    {"point by distance, longitudinal offset",
+     "#1=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(10.),$,$,4.25,$);", "IFC4X3", 4.25,
+     empty_entity<Ifc_Point_By_Distance_Expression>},
+    {"point by distance, distance", "#1=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(4.25),$,$,$,$);",
+     "IFC4X3", 4.25, empty_entity<Ifc_Point_By_Distance_Expression>},
+    {"distance expression, distance", "#1=IFCDISTANCEEXPRESSION(4.25,$,$,$,.T.);", "IFC4X1", 4.25,
+     empty_entity<Ifc_Distance_Expression>},
+    {"distance expression, lateral offset", "#1=IFCDISTANCEEXPRESSION(10.,4.25,$,$,.T.);", "IFC4X1", 4.25,
+     empty_entity<Ifc_Distance_Expression>},
+    {"span placement, span", "#1=IFCLINEARSPANPLACEMENT($,$,$,$,$,4.25);", "IFC4X3", 4.25,
+     empty_entity<Ifc_Linear_Span_Placement>},
+    {"cartesian point, coordinate", "#1=IFCCARTESIANPOINT((1.,4.25,2.));", "IFC4", 4.25,
+     empty_entity<Ifc_Cartesian_Point>},
+};
+
+BOOST_DATA_TEST_CASE(a_cached_placement_number_that_is_no_number_refuses_the_cache,
+                     boost::unit_test::data::make(cached_number_rows), row) {
+    Model_Fixture model;
+    BOOST_REQUIRE_EQUAL(model.load(std::string(row.records) + "\n", row.schema), 0);
+    Ifc_Node* written = model.by_number(1);
+    BOOST_REQUIRE(written != nullptr);
+    const std::vector<uint8_t> bytes = cache_bytes(*written);
+    uint8_t marker[sizeof(double)];
+    std::memcpy(marker, &row.marker, sizeof marker);
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(marker), std::end(marker));
+    BOOST_REQUIRE(at != bytes.end());
+    const auto offset = static_cast<std::size_t>(at - bytes.begin());
+    {
+        std::unique_ptr<Ifc_Node> whole(row.empty());
+        BOOST_CHECK_NO_THROW(read_cache_bytes(*whole, bytes));
+    }
+    for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        std::vector<uint8_t> broken = bytes;
+        std::memcpy(broken.data() + offset, &bad, sizeof bad);
+        std::unique_ptr<Ifc_Node> read(row.empty());
+        BOOST_CHECK_THROW(read_cache_bytes(*read, broken), Reason_Error);
+    }
 }
 
 BOOST_AUTO_TEST_CASE(inclination_and_span_placements_keep_their_attributes_through_the_cache) {

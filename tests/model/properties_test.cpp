@@ -97,6 +97,42 @@ BOOST_AUTO_TEST_CASE(enumerated_and_list_values_join_their_items) {
     BOOST_TEST(display(list) == "1: 2: 3");
 }
 
+// An enumerated value of a hundred thousand values made its whole text (600 KB) each time its row
+// was shown, and one value of megabytes was as long: the joined text of an enumerated or a list
+// value is made once and stops at 16,384 characters, with "..." where it stops and the count of
+// the values left out wholly; a short one is as it was.
+BOOST_AUTO_TEST_CASE(joined_texts_of_huge_enumerations_and_lists_stop_at_their_bound) {
+    constexpr int count = 100000;
+    std::string many;
+    for (int i = 0; i < count; ++i)
+        many += (i == 0 ? "" : ",") + std::string("IFCLABEL('v") + std::to_string(i % 10) + "')";
+    const std::string huge(3000000, 'x');
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load("#1=IFCPROPERTYENUMERATEDVALUE('E',$,(" + many + "),$);\n" +
+                                  "#2=IFCPROPERTYENUMERATEDVALUE('E',$,(IFCLABEL('" + huge +
+                                  "'),IFCLABEL('b')),$);\n" + "#3=IFCPROPERTYLISTVALUE('L',$,(" + many +
+                                  "),$);\n" + "#4=IFCPROPERTYENUMERATEDVALUE('E',$,(IFCLABEL('" +
+                                  huge.substr(0, 16383) + "')),$);\n") == 0);
+    auto* list = model.get<Ifc_Property_List_Value>(3);
+    BOOST_TEST_REQUIRE(list != nullptr);
+    list->build_joined_text();
+    // "v0; v1; ..." in fours: the whole values that fit, then the cut one and the rest counted.
+    const std::string enumerated = display(model.by_number(1));
+    BOOST_TEST(enumerated.size() <= 16384u + 40u);
+    BOOST_TEST(enumerated.rfind("v0; v1; v2; ", 0) == 0u);
+    BOOST_TEST(enumerated.find("\u2026 (+" + std::to_string(count - 4096 - 1) + ")") != std::string::npos,
+               enumerated.substr(16300));
+    const std::string one_huge = display(model.by_number(2));
+    BOOST_TEST(one_huge.size() <= 16384u + 40u);
+    BOOST_TEST(one_huge.rfind("xxxx", 0) == 0u);
+    BOOST_TEST(one_huge.find("\u2026 (+1)") != std::string::npos);
+    const std::string joined_list = display(list);
+    BOOST_TEST(joined_list.size() <= 16384u + 40u);
+    BOOST_TEST(joined_list.rfind("v0: v1: ", 0) == 0u);
+    // Just within the bound: whole, nothing left out.
+    BOOST_TEST(display(model.by_number(4)) == huge.substr(0, 16383));
+}
+
 BOOST_AUTO_TEST_CASE(table_value_pairs_the_shorter_list) {
     Model_Fixture model;
     BOOST_TEST_REQUIRE(model.load("#1=IFCPROPERTYTABLEVALUE('T',$,(IFCREAL(1.),IFCREAL(2.),IFCREAL(3.)),"

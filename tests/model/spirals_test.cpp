@@ -12,6 +12,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -245,6 +246,45 @@ BOOST_DATA_TEST_CASE(a_horizontal_cubic_segment_is_walked_by_its_arc_length, bda
     BOOST_REQUIRE(segment->point_at_local_distance(80 * k, p));
     const double off = std::hypot(p.x - ex, p.y - ey);
     BOOST_TEST(off < 1e-6 * 80 * k, "off by " << off << " at (" << p.x << ", " << p.y << ")");
+}
+
+// A point along a curvature spiral takes up to 4,096 steps of integration, one along a cubic up to
+// 33 Newton steps of 65 nodes over all its terms, and one along a curve segment's clothoid up to
+// 4,096: none was charged to the budget the clothoids of a file share, so that a file of a million
+// segments or points along them took minutes. Within a budget the points past it are refused (no
+// point is made), the spiral's and clothoid's steps bounded by the budget; without one they are made.
+BOOST_AUTO_TEST_CASE(points_along_spirals_cubics_and_clothoid_segments_take_their_steps_from_the_budget) {
+    Model_Fixture model;
+    BOOST_REQUIRE(
+        model.load(
+            "#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCDIRECTION((1.,0.));\n"
+            "#3=IFCAXIS2PLACEMENT2D(#1,#2);\n#7=IFCSINESPIRAL(#3,1.E-6,$,$);\n"
+            "#10=IFCCURVESEGMENT(.CONTINUOUS.,#3,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(50.),#7);\n"
+            "#11=IFCPOLYNOMIALCURVE(#3,(0.,1.),(0.,0.,0.,1.E-4),$);\n"
+            "#12=IFCCURVESEGMENT(.CONTINUOUS.,#3,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(50.),#11);\n"
+            "#13=IFCCLOTHOID(#3,0.001);\n"
+            "#14=IFCCURVESEGMENT(.CONTINUOUS.,#3,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(50.),#13);\n") == 0);
+    for (const uint32_t number : {10u, 12u, 14u}) {
+        BOOST_TEST_CONTEXT("#" << number) {
+            auto* segment = model.get<Ifc_Curve_Segment>(number);
+            BOOST_REQUIRE(segment != nullptr);
+            constexpr std::uint64_t budget_steps = 100000;
+            constexpr int points = 1000;
+            int made = 0, refused = 0;
+            const std::uint64_t before = clothoid_steps_taken();
+            {
+                const Clothoid_Steps_Budget budget(budget_steps, 1);
+                OpenGL::Vector3d p(0, 0, 0);
+                for (int k = 1; k <= points; ++k)
+                    segment->point_at_local_distance(50.0 * k / points, p) ? ++made : ++refused;
+            }
+            BOOST_TEST(made > 0);
+            BOOST_TEST(refused > 0);
+            BOOST_TEST(clothoid_steps_taken() - before <= budget_steps);
+            OpenGL::Vector3d p(0, 0, 0);
+            BOOST_TEST(segment->point_at_local_distance(25, p));
+        }
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -420,7 +420,9 @@ BOOST_AUTO_TEST_CASE(zip_exports_read_and_write_archives_and_keep_extraction_in_
     project_test::Scratch_Folder scratch("zip_exports");
     const std::u16string archive = u16(scratch.file("a.zip"));
     BOOST_TEST(ts_zip_write_buffer(archive.c_str(), u"one.txt", "first", 5) == 1);
-    BOOST_TEST(ts_zip_write_buffer(archive.c_str(), u"../../two.txt", "second", 6) == 1);
+    // A name leading out of the archive's root is refused; one with folders is taken.
+    BOOST_TEST(ts_zip_write_buffer(archive.c_str(), u"../../two.txt", "second", 6) == 0);
+    BOOST_TEST(ts_zip_write_buffer(archive.c_str(), u"notes/two.txt", "second", 6) == 1);
     const std::string added = scratch.write("three.txt", "third");
     ts_zip_add(archive.c_str(), u16(added).c_str());
     BOOST_TEST(entries_of(scratch.file("a.zip")).size() == 3u);
@@ -431,9 +433,12 @@ BOOST_AUTO_TEST_CASE(zip_exports_read_and_write_archives_and_keep_extraction_in_
     BOOST_TEST(ts_zip_read_buffer(archive.c_str(), u"one.txt", buffer, 3) == 3u);
     BOOST_TEST(std::string(buffer) == "fir");
     BOOST_TEST(ts_zip_read_buffer(archive.c_str(), u"missing.txt", buffer, 3) == 0u);
-    // The entry's name leads out; it is written into the folder under its last part.
+    // An entry in folders is written into the folder under its last part; the name leading out
+    // was never written.
     const std::string out = scratch.file("out/sub");
-    BOOST_TEST(ts_zip_get(archive.c_str(), u"../../two.txt", u16(out).c_str()) == 1);
+    BOOST_TEST(ts_zip_get(archive.c_str(), u"../../two.txt", u16(out).c_str()) == 0);
+    BOOST_TEST(!std::filesystem::exists(out + "/two.txt"));
+    BOOST_TEST(ts_zip_get(archive.c_str(), u"notes/two.txt", u16(out).c_str()) == 1);
     BOOST_TEST(project_test::read_bytes(out + "/two.txt") == "second");
     BOOST_TEST(!std::filesystem::exists(scratch.path().parent_path().parent_path() / "two.txt"));
     BOOST_TEST(ts_zip_get(archive.c_str(), u"missing.txt", u16(out).c_str()) == 0);
@@ -578,7 +583,9 @@ BOOST_AUTO_TEST_CASE(an_entry_written_again_replaces_the_one_of_its_name) {
 
 // The names ts_zip_write_buffer takes: those of a file ts_zip_get can write. An empty name, a
 // folder's ("notes/") and one ending in ".." were written and answered 1, though ts_zip_get
-// could take none of them out.
+// could take none of them out. A name that leaves the archive's root ("../a.txt", "/etc/x", a
+// drive, a backslash that Windows tools take for a separator) was written as it stood: another
+// program taking the archive apart would put the file outside its folder.
 struct Entry_Name_Row {
     const char16_t* name;
     bool written;
@@ -587,9 +594,11 @@ std::ostream& operator<<(std::ostream& os, const Entry_Name_Row& row) {
     return os << '"' << UnicodeString(row.name).to_utf8() << '"';
 }
 const Entry_Name_Row entry_name_rows[] = {
-    {u"a.txt", true},     {u"notes/a.txt", true}, {u"notes\\a.txt", true}, {u"a..b.txt", true},
-    {u"../a.txt", true},  {u"", false},           {u"notes/", false},      {u"notes\\", false},
-    {u"notes/..", false}, {u".", false},          {u"c:", false},
+    {u"a.txt", true},      {u"notes/a.txt", true}, {u"notes\\a.txt", false}, {u"a..b.txt", true},
+    {u"../a.txt", false},  {u"", false},           {u"notes/", false},       {u"notes\\", false},
+    {u"notes/..", false},  {u".", false},          {u"c:", false},           {u"/etc/x", false},
+    {u"C:\\x.txt", false}, {u"c:x.txt", false},    {u"..\\a.txt", false},    {u"a/../../b.txt", false},
+    {u"./a.txt", false},   {u"a//b.txt", false},   {u"a\tb.txt", false},     {u"a/b/c.txt", true},
 };
 
 BOOST_DATA_TEST_CASE(an_entry_is_written_only_under_a_name_that_names_a_file, bdata::make(entry_name_rows),
@@ -599,6 +608,43 @@ BOOST_DATA_TEST_CASE(an_entry_is_written_only_under_a_name_that_names_a_file, bd
     BOOST_TEST(ts_zip_write_buffer(u16(archive).c_str(), row.name, "x", 1) == (row.written ? 1 : 0));
     BOOST_TEST(std::filesystem::exists(archive) == row.written);
     BOOST_TEST(plugin::zip_entry_name_refusal(row.name).empty() == row.written);
+}
+
+// An entry another program put in under a path that leaves its folder ("../a.txt", "/etc/x", a
+// drive, a Windows tool's backslashes) is taken out into the folder under its last name part,
+// and nothing is written beside the folder or above it.
+BOOST_AUTO_TEST_CASE(an_entry_named_outside_its_folder_comes_out_inside_it) {
+    project_test::Scratch_Folder scratch("zip_get_outside");
+    const std::string archive = scratch.file("crafted.zip");
+    struct Outside {
+        const char* entry;
+        const char* written;
+    };
+    const Outside outside[] = {{"../a.txt", "a.txt"},
+                               {"/etc/x.txt", "x.txt"},
+                               {"C:\\b.txt", "b.txt"},
+                               {"..\\c.txt", "c.txt"},
+                               {"d/../../e.txt", "e.txt"}};
+    {
+        Zip_Write_File zip(UnicodeString::from_utf8(archive), true);
+        for (const Outside& o : outside) {
+            zip.begin_entry(o.entry);
+            zip.write("x", 1);
+        }
+        zip.close();
+    }
+    const std::filesystem::path folder = scratch.path() / "out" / "in";
+    std::filesystem::create_directories(folder);
+    for (const Outside& o : outside) {
+        const std::u16string entry = UnicodeString::from_utf8(o.entry).str();
+        BOOST_TEST(ts_zip_get(u16(archive).c_str(), entry.c_str(), u16(folder.string()).c_str()) == 1,
+                   o.entry);
+        BOOST_TEST(project_test::read_bytes((folder / o.written).string()) == "x", o.entry);
+    }
+    std::size_t files = 0;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(scratch.path()))
+        files += item.is_regular_file() ? 1 : 0;
+    BOOST_TEST(files == std::size(outside) + 1); // and the archive
 }
 
 // The turns of two programs: each copies the archive, adds its entry and renames the copy over

@@ -295,6 +295,61 @@ BOOST_AUTO_TEST_CASE(an_escape_of_no_character_reads_as_the_replacement_characte
     }
 }
 
+// A real with no digit before its point (".111"), an exponent without digits ("1E") or without a
+// point before it ("1E3") is no STEP real, yet they were read without a word. They still read as
+// the number they most likely mean (a writer that leaves the digit out must not lose a product),
+// and one warning names the first record, by its number and its "#n"; strict reals give none.
+struct Loose_Number_Row {
+    const char* name;
+    std::string second; // the list of #2's point
+    double first_value; // the first coordinate of #2
+    int warned_record;  // 0: no warning
+};
+std::ostream& operator<<(std::ostream& os, const Loose_Number_Row& r) {
+    return os << r.name;
+}
+const Loose_Number_Row loose_number_rows[] = {
+    {"leading point", "(.111,2.,3.)", 0.111, first_data_record + 1},
+    {"negative leading point", "(-.5,2.,3.)", -0.5, first_data_record + 1},
+    {"exponent without digits", "(1E,2.,3.)", 1.0, first_data_record + 1},
+    {"exponent with a sign only", "(2.5E+,2.,3.)", 2.5, first_data_record + 1},
+    {"exponent without a point", "(1E3,2.,3.)", 1000.0, first_data_record + 1},
+    {"leading point and exponent", "(-.25E1,2.,3.)", -2.5, first_data_record + 1},
+    {"long leading point", "(." + std::string(3000, '0') + "1E3000,2.,3.)", 0.1, first_data_record + 1},
+    {"long exponent without digits", "(1." + std::string(3000, '0') + "E,2.,3.)", 1.0, first_data_record + 1},
+    {"strict", "(0.111,1.E3,-2.5E-1)", 0.111, 0},
+    {"long strict", "(0." + std::string(3000, '0') + "1E3001,1.E3,-2.5E-1)", 1.0, 0},
+};
+
+BOOST_DATA_TEST_CASE(a_real_not_written_as_step_writes_it_reads_with_one_warning_naming_the_record,
+                     bdata::make(loose_number_rows), row) {
+    Step_Read_Fixture f;
+    const std::string data = "#1=IFCCARTESIANPOINT((1.,2.,3.));\n#2=IFCCARTESIANPOINT(" + row.second +
+                             ");\n#3=IFCCARTESIANPOINT((.5,0.,0.));\n";
+    BOOST_TEST_REQUIRE(f.read_memory(step_file(data)) == 0);
+    BOOST_TEST(f.table.record_count() == 3u);
+    const Step_Entity* second = f.table.by_number(2);
+    BOOST_TEST_REQUIRE(second != nullptr);
+    BOOST_TEST(second->get_list_real(0, 0) == row.first_value, boost::test_tools::tolerance(1e-15));
+    BOOST_TEST(f.table.by_number(3)->get_list_real(0, 0) == 0.5);
+    std::vector<std::string> shown;
+    for (const Ui_Call& call : f.ui.calls())
+        if (call.kind == "error_box") shown.push_back(call.text.to_utf8());
+    // #3 holds one as well: the warning names the first record all the same.
+    const int warned = row.warned_record != 0 ? row.warned_record : first_data_record + 2;
+    const std::string instance = row.warned_record != 0 ? "#2" : "#3";
+    BOOST_TEST_REQUIRE(shown.size() == 1u);
+    BOOST_TEST(contains(shown[0], "Record " + std::to_string(warned) + " (" + instance + ")"), shown[0]);
+    BOOST_TEST(contains(shown[0], "memory.ifc"), shown[0]);
+}
+
+BOOST_AUTO_TEST_CASE(strict_reals_give_no_warning) {
+    BOOST_TEST_REQUIRE(read_memory(step_file("#1=IFCCARTESIANPOINT((0.5,-1.E-3,2.,12,-0.,1.5E+2));\n")) == 0);
+    for (const Ui_Call& call : ui.calls())
+        BOOST_TEST(call.kind != "error_box", call.text.to_utf8());
+    BOOST_TEST(table.by_number(1)->get_list_real(0, 5) == 150.0);
+}
+
 // A reference to a record the file never defines was left unset without a word. The file is read
 // (the reference unset, as before), and one warning gives the count of such records and the first
 // five of their numbers as written; a file whose references all find their records gets none.

@@ -113,7 +113,7 @@ std::ostream& operator<<(std::ostream& os, const Digest_Row& row) {
 const Digest_Row entity_digest_rows[] = {
     {"opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc", 46045, 9602, 14559047368922748881u},
     {"buildingsmart-community-Sample-Test-Files/IFC-houten kozijnen.ifc", 124201, 82292,
-     3830450392659951701u},
+     2386929791408262074u},
     {"buildingSMART-IFC4.x-IF/01-ACCA-RFI-Track-Cancello-San-Felice-a-Cancello.ifc", 175329, 126000,
      16145867975534046833u},
 };

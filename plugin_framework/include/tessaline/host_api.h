@@ -592,9 +592,13 @@ typedef uint8_t (*tessaline_tsf_file)(tessaline_handle handle, const tessaline_c
    grows, or one of /proc, is refused) and must fit the archive's folder's free room.
    ts_zip_get refuses an entry whose claimed size its stored bytes cannot give, or
    that does not fit the folder's free room, and writes beside its target, renamed
-   there once whole. ts_zip_write_buffer's entry names a file, as ts_zip_get writes
-   it: an empty name, and one ending in "/", "\", ":", "." or ".." (a folder's), is
-   refused. An entry added under a name the archive holds already (without
+   there once whole. ts_zip_write_buffer's entry names a file below the archive's
+   root, its folders separated by "/": an empty name, one ending in "/" (a
+   folder's), an absolute one ("/etc/x"), one with a drive or another ":", a
+   backslash, a control character, or a "." or ".." part ("../a.txt") is refused,
+   nothing written. ts_zip_get writes an entry into its folder under the entry's
+   last name part alone, whatever path its name holds. An entry added under a name the
+   archive holds already (without
    the case of ASCII letters, as the readers look names up) replaces it: the archive
    is written anew with its other entries, and one whose other entries cannot be
    copied (an encrypted one, one of another method) is refused. Additions to one

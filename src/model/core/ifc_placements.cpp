@@ -4,6 +4,7 @@
 
 #include "core/ifc_config.h"
 #include "core/kv_buff.h"
+#include "core/text_reason.h"
 #include "step/step_entity.h"
 #include "step/step_reader_state.h"
 
@@ -54,16 +55,25 @@ void write_point_block(KvBuff& record, const OpenGL::Vector3d& p) {
 // The three doubles of a point block; an empty block leaves the point as it is.
 void read_point_block(KvBuff& record, KvBuff& scratch, OpenGL::Vector3d& p) {
     if (!record.read_buffer(scratch)) return;
-    p.x = scratch.read_double();
-    p.y = scratch.read_double();
-    p.z = scratch.read_double();
+    p.x = cached_placement_number(scratch.read_double());
+    p.y = cached_placement_number(scratch.read_double());
+    p.z = cached_placement_number(scratch.read_double());
 }
+
+constexpr Reason_Text cache_placement_number{
+    "txt_cache_placement_number",
+    u"a placement's coordinate, distance or offset is no number (the cache is damaged)"};
 
 bool correct_locations_setting() {
     return main_config != nullptr && main_config->correct_invalid_locations;
 }
 
 } // namespace
+
+double cached_placement_number(double value) {
+    if (!std::isfinite(value)) throw Reason_Error(Text_Reason(cache_placement_number));
+    return value;
+}
 
 double correct_far_coordinate(double x) {
     if (x > 1e10) return x / std::pow(10.0, std::trunc(std::log10(x) - 5));

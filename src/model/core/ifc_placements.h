@@ -170,3 +170,9 @@ public:
 
 // A Location coordinate beyond +-1e10 brought down to six digits before the point.
 double correct_far_coordinate(double x);
+
+// A placement's number (a coordinate, a distance or offset along a curve) as it is read back from
+// the model cache, which keeps only the finite numbers a file gives: one that is no number or
+// infinite is a damaged cache, and throws Reason_Error, so that the cache is refused with a message
+// and the model read from its file again (a placement of no number put its product nowhere).
+double cached_placement_number(double value);

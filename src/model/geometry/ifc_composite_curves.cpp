@@ -37,6 +37,10 @@ constexpr Reason_Text limit_clothoid_segment_steps{"txt_limit_clothoid_segment_s
                                                    u"A clothoid segment of constant %g starting at %g is "
                                                    u"more than the %d steps of integration one clothoid's "
                                                    u"points may take."};
+constexpr Reason_Text limit_curve_steps_budget{
+    "txt_limit_curve_steps_budget",
+    u"A curve segment along a clothoid, a spiral or a cubic takes more steps of integration than are "
+    u"left of those the curves of a file of this size may take together."};
 
 constexpr double pi = 3.141592653589793;
 constexpr uint8_t parameter_value_type = 79;
@@ -126,8 +130,9 @@ double polynomial_speed(const Ifc_Polynomial_Curve& curve, double u) {
 
 // The length of a polynomial curve in the plane from u0 to u1 (negative backwards), by Simpson's
 // rule in 64 intervals.
+constexpr int polynomial_length_nodes = 65;
 double polynomial_length(const Ifc_Polynomial_Curve& curve, double u0, double u1) {
-    constexpr int n = 64;
+    constexpr int n = polynomial_length_nodes - 1;
     const double h = (u1 - u0) / n;
     double sum = 0;
     for (int i = 0; i <= n; ++i)
@@ -137,21 +142,26 @@ double polynomial_length(const Ifc_Polynomial_Curve& curve, double u0, double u1
 
 // The parameter a length (negative backwards) along the plane's curve from u0 reaches, by Newton's
 // steps on the length; false when they find none (a curve that stands still, a length no number).
+// Every length of the Newton steps is taken from the curves' budget of steps: a node of Simpson's
+// rule for every eight terms of the polynomials (a spiral's node is one heading), so that a million
+// points along a cubic, or a cubic of a million terms, end with the budget.
 bool polynomial_parameter_at_length(const Ifc_Polynomial_Curve& curve, double u0, double length, double& u) {
     u = u0;
     if (length == 0) return true;
     if (!std::isfinite(length) || !std::isfinite(u0)) return false;
+    const std::uint64_t terms = std::uint64_t{curve.CoefficientsX.count()} + curve.CoefficientsY.count();
+    const std::uint64_t length_steps = std::uint64_t{polynomial_length_nodes} * (1 + terms / 8);
     const double start_speed = polynomial_speed(curve, u0);
     if (!(start_speed > 0)) return false;
     u = u0 + length / start_speed;
     for (int i = 0; i < 32; ++i) {
         const double speed = polynomial_speed(curve, u);
-        if (!(speed > 0) || !std::isfinite(u)) return false;
+        if (!(speed > 0) || !std::isfinite(u) || !take_curve_steps(length_steps)) return false;
         const double step = (polynomial_length(curve, u0, u) - length) / speed;
         u -= step;
         if (std::fabs(step) <= 1e-12 * (1 + std::fabs(u))) break;
     }
-    return std::isfinite(u) &&
+    return std::isfinite(u) && take_curve_steps(length_steps) &&
            std::fabs(polynomial_length(curve, u0, u) - length) <= 1e-9 * (1 + std::fabs(length));
 }
 
@@ -335,6 +345,11 @@ bool Ifc_Curve_Segment::point_at_local_distance(double s, OpenGL::Vector3d& out,
     if (a == 0) return false;
     const double t0 = SegmentStart.value;
     const double sense = SegmentLength.value < 0 ? -1.0 : 1.0;
+    // Its steps of integration (at most max_clothoid_point_steps a point) come from the curves'
+    // budget, as a spiral's do.
+    const double steps = std::min(clothoid_point_steps(a, t0 + sense * s) + clothoid_point_steps(a, t0),
+                                  max_clothoid_point_steps);
+    if (!take_curve_steps(static_cast<std::uint64_t>(steps))) return false;
     const OpenGL::Vector3d q = clothoid_stretch_point(a, t0, sense * s);
     const double heading = t0 * t0 / (2 * a * std::fabs(a)) + (sense < 0 ? pi : 0.0);
     const double turn = angle_of(d.x, d.y) - heading;
@@ -517,10 +532,17 @@ void Ifc_Composite_Curve::make_points() {
                 }
             }
             OpenGL::Vector3d p(0, 0, 0);
+            const std::uint64_t refused_before = curve_steps_refused_here();
             for (int k = 0; k < n; ++k)
                 if (curve_segment->point_at_local_distance(k == pieces ? stretch : stretch * k / pieces, p,
                                                            shape))
                     joined.push_back(p);
+            // A curve missing the points the budget had no steps for would be drawn wrong.
+            if (curve_steps_refused_here() != refused_before) {
+                beyond_points_ = true;
+                ranges.clear();
+                throw OpenGL::Tess_Limit_Error(Text_Reason(limit_curve_steps_budget));
+            }
         } else {
             for (int k = 0; k < n; ++k)
                 joined.push_back(m.transformed_point(parent->point(reverse ? n - 1 - k : k)));

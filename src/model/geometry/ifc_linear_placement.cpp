@@ -1,6 +1,7 @@
 #include "model/geometry/ifc_linear_placement.h"
 
 #include "model/core/ifc_curves.h"
+#include "model/core/ifc_placements.h"
 #include "model/geometry/ifc_alignment_segments.h"
 #include "model/geometry/ifc_alignments.h"
 #include "model/geometry/ifc_composite_curves.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 #include <vector>
 
@@ -24,6 +26,15 @@ OpenGL::Vector3d scaled(const OpenGL::Vector3d& v, double s) {
 
 double value_or_zero(const Optional_Number& number) {
     return number.set != 0 ? number.value : 0.0;
+}
+
+// The offsets of a distance expression from the model cache, each a number when it is given.
+void read_cached_offsets(KvBuff& block, Optional_Number& lateral, Optional_Number& vertical,
+                         Optional_Number& longitudinal) {
+    for (Optional_Number* offset : {&lateral, &vertical, &longitudinal}) {
+        read_optional_number_record(block, *offset);
+        if (offset->set != 0) cached_placement_number(offset->value);
+    }
 }
 
 bool is_zero(const OpenGL::Vector3d& v) {
@@ -236,11 +247,9 @@ void Ifc_Distance_Expression::write_cache(KvBuff& record, KvBuff& scratch, int f
 void Ifc_Distance_Expression::read_cache(KvBuff& record, KvBuff& scratch) {
     Ifc_Point::read_cache(record, scratch);
     record.read_buffer(scratch);
-    distance_along = scratch.read_double();
+    distance_along = cached_placement_number(scratch.read_double());
     scratch.read_int();
-    read_optional_number_record(scratch, offset_lateral);
-    read_optional_number_record(scratch, offset_vertical);
-    read_optional_number_record(scratch, offset_longitudinal);
+    read_cached_offsets(scratch, offset_lateral, offset_vertical, offset_longitudinal);
     read_optional_byte(scratch, along_horizontal);
 }
 
@@ -388,11 +397,9 @@ void Ifc_Point_By_Distance_Expression::write_cache(KvBuff& record, KvBuff& scrat
 void Ifc_Point_By_Distance_Expression::read_cache(KvBuff& record, KvBuff& scratch) {
     Ifc_Point::read_cache(record, scratch);
     record.read_buffer(scratch);
-    distance_along.value = scratch.read_double();
+    distance_along.value = cached_placement_number(scratch.read_double());
     distance_along.value_type = static_cast<uint8_t>(scratch.read_int());
-    read_optional_number_record(scratch, offset_lateral);
-    read_optional_number_record(scratch, offset_vertical);
-    read_optional_number_record(scratch, offset_longitudinal);
+    read_cached_offsets(scratch, offset_lateral, offset_vertical, offset_longitudinal);
     basis_curve = cached_entity_as<Ifc_Curve>(scratch.read_uint_or(0));
     // The count is held to the stretches the block still holds.
     const uint32_t count = scratch.read_uint_or(0);
@@ -642,5 +649,5 @@ void Ifc_Linear_Span_Placement::write_cache(KvBuff& record, KvBuff& scratch, int
 void Ifc_Linear_Span_Placement::read_cache(KvBuff& record, KvBuff& scratch) {
     Ifc_Linear_Placement::read_cache(record, scratch);
     record.read_buffer(scratch);
-    span = scratch.read_double();
+    span = cached_placement_number(scratch.read_double());
 }

@@ -62,6 +62,8 @@ void check_clothoid_intervals(double total, double a, std::size_t points) {
     } while (!budget_steps_left.compare_exchange_weak(left, left - steps, std::memory_order_relaxed));
 }
 
+thread_local std::uint64_t refused_here = 0;
+
 OpenGL::Vector3d raw_clothoid(double a, double s, double step) {
     if (a == 0) return OpenGL::Vector3d(s, 0, 0);
     const uint32_t n = interval_count(s, step);
@@ -161,6 +163,22 @@ Clothoid_Steps_Budget::~Clothoid_Steps_Budget() {
     budget_steps_left.store(before_left_);
     budget_steps_given.store(before_given_);
     budget_records.store(before_records_);
+}
+
+bool take_curve_steps(std::uint64_t steps) {
+    std::uint64_t left = budget_steps_left.load(std::memory_order_relaxed);
+    do {
+        if (left == UINT64_MAX) break;
+        if (steps > left) {
+            ++refused_here;
+            return false;
+        }
+    } while (!budget_steps_left.compare_exchange_weak(left, left - steps, std::memory_order_relaxed));
+    return true;
+}
+
+std::uint64_t curve_steps_refused_here() {
+    return refused_here;
 }
 
 uint64_t clothoid_steps_taken() {
@@ -340,7 +358,11 @@ bool spiral_stretch_point(const Spiral_Law& law, double t0, double s, double len
     out = OpenGL::Vector3d(0, 0, 0);
     if (!std::isfinite(t0) || !std::isfinite(s)) return false;
     if (s == 0) return true;
+    // The headings of the turn's samples, then those of the rule's nodes: a file of a million
+    // points along a spiral of 4,096 steps each took minutes.
+    if (!take_curve_steps(std::uint64_t{turn_samples} + 1)) return false;
     const uint32_t n = std::min(spiral_stretch_steps(law, t0, s, length), max_spiral_point_steps);
+    if (!take_curve_steps(std::uint64_t{n} + 1)) return false;
     steps_taken.fetch_add(n, std::memory_order_relaxed);
     const double h = s / n;
     double x = 0, y = 0;

@@ -72,6 +72,15 @@ private:
     std::uint64_t before_left_, before_given_;
     std::uint32_t before_records_;
 };
+// Takes steps of integration from the living Clothoid_Steps_Budget for a point of another curve
+// than a clothoid's own (a curve segment's stretch of a clothoid, a curvature spiral or a
+// horizontal cubic); false, taking none, when fewer are left: the point is then not made, and
+// curve_steps_refused_here tells the thread's caller. Without a budget every point is made (only the bounds
+// of each point hold). Any thread.
+bool take_curve_steps(std::uint64_t steps);
+// How many points take_curve_steps has refused on this thread so far.
+std::uint64_t curve_steps_refused_here();
+
 // The steps one point along a curve segment's clothoid stretch may take (see clothoid_stretch_point):
 // a railway's clothoids take a few hundred, a hundredth of the constant each along the arc length.
 constexpr double max_clothoid_point_steps = 4096;

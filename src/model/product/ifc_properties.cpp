@@ -11,8 +11,10 @@
 #include "step/step_entity.h"
 #include "step/step_value_tables.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -73,6 +75,31 @@ UnicodeString value_text(const Ifc_Value& value) {
     UnicodeString text;
     value.to_text(text);
     return text;
+}
+
+// A joined text stops before it passes this many characters, with "..." where it stops and the
+// count of the values left out wholly: an enumerated value of a million values (a 3 MB text) made
+// its whole text each time its row was shown, and one value of megabytes was as long.
+constexpr std::size_t max_joined_characters = 16384;
+
+UnicodeString joined_values(const std::vector<Ifc_Value>& values, std::u16string_view separator) {
+    std::u16string text;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::u16string value = value_text(values[i]).str();
+        const std::size_t gap = i > 0 ? separator.size() : 0;
+        if (text.size() + gap + value.size() <= max_joined_characters) {
+            text.append(separator.substr(0, gap)).append(value);
+            continue;
+        }
+        // The part of this value that fits, never half of a surrogate pair.
+        std::size_t room = max_joined_characters - std::min(max_joined_characters, text.size() + gap);
+        if (room > 0 && room < value.size() && value[room - 1] >= 0xD800 && value[room - 1] <= 0xDBFF) --room;
+        text.append(separator.substr(0, gap)).append(value, 0, room).append(u"\u2026");
+        if (const std::size_t left_out = values.size() - i - 1; left_out > 0)
+            text += u" (+" + UnicodeString::from_int(static_cast<long long>(left_out)).str() + u")";
+        break;
+    }
+    return UnicodeString(std::move(text));
 }
 
 } // namespace
@@ -192,6 +219,7 @@ const char* Ifc_Property_Bounded_Value::get_unit_text(Ifc_Project* project) cons
 Ifc_Property_Enumerated_Value::Ifc_Property_Enumerated_Value(const Step_Entity& record)
     : Ifc_Simple_Property(record) {
     read_values(record, 2, EnumerationValues);
+    build_joined_text();
     // The values are in the enumeration's unit (a list of sizes in millimetres in a file in
     // metres); a reference to anything but an enumeration is passed by.
     if (record.get_reference_id(3) > 0) {
@@ -218,14 +246,15 @@ void Ifc_Property_Enumerated_Value::read_cache(KvBuff& record, KvBuff& scratch) 
     Ifc_Property::read_cache(record, scratch);
     read_values(record, EnumerationValues);
     Unit = read_trailing_unit(record);
+    build_joined_text();
+}
+
+void Ifc_Property_Enumerated_Value::build_joined_text() {
+    joined_text = current_strings_pool->add(joined_values(EnumerationValues, u"; "));
 }
 
 void Ifc_Property_Enumerated_Value::get_display_text(UnicodeString& out) const {
-    out.clear();
-    for (std::size_t i = 0; i < EnumerationValues.size(); ++i) {
-        if (i > 0) out += UnicodeString(u"; ");
-        out += value_text(EnumerationValues[i]);
-    }
+    out = UnicodeString(joined_text == nullptr ? u"" : joined_text);
 }
 
 const char* Ifc_Property_Enumerated_Value::get_unit_text(Ifc_Project* project) const {
@@ -258,12 +287,7 @@ void Ifc_Property_List_Value::read_cache(KvBuff& record, KvBuff& scratch) {
 }
 
 void Ifc_Property_List_Value::build_joined_text() {
-    UnicodeString text;
-    for (const Ifc_Value& value : ListValues) {
-        if (!text.is_empty()) text += UnicodeString(u": ");
-        text += value_text(value);
-    }
-    joined_text = current_strings_pool->add(text);
+    joined_text = current_strings_pool->add(joined_values(ListValues, u": "));
 }
 
 void Ifc_Property_List_Value::get_display_text(UnicodeString& out) const {

@@ -76,11 +76,16 @@ public:
     void get_display_text(UnicodeString& out) const override;
     const char* get_unit_text(Ifc_Project* project) const override;
 
+    // The value texts joined by "; " and interned, once (also after a cache read); at most some
+    // sixteen thousand characters, the rest left out with "..." and their count.
+    void build_joined_text();
+
     std::vector<Ifc_Value> EnumerationValues;
     // The enumeration (argument 3) has no entity of its own: its literals only name what may be
     // chosen, and its unit is kept here.
     Ifc_Node* EnumerationReference = nullptr;
     Ifc_Node* Unit = nullptr;
+    Pooled_Text joined_text = nullptr;
 };
 
 class Ifc_Property_List_Value : public Ifc_Simple_Property {
@@ -93,7 +98,8 @@ public:
     void read_cache(KvBuff& record, KvBuff& scratch) override;
     void get_display_text(UnicodeString& out) const override;
     const char* get_unit_text(Ifc_Project* project) const override;
-    // The value texts joined by ": ", interned; the pool's empty text for none.
+    // The value texts joined by ": ", interned, as the enumerated value's are bounded; the pool's
+    // empty text for none.
     void build_joined_text();
     // Under the node: a "Values" row, and below it one row "[i]" per value with the list's
     // Unit. Rows are new entities of the current model; GUI thread.

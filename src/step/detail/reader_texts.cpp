@@ -61,6 +61,10 @@ constexpr Text_Row text_rows[] = {
      "The file refers to %d records it never defines (%s); those references are left unset."},
     {"txt_step_list_too_deep", "Lists of record %d are nested more than 100 deep:\n%s\n"},
     {"txt_step_reference_too_large", "A reference of record %d is beyond #4,294,967,295:\n%s\n"},
+    {"txt_step_loose_number",
+     "Record %d (#%d) holds a number not written as a STEP real (no digit before its point, as in .5, "
+     "or an exponent without digits or without a point before it, as in 1E or 1E3); it was read as "
+     "the number it most likely means."},
 };
 static_assert(std::size(text_rows) == static_cast<std::size_t>(Reader_Text::count));
 

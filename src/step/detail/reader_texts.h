@@ -49,6 +49,7 @@ enum class Reader_Text {
     undefined_references,
     list_too_deep,
     reference_too_large,
+    loose_number,
     count
 };
 
