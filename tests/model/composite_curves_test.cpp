@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -574,3 +575,83 @@ BOOST_AUTO_TEST_CASE(vertical_circle_bends_by_the_sign_of_its_length_and_polynom
 }
 
 BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+// A straight of 1000 along x under a grade of 2.5 % to 400, a crest of radius 10,000 down to a
+// grade of -1.5 % and that grade to the end; the exact height at a distance.
+struct Crest_Profile {
+    double radius = 10000, t1 = std::atan(0.025), t2 = std::atan(-0.015);
+    double x1 = 400, z1 = 110;
+    double xc = x1 + radius * std::sin(t1), zc = z1 - radius * std::cos(t1);
+    double x2 = xc - radius * std::sin(t2), z2 = zc + radius * std::cos(t2);
+
+    double height(double x) const {
+        if (x <= x1) return 100 + 0.025 * x;
+        if (x <= x2) return zc + std::sqrt(radius * radius - (x - xc) * (x - xc));
+        return z2 + std::tan(t2) * (x - x2);
+    }
+    std::string text() const {
+        const auto real = [](double v) {
+            char s[64];
+            std::snprintf(s, sizeof s, "%.17g", v);
+            std::string out = s;
+            if (out.find_first_of(".eE") == std::string::npos) out += ".";
+            return out;
+        };
+        const auto placement = [&](int n, double x, double z, double heading) {
+            return "#" + std::to_string(n) + "=IFCCARTESIANPOINT((" + real(x) + "," + real(z) + "));\n#" +
+                   std::to_string(n + 1) + "=IFCDIRECTION((" + real(std::cos(heading)) + "," +
+                   real(std::sin(heading)) + "));\n#" + std::to_string(n + 2) + "=IFCAXIS2PLACEMENT2D(#" +
+                   std::to_string(n) + ",#" + std::to_string(n + 1) + ");\n";
+        };
+        const auto segment = [&](int n, int at, double start, double length, int parent) {
+            return "#" + std::to_string(n) + "=IFCCURVESEGMENT(.CONTINUOUS.,#" + std::to_string(at) +
+                   ",IFCLENGTHMEASURE(" + real(start) + "),IFCLENGTHMEASURE(" + real(length) + "),#" +
+                   std::to_string(parent) + ");\n";
+        };
+        return "#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCDIRECTION((1.,0.));\n#3=IFCAXIS2PLACEMENT2D(#1,#2);\n"
+               "#4=IFCVECTOR(#2,1.);\n#5=IFCLINE(#1,#4);\n#6=IFCCIRCLE(#3," +
+               real(radius) + ");\n" + segment(10, 3, 0, 1000, 5) + "#11=IFCCOMPOSITECURVE((#10),.F.);\n" +
+               placement(20, 0, 100, t1) + segment(23, 22, 0, x1 / std::cos(t1), 5) +
+               placement(30, x1, z1, t1) + segment(33, 32, radius * (pi / 2 + t1), -radius * (t1 - t2), 6) +
+               placement(40, x2, z2, t2) + segment(43, 42, 0, (1000 - x2) / std::cos(t2), 5) +
+               "#50=IFCGRADIENTCURVE((#23,#33,#43),.F.,#11,$);\n";
+    }
+};
+
+} // namespace
+
+// Asked by parameter (a line drawn through its samples, a point for a plug-in, a tangent), a
+// gradient curve answers at the heights of its vertical segments: on the crest, on the grades and
+// at the crest's top, and its samples follow the crest between the base curve's ends. Before, the
+// heights lay on the straight lines between the segments' starts, metres under the crest.
+BOOST_AUTO_TEST_CASE(a_gradient_curve_asked_by_parameter_follows_its_vertical_segments) {
+    const Crest_Profile crest;
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(crest.text(), "IFC4X3_ADD2") == 0);
+    auto* gradient = model.get<Ifc_Gradient_Curve>(50);
+    BOOST_REQUIRE(gradient != nullptr);
+    gradient->build_mesh();
+    for (const double d : {100.0, 450.0, crest.xc, 700.0, 900.0}) {
+        const OpenGL::Vector3d p = gradient->point_at_parameter(gradient->parameter_at_length(d));
+        BOOST_TEST(std::fabs(p.x - d) < 1e-6, "x at " << d << ": " << p.x);
+        BOOST_TEST(std::fabs(p.z - crest.height(d)) < 1e-3,
+                   "at " << d << ": " << p.z << " against " << crest.height(d));
+    }
+    // Up the grade, the tangent climbs by the grade.
+    const OpenGL::Vector3d t = gradient->tangent_at_parameter(gradient->parameter_at_length(200));
+    BOOST_TEST(std::fabs(t.z / t.x - 0.025) < 1e-3, "slope " << t.z / t.x);
+    const Curve_Samples samples =
+        gradient->sample_range(gradient->start_parameter(), gradient->end_parameter());
+    BOOST_REQUIRE(samples.size() >= 3u);
+    BOOST_TEST(std::fabs(samples.front().point.x) < 1e-6);
+    BOOST_TEST(std::fabs(samples.back().point.x - 1000) < 1e-6);
+    double top = -DBL_MAX;
+    for (const Curve_Sample& s : samples) {
+        BOOST_TEST(std::fabs(s.point.z - crest.height(s.point.x)) < 1e-3,
+                   "at " << s.point.x << ": " << s.point.z << " against " << crest.height(s.point.x));
+        top = std::max(top, s.point.z);
+    }
+    BOOST_TEST(top > crest.height(crest.xc) - 0.01, "top " << top << " of " << crest.height(crest.xc));
+}

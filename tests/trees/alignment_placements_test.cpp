@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <ostream>
@@ -818,12 +819,15 @@ void cant_offsets_at(const std::vector<Cant_Piece>& cant, double d, double& acro
 
 // The frame a product placed at a distance stands in, in file units: its origin, the axes across to
 // the left and up, along the cant's curve (the gradient curve's point moved by the cant's offsets, its
-// frame turned by the cant's angle) or along the gradient curve itself.
+// frame turned by the cant's angle) or along the gradient curve itself. square_up: the up axis is the
+// vertical carried onto the plane square to the tangent (a fixed-reference sweep's section, whose
+// reference is the vertical), else the vertical itself (a placement's axes).
 struct Way_Frame {
     OpenGL::Vector3d origin, across, up;
 };
 
-Way_Frame way_frame(const Layout& l, const std::vector<Cant_Piece>& cant, double d, bool reference_curve) {
+Way_Frame way_frame(const Layout& l, const std::vector<Cant_Piece>& cant, double d, bool reference_curve,
+                    bool square_up = false) {
     const Plan_Point q = plan_at(l, d);
     const double grade = (height_at(l, d + 1e-3) - height_at(l, d - 1e-3)) / 2e-3;
     OpenGL::Vector3d t(std::cos(q.heading), std::sin(q.heading), grade);
@@ -832,17 +836,23 @@ Way_Frame way_frame(const Layout& l, const std::vector<Cant_Piece>& cant, double
     const OpenGL::Vector3d level(-std::sin(q.heading), std::cos(q.heading), 0);
     double off_across = 0, off_up = 0;
     if (reference_curve) cant_offsets_at(cant, d, off_across, off_up);
+    OpenGL::Vector3d up(0, 0, 1);
+    if (square_up) {
+        up = up - OpenGL::Vector3d::scaled(t, t.z);
+        up.normalize();
+    }
     return {OpenGL::Vector3d(q.x, q.y, height_at(l, d)) + OpenGL::Vector3d::scaled(level, off_across) +
                 OpenGL::Vector3d(0, 0, off_up),
-            turned_about(level, t, turn), turned_about(OpenGL::Vector3d(0, 0, 1), t, turn)};
+            turned_about(level, t, turn), turned_about(up, t, turn)};
 }
 
 // The box of a rail's section swept from rail_reach before the row's distance to rail_reach after it,
 // in metres: the corners of its end sections in the frame there.
-Box rail_box(const Layout& l, const Placed& p, const Length_Unit& unit, const std::vector<Cant_Piece>& cant) {
+Box rail_box(const Layout& l, const Placed& p, const Length_Unit& unit, const std::vector<Cant_Piece>& cant,
+             bool square_up = false) {
     Box reference{OpenGL::Vector3d(1e300, 1e300, 1e300), OpenGL::Vector3d(-1e300, -1e300, -1e300)};
     for (const double d : {p.along - rail_reach, p.along + rail_reach}) {
-        const Way_Frame f = way_frame(l, cant, d, p.reference_curve);
+        const Way_Frame f = way_frame(l, cant, d, p.reference_curve, square_up);
         for (const double x : {-rail_width / 2, rail_width / 2})
             for (const double y : {-rail_height / 2, rail_height / 2}) {
                 const OpenGL::Vector3d corner = f.origin + OpenGL::Vector3d::scaled(f.across, p.lateral + x) +
@@ -879,7 +889,8 @@ BOOST_AUTO_TEST_SUITE(alignment_directrix_sweeps)
 // A rail's section swept by a directrix sweep along the cant's curve stands in the gradient curve's
 // frame turned about the tangent by the cant's angle, as the sectioned solid's does: level, halfway up
 // the entry transition, both rails on the circle, halfway down the exit, and along the gradient curve
-// itself on the crest. Before, a directrix sweep along a segmented reference curve had no directrix
+// itself on the crest; the fixed and derived references (the vertical) carried square to the
+// tangent. Before, a directrix sweep along a segmented reference curve had no directrix
 // and no faces, the inclined-reference sweep had none along any curve, and along the gradient curve
 // the sweeps took their heights on the chords between the vertical segments' starts, some 0.9 m
 // under the crest at 900.
@@ -903,7 +914,7 @@ BOOST_DATA_TEST_CASE(rails_swept_by_directrix_sweeps_along_the_cant_are_turned_b
     BOOST_TEST_REQUIRE(boxes.size() == std::size(rails));
     for (std::size_t i = 0; i < std::size(rails); ++i) {
         const Placed& p = rails[i];
-        const Box reference = rail_box(l, p, unit, track_cant);
+        const Box reference = rail_box(l, p, unit, track_cant, sweep.body != Body::inclined_reference);
         const Box& b = boxes.at(static_cast<int>(i));
         BOOST_TEST_CONTEXT("at " << p.along << " across " << p.lateral << " up " << p.vertical
                                  << (p.reference_curve ? " along the cant" : " along the gradient curve")) {
@@ -1110,7 +1121,7 @@ BOOST_DATA_TEST_CASE(the_cant_curve_lies_off_the_gradient_curve_where_its_placem
         for (std::size_t i = 0; i < std::size(rows); ++i) {
             const Placed& p = rows[i];
             const Box& b = boxes.at(static_cast<int>(i));
-            Box reference = rail_box(l, p, unit, cant);
+            Box reference = rail_box(l, p, unit, cant, body == Body::fixed_reference);
             if (body == Body::cube) {
                 // The cube of 0.2 units stands on its placement's axes; its centre is the origin.
                 const Way_Frame f = way_frame(l, cant, p.along, p.reference_curve);
@@ -1181,3 +1192,204 @@ BOOST_DATA_TEST_CASE(hostile_cant_offsets_leave_everything_finite_near_the_way,
 }
 
 BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+// A stretch of a directrix swept by a disk: the directrix's records from #100 on (#199 the curve),
+// the two parameters as written, and the box of the stretch's points in metres (the disk's box
+// lies within its radius of it).
+struct Disk_Stretch_Row {
+    const char* name;
+    std::string (*curve)(const std::function<std::string(double)>& len);
+    const char* start;
+    const char* end;
+    double lo[3], hi[3];
+};
+
+std::ostream& operator<<(std::ostream& out, const Disk_Stretch_Row& row) {
+    return out << row.name;
+}
+
+// The square (0,0) (10,0) (10,10) (0,10) metres.
+std::string square_points(const std::function<std::string(double)>& len) {
+    return "#100=IFCCARTESIANPOINT((0.,0.,0.));\n#101=IFCCARTESIANPOINT((" + len(10) +
+           ",0.,0.));\n#102=IFCCARTESIANPOINT((" + len(10) + "," + len(10) +
+           ",0.));\n#103=IFCCARTESIANPOINT((0.," + len(10) + ",0.));\n";
+}
+
+std::string square_polyline(const std::function<std::string(double)>& len) {
+    return square_points(len) + "#199=IFCPOLYLINE((#100,#101,#102,#103));\n";
+}
+
+std::string square_point_list(const std::function<std::string(double)>& len) {
+    return "#110=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(" + len(10) + ",0.,0.),(" + len(10) + "," + len(10) +
+           ",0.),(0.," + len(10) + ",0.)),$);\n#199=IFCINDEXEDPOLYCURVE(#110,$,.F.);\n";
+}
+
+// A line of 10 then a quarter round of radius 10 about (10,10) to (20,10), and on to (10,20).
+std::string line_and_arc(const std::function<std::string(double)>& len) {
+    return "#110=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(" + len(10) + ",0.,0.),(" + len(20) + "," + len(10) +
+           ",0.),(" + len(10) + "," + len(20) +
+           ",0.)),$);\n#199=IFCINDEXEDPOLYCURVE(#110,(IFCLINEINDEX((1,2)),IFCARCINDEX((2,3,4))),.F.);\n";
+}
+
+std::string two_legs(const std::function<std::string(double)>& len) {
+    return square_points(len) + "#104=IFCPOLYLINE((#100,#101));\n#105=IFCPOLYLINE((#101,#102));\n"
+                                "#106=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#104);\n"
+                                "#107=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#105);\n#199="
+                                "IFCCOMPOSITECURVE((#106,#107),.F.);\n";
+}
+
+// A circle of radius 10 about the origin from 0 to a quarter round (in degrees, the angle unit of a
+// file that names none).
+std::string trimmed_circle(const std::function<std::string(double)>& len) {
+    return "#100=IFCCIRCLE(#3," + len(10) +
+           ");\n#199=IFCTRIMMEDCURVE(#100,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(90.)),.T.,.PARAMETER.);"
+           "\n";
+}
+
+// A straight of 100 along x under a grade of 10 % from height 0.
+std::string graded_straight(const std::function<std::string(double)>& len) {
+    return "#100=IFCCARTESIANPOINT((0.,0.));\n#101=IFCDIRECTION((1.,0.));\n"
+           "#102=IFCAXIS2PLACEMENT2D(#100,#101);\n#103=IFCVECTOR(#101,1.);\n#104=IFCLINE(#100,#103);\n"
+           "#105=IFCCURVESEGMENT(.CONTINUOUS.,#102,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(" +
+           len(100) +
+           "),#104);\n#106=IFCCOMPOSITECURVE((#105),.F.);\n"
+           "#107=IFCDIRECTION((1.,0.1));\n#108=IFCAXIS2PLACEMENT2D(#100,#107);\n"
+           "#109=IFCCURVESEGMENT(.CONTINUOUS.,#108,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(" +
+           len(100 * std::sqrt(1.01)) + "),#104);\n#199=IFCGRADIENTCURVE((#109),.F.,#106,$);\n";
+}
+
+const Disk_Stretch_Row disk_stretch_rows[] = {
+    {"polyline, vertex 0.5 to 1.5", square_polyline, "0.5", "1.5", {5, 0, 0}, {10, 5, 0}},
+    {"polyline, to vertex 1.5", square_polyline, "$", "1.5", {0, 0, 0}, {10, 5, 0}},
+    {"polyline, from vertex 1.5", square_polyline, "1.5", "$", {0, 5, 0}, {10, 10, 0}},
+    {"polyline, backwards from 1.5 to 0.5", square_polyline, "1.5", "0.5", {5, 0, 0}, {10, 5, 0}},
+    // 0 and 1 are the whole directrix, as exporters have long written them.
+    {"polyline, 0 and 1", square_polyline, "0.", "1.", {0, 0, 0}, {10, 10, 0}},
+    {"indexed poly curve of points, 0.5 to 1.5", square_point_list, "0.5", "1.5", {5, 0, 0}, {10, 5, 0}},
+    {"indexed poly curve of a line and an arc, 0.5 to 1.5",
+     line_and_arc,
+     "0.5",
+     "1.5",
+     {5, 0, 0},
+     {20, 10, 0}},
+    {"composite curve of two polylines, 0.5 to 1.5", two_legs, "0.5", "1.5", {5, 0, 0}, {10, 5, 0}},
+    {"trimmed circle, 30 to 60 degrees",
+     trimmed_circle,
+     "30.",
+     "60.",
+     {5, 5, 0},
+     {8.6602540378443864, 8.6602540378443864, 0}},
+    // The distance along in the file's unit: 20 and 60 metres.
+    {"gradient curve, 20 to 60", graded_straight, "20", "60", {20, 0, 2}, {60, 0, 6}},
+};
+
+} // namespace
+
+// A disk swept along part of its directrix is swept along that part only, between its start and end
+// parameters, for every kind of directrix and in every unit: its box is that of the stretch's points
+// within the disk's radius. Before, the parameters were read and not used, and every disk ran the
+// whole directrix (0 and 1 still do: older exporters wrote them for the whole).
+BOOST_DATA_TEST_CASE(a_disk_swept_along_part_of_its_directrix_covers_that_part,
+                     bdata::make(metre_millimetre_foot(60)) * bdata::make(disk_stretch_rows), unit, row) {
+    const auto len = [&](double metres) { return step_real(metres / unit.metres); };
+    std::string t = storey_file_start("disk.ifc", "IFC4X3_ADD2", unit, 0, 0, 0, 0);
+    std::string start = row.start, end = row.end;
+    // The gradient curve's parameters are lengths along, written in the file's unit.
+    if (row.curve == graded_straight) start = len(std::stod(start)), end = len(std::stod(end));
+    t += row.curve(len);
+    t += "#200=IFCSWEPTDISKSOLID(#199," + len(0.05) + ",$," + start + "," + end +
+         ");\n"
+         "#201=IFCSHAPEREPRESENTATION(#5,'Body','AdvancedSweptSolid',(#200));\n"
+         "#202=IFCPRODUCTDEFINITIONSHAPE($,$,(#201));\n"
+         "#203=IFCBUILDINGELEMENTPROXY('0Disk000000000000000000',$,'0',$,$,#15,#202,$,.ELEMENT.);\n"
+         "#204=IFCRELCONTAINEDINSPATIALSTRUCTURE('0Disk0000000000000Storey',$,$,$,(#203),#16);\n"
+         "ENDSEC;\nEND-ISO-10303-21;\n";
+    Scratch_Folder folder("disk_stretches");
+    const std::string path = folder.write(std::string(unit.name) + ".ifc", t);
+    Loaded_File loaded(path, Model_Load_Options{});
+    BOOST_TEST_REQUIRE(loaded.result == model_load_ok);
+    const std::map<int, Box> boxes = mesh_boxes(loaded);
+    BOOST_TEST_REQUIRE(boxes.size() == 1u);
+    const Box& b = boxes.at(0);
+    const double lo[3] = {b.lo.x, b.lo.y, b.lo.z}, hi[3] = {b.hi.x, b.hi.y, b.hi.z};
+    // The disk's radius and a chord's sag on the arc.
+    const double reach = 0.05 + 0.02;
+    for (int k = 0; k < 3; ++k) {
+        BOOST_TEST(lo[k] <= row.lo[k] + 1e-6, "axis " << k << ": " << lo[k] << " against " << row.lo[k]);
+        BOOST_TEST(lo[k] >= row.lo[k] - reach, "axis " << k << ": " << lo[k] << " against " << row.lo[k]);
+        BOOST_TEST(hi[k] >= row.hi[k] - 1e-6, "axis " << k << ": " << hi[k] << " against " << row.hi[k]);
+        BOOST_TEST(hi[k] <= row.hi[k] + reach, "axis " << k << ": " << hi[k] << " against " << row.hi[k]);
+    }
+}
+
+namespace {
+
+// A fixed-reference sweep of a rectangle 2 by 0.2 metres along a straight: its climb in metres over
+// 10 along x, its fixed reference as written, and its box in metres.
+struct Fixed_Reference_Row {
+    const char* name;
+    double climb;
+    const char* reference;
+    double lo[3], hi[3];
+};
+
+std::ostream& operator<<(std::ostream& out, const Fixed_Reference_Row& row) {
+    return out << row.name;
+}
+
+const double half_diagonal = std::sqrt(0.5);
+
+const Fixed_Reference_Row fixed_reference_rows[] = {
+    // Along x climbing at 45 degrees, the reference along x lies square to the tangent once carried
+    // onto the plane square to it: the section stands tilted back by 45 degrees, not level.
+    {"climbing, reference along x",
+     10,
+     "(1.,0.,0.)",
+     {-half_diagonal, -0.1, -half_diagonal},
+     {10 + half_diagonal, 0.1, 10 + half_diagonal}},
+    // A reference square to the tangent is as it was.
+    {"climbing, reference across",
+     10,
+     "(0.,1.,0.)",
+     {-0.1 * half_diagonal, -1, -0.1 * half_diagonal},
+     {10 + 0.1 * half_diagonal, 1, 10 + 0.1 * half_diagonal}},
+    // A reference of three units' length gives the section its own width.
+    {"level, reference of length 3 across", 0, "(0.,3.,0.)", {0, -1, -0.1}, {10, 1, 0.1}},
+};
+
+} // namespace
+
+// The profile's X of a fixed-reference sweep is the fixed reference carried onto the plane square to
+// the directrix's tangent, in metres and in feet: a reference leaning along a climbing directrix no
+// longer shears the section into the level plane, and one of any length no longer stretches it.
+BOOST_DATA_TEST_CASE(a_fixed_reference_is_carried_square_to_the_directrix,
+                     bdata::make(metre_millimetre_foot(60)) * bdata::make(fixed_reference_rows), unit, row) {
+    if (unit.metres == 0.001) return;
+    const auto len = [&](double metres) { return step_real(metres / unit.metres); };
+    std::string t = storey_file_start("fixed.ifc", "IFC4X3_ADD2", unit, 0, 0, 0, 0);
+    t += "#100=IFCCARTESIANPOINT((0.,0.,0.));\n#101=IFCCARTESIANPOINT((" + len(10) + ",0.," + len(row.climb) +
+         "));\n#102=IFCPOLYLINE((#100,#101));\n#103=IFCDIRECTION(" + std::string(row.reference) +
+         ");\n#104=IFCRECTANGLEPROFILEDEF(.AREA.,$,$," + len(2) + "," + len(0.2) +
+         ");\n#105=IFCFIXEDREFERENCESWEPTAREASOLID(#104,$,#102,$,$,#103);\n"
+         "#106=IFCSHAPEREPRESENTATION(#5,'Body','AdvancedSweptSolid',(#105));\n"
+         "#107=IFCPRODUCTDEFINITIONSHAPE($,$,(#106));\n"
+         "#108=IFCBUILDINGELEMENTPROXY('0Sweep00000000000000000',$,'0',$,$,#15,#107,$,.ELEMENT.);\n"
+         "#109=IFCRELCONTAINEDINSPATIALSTRUCTURE('0Sweep000000000000Storey',$,$,$,(#108),#16);\n"
+         "ENDSEC;\nEND-ISO-10303-21;\n";
+    Scratch_Folder folder("fixed_reference_square");
+    const std::string path = folder.write(std::string(unit.name) + ".ifc", t);
+    Loaded_File loaded(path, Model_Load_Options{});
+    BOOST_TEST_REQUIRE(loaded.result == model_load_ok);
+    const std::map<int, Box> boxes = mesh_boxes(loaded);
+    BOOST_TEST_REQUIRE(boxes.size() == 1u);
+    const Box& b = boxes.at(0);
+    const double lo[3] = {b.lo.x, b.lo.y, b.lo.z}, hi[3] = {b.hi.x, b.hi.y, b.hi.z};
+    for (int k = 0; k < 3; ++k) {
+        BOOST_TEST(std::fabs(lo[k] - row.lo[k]) < 1e-6,
+                   "axis " << k << ": " << lo[k] << " against " << row.lo[k]);
+        BOOST_TEST(std::fabs(hi[k] - row.hi[k]) < 1e-6,
+                   "axis " << k << ": " << hi[k] << " against " << row.hi[k]);
+    }
+}

@@ -174,21 +174,14 @@ std::vector<Directrix_Place> directrix_places(Ifc_Curve& directrix, double start
     if (auto* gradient = entity_cast<Ifc_Gradient_Curve>(&directrix); gradient != nullptr) {
         const double d0 = gradient->length_at_parameter(start);
         const double d1 = gradient->length_at_parameter(end);
-        if (!std::isfinite(d0) || !std::isfinite(d1) || !(d1 > d0)) return out;
-        double d = d0;
-        for (int k = 0; k < max_rings; ++k) {
+        for (const Gradient_Station& station : gradient->walk(d0, d1, max_rings, true)) {
             Directrix_Place place;
-            place.distance = d;
-            place.parameter = gradient->parameter_at_length(d);
-            gradient->point_at_distance(d, place.point);
-            Vector3d t(1, 0, 0);
-            if (gradient->tangent_at_distance(d, t)) place.tangent = unit(t);
-            if (distances) place.point = cant_point(cant, d, place.point, place.tangent);
+            place.distance = station.distance;
+            place.parameter = station.parameter;
+            place.point = station.point;
+            place.tangent = station.tangent;
+            if (distances) place.point = cant_point(cant, place.distance, place.point, place.tangent);
             out.push_back(place);
-            if (d >= d1) break;
-            double step = gradient->station_step(d);
-            if (!(step >= 0.0001) || !std::isfinite(step)) step = d1 - d;
-            d = step < d1 - d ? d + step : d1;
         }
         return out;
     }
@@ -291,9 +284,13 @@ void Ifc_Fixed_Reference_Swept_Area_Solid::renumber(Ifc_Entity_Table& target, If
     Ifc_Directrix_Curve_Swept_Area_Solid::renumber(target, source);
 }
 
+// The profile's X is the fixed reference carried onto the plane square to the tangent, its Y the
+// tangent across it: the reference as it is, where it leans along a climbing directrix, sheared
+// the section by the lean and stretched it by the reference's length.
 OpenGL::Matrix Ifc_Fixed_Reference_Swept_Area_Solid::section_axis(const Vector3d& tangent) {
     const Vector3d r = FixedReference != nullptr ? FixedReference->ratios : Vector3d(1, 0, 0);
-    return frame_matrix(r, unit(cross(tangent, r)), tangent);
+    const Vector3d x = unit(r - Vector3d::scaled(tangent, r.dot(tangent)));
+    return frame_matrix(x, unit(cross(tangent, x)), tangent);
 }
 
 void Ifc_Fixed_Reference_Swept_Area_Solid::build_mesh() {

@@ -4,12 +4,15 @@
 #include "model/core/ifc_geometry_quantities.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_polyline.h"
+#include "model/core/ifc_trimmed_curve.h"
 #include "model/geometry/ifc_gradient_curve.h"
+#include "model/geometry/ifc_indexed_poly_curve.h"
 #include "model/geometry/ifc_linear_placement.h"
 #include "model/registry/ifc_entity_registry.h"
 
 #include "step/step_entity.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -20,6 +23,9 @@ using OpenGL::Vector3d;
 namespace {
 
 using Ring = std::vector<Vector3d>;
+
+// A stretch of a gradient curve is walked in at most this many stations.
+constexpr int max_walk_stations = 1000000;
 
 Vector3d unit(const Vector3d& v) {
     Vector3d u = v;
@@ -134,6 +140,129 @@ std::vector<Vector3d> point_directions(const std::vector<Vector3d>& p, bool clos
     return d;
 }
 
+// A place of a directrix's parameter and its length along the disk's points.
+struct Knot {
+    double parameter;
+    double length;
+};
+
+std::vector<double> lengths_along(const std::vector<Vector3d>& p) {
+    std::vector<double> along(p.size(), 0.0);
+    for (std::size_t k = 1; k < p.size(); ++k)
+        along[k] = along[k - 1] + OpenGL::distance(p[k - 1], p[k]);
+    return along;
+}
+
+// Points at parameters 0, 1, 2 ... found in order among the disk's points (which are made from the
+// same coordinates); false when one is not there.
+bool knots_of_points(const std::vector<Vector3d>& p, const std::vector<double>& along,
+                     const std::vector<Vector3d>& at_whole, std::vector<Knot>& out) {
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < at_whole.size(); ++i) {
+        const Vector3d& q = at_whole[i];
+        const double size = std::fmax(std::fmax(std::fabs(q.x), std::fabs(q.y)), std::fabs(q.z));
+        const double tolerance = 1e-9 * (size + 1);
+        std::size_t k = from;
+        while (k < p.size() && !(OpenGL::distance(p[k], q) <= tolerance))
+            ++k;
+        if (k == p.size()) return false;
+        out.push_back(Knot{static_cast<double>(i), along[k]});
+        from = k;
+    }
+    return out.size() >= 2;
+}
+
+// The directrix's parameters against lengths along the disk's points; empty where the directrix
+// kind has no parameters read here (the whole directrix is swept).
+std::vector<Knot> parameter_knots(Ifc_Curve& directrix, const std::vector<Vector3d>& p,
+                                  const std::vector<double>& along) {
+    std::vector<Knot> knots;
+    if (auto* indexed = entity_cast<Ifc_Indexed_Poly_Curve>(&directrix)) {
+        if (!knots_of_points(p, along, indexed->segment_ends(), knots)) knots.clear();
+        return knots;
+    }
+    if (auto* composite = entity_cast<Ifc_Composite_Curve>(&directrix)) {
+        // The segments' lengths as the curve measures them, held to the length of the points.
+        for (const auto& range : composite->ranges) {
+            knots.push_back(Knot{range.start, std::fmin(range.length_start, along.back())});
+            knots.push_back(Knot{range.end, std::fmin(range.length_end, along.back())});
+        }
+        return knots;
+    }
+    if (auto* trimmed = entity_cast<Ifc_Trimmed_Curve>(&directrix)) {
+        // The basis curve's parameters at the trims, as written: a circle's angles in the file's
+        // unit, a line's parameter along its vector. Trims given by points alone are not read.
+        const auto trim = [&](int k, double& value) {
+            for (int j = 0; j < 2; ++j) {
+                const Ifc_Trimming_Select* item = trimmed->trims[2 * k + j];
+                if (item != nullptr && item->is_parameter() && std::isfinite(item->value)) {
+                    value = item->value;
+                    return true;
+                }
+            }
+            return false;
+        };
+        double a = 0, b = 0;
+        if (!trim(0, a) || !trim(1, b) || a == b) return knots;
+        if (entity_cast<Ifc_Conic>(trimmed->BasisCurve) != nullptr && plane_angle_factor > 0) {
+            const double turn = OpenGL::two_pi / plane_angle_factor;
+            if (trimmed->SenseAgreement && b < a) b += turn;
+            if (!trimmed->SenseAgreement && b > a) b -= turn;
+        }
+        knots.push_back(Knot{a, 0});
+        knots.push_back(Knot{b, along.back()});
+        return knots;
+    }
+    if (entity_cast<Ifc_Polyline>(&directrix) != nullptr) {
+        std::vector<Vector3d> vertices;
+        const int n = directrix.point_count();
+        for (int k = 0; k < n; ++k)
+            vertices.push_back(directrix.point(k));
+        if (!knots_of_points(p, along, vertices, knots)) knots.clear();
+    }
+    return knots;
+}
+
+// The length along at a parameter, held to the knots' range: between the two knots that hold it,
+// in proportion.
+double length_at(const std::vector<Knot>& knots, double t) {
+    double lowest = knots.front().parameter, highest = lowest;
+    for (const Knot& k : knots) {
+        lowest = std::fmin(lowest, k.parameter);
+        highest = std::fmax(highest, k.parameter);
+    }
+    t = std::clamp(t, lowest, highest);
+    for (std::size_t k = 0; k + 1 < knots.size(); ++k) {
+        const Knot& a = knots[k];
+        const Knot& b = knots[k + 1];
+        if ((t - a.parameter) * (t - b.parameter) > 0 || a.parameter == b.parameter) continue;
+        return a.length + (b.length - a.length) * (t - a.parameter) / (b.parameter - a.parameter);
+    }
+    return t == knots.front().parameter ? knots.front().length : knots.back().length;
+}
+
+// The disk's points between two lengths along them, the ends cut in proportion.
+std::vector<Vector3d> cut_points(const std::vector<Vector3d>& p, const std::vector<double>& along, double l0,
+                                 double l1) {
+    if (l1 < l0) std::swap(l0, l1);
+    const auto point_at = [&](double l) {
+        const auto at = std::lower_bound(along.begin(), along.end(), l);
+        if (at == along.begin()) return p.front();
+        if (at == along.end()) return p.back();
+        const std::size_t k = static_cast<std::size_t>(at - along.begin());
+        const double span = along[k] - along[k - 1];
+        const double f = span > 0 ? (l - along[k - 1]) / span : 0;
+        return p[k - 1] + Vector3d::scaled(p[k] - p[k - 1], f);
+    };
+    std::vector<Vector3d> out;
+    out.push_back(point_at(l0));
+    for (std::size_t k = 0; k < p.size(); ++k)
+        if (along[k] > l0 && along[k] < l1 && p[k] != out.back()) out.push_back(p[k]);
+    const Vector3d end = point_at(l1);
+    if (end != out.back()) out.push_back(end);
+    return out;
+}
+
 } // namespace
 
 Ifc_Swept_Disk_Solid::Ifc_Swept_Disk_Solid(const Step_Entity& record) : Ifc_Solid_Model(record) {
@@ -144,6 +273,8 @@ Ifc_Swept_Disk_Solid::Ifc_Swept_Disk_Solid(const Step_Entity& record) : Ifc_Soli
     Radius = record.get_real(1);
     InnerRadius_set = record.is_set(2);
     InnerRadius = record.get_real(2);
+    StartParam_set = record.is_set(3);
+    EndParam_set = record.is_set(4);
     StartParam = record.get_real(3);
     EndParam = record.get_real(4);
 }
@@ -161,32 +292,64 @@ void Ifc_Swept_Disk_Solid::add_quantities(Geometry_Quantities& quantities) {
     quantities.profile_radius = Radius;
 }
 
+// The points the disk follows: the directrix's, or a gradient curve's walk in space, between the two
+// parameters.
+std::vector<Vector3d> Ifc_Swept_Disk_Solid::path_points() {
+    std::vector<Vector3d> p;
+    const bool start_set = StartParam_set && std::isfinite(StartParam);
+    const bool end_set = EndParam_set && std::isfinite(EndParam);
+    const bool whole = (!start_set && !end_set) || (start_set && end_set && StartParam == 0 && EndParam == 1);
+    // A gradient curve's own points are those of its vertical segments in the plane of distance
+    // and height; its points in space are those of its walk along the base curve, which a stretch
+    // of it walks from one distance to the other.
+    auto* gradient = entity_cast<Ifc_Gradient_Curve>(Directrix);
+    Dptr_vct<Vector3d> stretch;
+    if (gradient != nullptr && !whole && gradient->BaseCurve != nullptr) {
+        const double length = gradient->length_at_parameter(gradient->end_parameter());
+        const double d0 = std::clamp(start_set ? StartParam : 0.0, 0.0, length);
+        const double d1 = std::clamp(end_set ? EndParam : length, 0.0, length);
+        for (const Gradient_Station& station :
+             gradient->walk(std::fmin(d0, d1), std::fmax(d0, d1), max_walk_stations, false))
+            stretch.add(station.point);
+        if (stretch.count() < 2) return p;
+    }
+    const Dptr_vct<Vector3d>* walked = gradient == nullptr   ? nullptr
+                                       : stretch.count() > 0 ? &stretch
+                                                             : &gradient->space_points();
+    const int n = walked != nullptr ? static_cast<int>(walked->count()) : Directrix->point_count();
+    if (n < 2) return p;
+    // A point equal to the one before is left out: the segment between them has no direction,
+    // and at the start it left the first ring without one (a polyline beginning with its first
+    // point twice, or a B-spline curve sampled before its first knot span, gave no disk at all).
+    // Points merely close stay: their segments have a direction, and real paths join their
+    // curves at such points.
+    p.reserve(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        const Vector3d point = walked != nullptr ? (*walked)[static_cast<uint32_t>(k)] : Directrix->point(k);
+        if (p.empty() || point != p.back()) p.push_back(point);
+    }
+    if (p.size() < 2 || gradient != nullptr || whole) return p;
+    // A stretch of any other directrix is cut from its points by the lengths along them at the
+    // two parameters.
+    const std::vector<double> along = lengths_along(p);
+    const std::vector<Knot> knots = parameter_knots(*Directrix, p, along);
+    if (knots.size() < 2) return p;
+    const double l0 = start_set ? length_at(knots, StartParam) : 0.0;
+    const double l1 = end_set ? length_at(knots, EndParam) : along.back();
+    if (!(std::fabs(l1 - l0) > 0)) return {};
+    return cut_points(p, along, l0, l1);
+}
+
 void Ifc_Swept_Disk_Solid::build_mesh() {
     if (Directrix == nullptr || !(Radius > 0) || !std::isfinite(Radius) || mesh().face_count > 0) return;
     // Asked every time, not only while the directrix has no points: a directrix shared by several
     // disks is built by one builder thread while the others wait, and a count read before that
     // build ends is a count of points still being made (the vector grows under the reader).
     build_curve_points(*Directrix);
-    // A gradient curve's own points are those of its vertical segments in the plane of distance
-    // and height; its points in space are those of its walk along the base curve.
-    auto* gradient = entity_cast<Ifc_Gradient_Curve>(Directrix);
-    const Dptr_vct<Vector3d>* walked = gradient != nullptr ? &gradient->space_points() : nullptr;
-    const int n = walked != nullptr ? static_cast<int>(walked->count()) : Directrix->point_count();
-    if (n < 2) return;
     const int m = circle_point_count - 1;
     if (m < 3) return;
     const bool hollow = InnerRadius_set && InnerRadius > 0 && InnerRadius < Radius;
-    // A point equal to the one before is left out: the segment between them has no direction,
-    // and at the start it left the first ring without one (a polyline beginning with its first
-    // point twice, or a B-spline curve sampled before its first knot span, gave no disk at all).
-    // Points merely close stay: their segments have a direction, and real paths join their
-    // curves at such points.
-    std::vector<Vector3d> p;
-    p.reserve(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) {
-        const Vector3d point = walked != nullptr ? (*walked)[static_cast<uint32_t>(k)] : Directrix->point(k);
-        if (p.empty() || point != p.back()) p.push_back(point);
-    }
+    const std::vector<Vector3d> p = path_points();
     if (p.size() < 2) return;
     const bool closed = Vector3d::near_equal(p.front(), p.back());
     const std::vector<Vector3d> d = point_directions(p, closed);

@@ -4,6 +4,8 @@
 
 #include "model/core/ifc_swept_solids.h"
 
+#include <vector>
+
 class Ifc_Curve;
 
 class Ifc_Swept_Disk_Solid : public Ifc_Solid_Model {
@@ -21,7 +23,16 @@ public:
     double Radius = 0;
     bool InnerRadius_set = false;
     double InnerRadius = 0;
-    // Kept; the mesh follows the directrix's points from end to end.
+    // The stretch of the directrix swept, in its own parameter: a vertex index on a polyline, a
+    // segment index on an indexed poly curve, the basis curve's parameter on a trimmed curve (an
+    // angle in the file's unit on a circle), the segments' parameters on a composite curve and the
+    // distance along on a gradient curve. Unset ends are the directrix's ends, and so are 0 and 1
+    // together, which exporters long wrote for the whole directrix whatever its parameters.
+    bool StartParam_set = false;
+    bool EndParam_set = false;
     double StartParam = 0;
     double EndParam = 0;
+
+private:
+    std::vector<OpenGL::Vector3d> path_points();
 };

@@ -14,11 +14,6 @@ namespace {
 // The walk ends after this many stations whatever the steps say.
 constexpr int max_stations = 1000000;
 
-OpenGL::Vector3d location_of(const Ifc_Placement* placement) {
-    if (placement == nullptr || placement->Location == nullptr) return OpenGL::Vector3d(0, 0, 0);
-    return placement->Location->coordinates();
-}
-
 } // namespace
 
 Ifc_Gradient_Curve::Ifc_Gradient_Curve(const Step_Entity& record) : Ifc_Composite_Curve(record) {
@@ -35,7 +30,6 @@ void Ifc_Gradient_Curve::build_mesh() {
     if (BaseCurve != nullptr) BaseCurve->build_mesh();
     std::lock_guard<std::mutex> guard(build_lock_);
     if (!space_points().empty() || !stations().empty()) return;
-    // The vertical segments' ranges serve the interpolated heights.
     build_points();
     sample(nullptr, true);
 }
@@ -125,30 +119,36 @@ bool Ifc_Gradient_Curve::point_at_distance(double distance, OpenGL::Vector3d& ou
     return true;
 }
 
-double Ifc_Gradient_Curve::interpolated_height(double t) {
-    for (std::size_t k = 0; k < ranges.size(); ++k) {
-        const Segment_Range& r = ranges[k];
-        auto* segment = Segments[static_cast<uint32_t>(r.segment)]->as_curve_segment();
-        if (segment == nullptr || t < r.start - 1e-12 || t > r.end + 1e-12) continue;
-        const OpenGL::Vector3d l = segment->location();
-        OpenGL::Vector3d n(0, 0, 0);
-        const auto next = static_cast<uint32_t>(r.segment + 1);
-        if (next < Segments.count()) {
-            if (auto* following = Segments[next]->as_curve_segment()) n = following->location();
-        } else if (EndPoint != nullptr) {
-            n = location_of(EndPoint);
+std::vector<Gradient_Station> Ifc_Gradient_Curve::walk(double d0, double d1, int most, bool tangents) {
+    std::vector<Gradient_Station> out;
+    if (!std::isfinite(d0) || !std::isfinite(d1) || !(d1 > d0)) return out;
+    double d = d0;
+    for (int k = 0; k < most; ++k) {
+        Gradient_Station station;
+        station.distance = d;
+        station.parameter = parameter_at_length(d);
+        point_at_distance(d, station.point);
+        OpenGL::Vector3d t(1, 0, 0);
+        if (tangents && tangent_at_distance(d, t)) {
+            t.normalize();
+            station.tangent = t;
         }
-        if (std::fabs(n.x) < 1e-6 && std::fabs(n.y) < 1e-6 && std::fabs(n.z) < 1e-6) n = l;
-        const double span = segment->parent_end_parameter() - segment->parent_start_parameter();
-        const double f = std::fabs(span) > 0 ? (t - r.start) / span : 0;
-        return l.y + (n.y - l.y) * f;
+        out.push_back(station);
+        if (d >= d1) break;
+        double step = station_step(d);
+        if (!(step >= 0.0001) || !std::isfinite(step)) step = d1 - d;
+        d = step < d1 - d ? d + step : d1;
     }
-    return 0;
+    return out;
 }
 
+// The point at the parameter's distance along, at the height of the vertical segments there: the
+// heights were once taken on the straight lines between the segments' starts, 0.9 m under the
+// top of a crest of 10 km radius.
 OpenGL::Vector3d Ifc_Gradient_Curve::point_at_parameter(double t) {
-    OpenGL::Vector3d p = BaseCurve != nullptr ? BaseCurve->point_at_parameter(t) : OpenGL::Vector3d(0, 0, 0);
-    p.z = interpolated_height(t);
+    OpenGL::Vector3d p(0, 0, 0);
+    if (BaseCurve == nullptr) return p;
+    point_at_distance(length_at_parameter(t), p);
     return p;
 }
 
@@ -175,10 +175,14 @@ double Ifc_Gradient_Curve::length_at_parameter(double t) {
     return BaseCurve != nullptr ? BaseCurve->length_at_parameter(t) : 0;
 }
 
+// The walk between the parameters' distances: the stations of the base curve and of the vertical
+// segments, so that a crest or a sag between two of the base curve's samples is drawn and listed
+// by its own points.
 Curve_Samples Ifc_Gradient_Curve::sample_range(double a, double b) {
     if (BaseCurve == nullptr) return {};
-    Curve_Samples samples = BaseCurve->sample_range(a, b);
-    for (Curve_Sample& s : samples)
-        s.point.z = interpolated_height(s.parameter);
+    Curve_Samples samples;
+    for (const Gradient_Station& station :
+         walk(length_at_parameter(a), length_at_parameter(b), max_stations, false))
+        samples.push_back(Curve_Sample{station.parameter, station.point});
     return samples;
 }

@@ -6,6 +6,17 @@
 
 #include <mutex>
 
+#include <vector>
+
+// One station of a gradient curve's walk: its distance along, the base curve's parameter there, the
+// point at the height of the vertical segments and, when asked, the unit tangent (else +x).
+struct Gradient_Station {
+    double distance = 0;
+    double parameter = 0;
+    OpenGL::Vector3d point{0, 0, 0};
+    OpenGL::Vector3d tangent{1, 0, 0};
+};
+
 class Ifc_Gradient_Curve : public Ifc_Composite_Curve {
 public:
     explicit Ifc_Gradient_Curve(const Step_Entity& record);
@@ -30,8 +41,11 @@ public:
 
     // True, with the point's Z set, when a vertical segment answers.
     bool height_at_distance(double distance, OpenGL::Vector3d& point);
-    // Straight interpolation between segment start points; 0 without a segment.
-    double interpolated_height(double t);
+    // The curve walked by distance from d0 to d1 at its own stations (station_step), both ends
+    // included, at most max_stations of them; empty unless d0 < d1, both finite. Every answer
+    // by parameter (points, samples, tangents) is a point of this walk, at the heights of the
+    // vertical segments.
+    std::vector<Gradient_Station> walk(double d0, double d1, int max_stations, bool tangents);
     // The length from a distance to the next station of the curve's own walk: the
     // base curve's step, shortened to that of the vertical segments; DBL_MAX where the
     // base curve ends. Reads nothing the walk writes, so sweeps on several threads

@@ -100,6 +100,29 @@ void Ifc_Indexed_Poly_Curve::walk_segments() {
     }
 }
 
+std::vector<OpenGL::Vector3d> Ifc_Indexed_Poly_Curve::segment_ends() const {
+    std::vector<OpenGL::Vector3d> out;
+    OpenGL::Vector3d p;
+    if (Segments.empty()) {
+        const uint32_t n = list_point_count();
+        for (uint32_t k = 0; k < n; ++k)
+            if (list_point(k, p)) out.push_back(p);
+        return out;
+    }
+    for (const Indexed_Curve_Segment& segment : Segments) {
+        const std::vector<uint32_t>& ix = segment.indices;
+        if (ix.empty()) continue;
+        if (out.empty() && list_point(ix.front() - 1, p)) out.push_back(p);
+        if (segment.line || ix.size() != 3) {
+            for (std::size_t j = 1; j < ix.size(); ++j)
+                if (list_point(ix[j] - 1, p)) out.push_back(p);
+        } else if (list_point(ix.back() - 1, p)) {
+            out.push_back(p);
+        }
+    }
+    return out;
+}
+
 int Ifc_Indexed_Poly_Curve::point_count() {
     if (Segments.empty()) return static_cast<int>(list_point_count());
     std::lock_guard<std::mutex> guard(build_lock_);

@@ -35,6 +35,9 @@ public:
     int point_count() override;
     OpenGL::Vector3d point(int index) override;
     bool evaluate(double, Curve_Frame&) override { return false; }
+    // The points at whole parameters: the first point, then the end of each segment (each point of
+    // a line segment ends one); the list's points without segments.
+    std::vector<OpenGL::Vector3d> segment_ends() const;
 
     Ifc_Geometric_Representation_Item* Points = nullptr;
     std::vector<Indexed_Curve_Segment> Segments;
