@@ -17,6 +17,7 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -70,9 +71,11 @@ struct Window_In_Language {
 BOOST_AUTO_TEST_SUITE(window_language_gl, *boost::unit_test::precondition(On_X_Server()))
 
 // Found by a new user: in the Polish window the structure tree's Type column read "Project",
-// "Site", "Building", "Building Storey" and "Wall Standard Case" below a Polish "Ściany". Every
-// type caption of the expanded tree, every header of its columns and every caption, tip, tab and
-// menu of the window reads in the window's language (the names the model gives aside).
+// "Site", "Building", "Building Storey" and "Wall Standard Case" below a Polish "Ściany", and the
+// colour-source menu of the view's colours read "Use standard colors" and "Force material
+// color". Every type caption of the expanded tree, every header of its columns, every caption,
+// tip and tab of the window and every entry of its menus reads in the window's language (the
+// names the model gives aside).
 BOOST_DATA_TEST_CASE(the_window_and_its_structure_tree_read_in_the_chosen_language,
                      boost::unit_test::data::make(language_rows), row) {
     Window_In_Language s(row.language);
@@ -105,6 +108,15 @@ BOOST_DATA_TEST_CASE(the_window_and_its_structure_tree_read_in_the_chosen_langua
         ++texts;
     }
     BOOST_TEST(texts > 100);
+    // The menus the ribbon's arrows and the right button open, shown or not yet.
+    std::vector<language_test::Shown_Text> menus;
+    for (const QMenu* m : w.findChildren<QMenu*>()) {
+        menus.push_back({QStringLiteral("title of ") + m->objectName(), m->title()});
+        language_test::menu_texts(m->objectName(), m->actions(), menus);
+    }
+    BOOST_TEST(menus.size() > 100u);
+    for (const language_test::Shown_Text& t : menus)
+        check(QStringLiteral("menu ") + t.where, t.text);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
