@@ -582,8 +582,9 @@ BOOST_DATA_TEST_CASE(every_text_of_the_window_reads_in_its_language,
     for (const language_test::Shown_Text& t : language_test::shown_texts(w)) {
         ++texts;
         const QStringList foreign = words.foreign(t.text, english);
-        BOOST_TEST(foreign.isEmpty(), t.where.toStdString() << ": \"" << t.text.toStdString() << "\" ("
-                                                             << foreign.join(QLatin1Char(' ')).toStdString() << ')');
+        BOOST_TEST(foreign.isEmpty(), t.where.toStdString()
+                                          << ": \"" << t.text.toStdString() << "\" ("
+                                          << foreign.join(QLatin1Char(' ')).toStdString() << ')');
     }
     for (const int side : {0, 1}) {
         const QStringList foreign = words.foreign(w.side_caption(side), english);
