@@ -31,11 +31,18 @@ namespace {
 struct Language_Row {
     const char* language;
     bool english;
+    const char* sample;
+    int rows; // at least this many rows of the expanded tree
 };
 std::ostream& operator<<(std::ostream& os, const Language_Row& row) {
-    return os << row.language;
+    return os << row.language << " over " << row.sample;
 }
-const Language_Row language_rows[] = {{"English", true}, {"Polski", false}};
+const char* const house = "xBimTeam-XbimEssentials/SampleHouse4.ifc";
+const char* const railway = "buildingSMART-IFC4.3.x-sample-models/linear-placement-of-signal.ifc";
+const Language_Row language_rows[] = {{"English", true, house, 50},
+                                      {"Polski", false, house, 50},
+                                      {"English", true, railway, 20},
+                                      {"Polski", false, railway, 20}};
 
 // The window's texts of a language for the life of the fixture, and the window on the X server
 // with settings in memory and the GPU warning off.
@@ -71,7 +78,8 @@ struct Window_In_Language {
 BOOST_AUTO_TEST_SUITE(window_language_gl, *boost::unit_test::precondition(On_X_Server()))
 
 // Found by a new user: in the Polish window the structure tree's Type column read "Project",
-// "Site", "Building", "Building Storey" and "Wall Standard Case" below a Polish "Ściany", and the
+// "Site", "Building", "Building Storey" and "Wall Standard Case" below a Polish "Ściany" (and a
+// railway's "Alignment Horizontal" and "Railway Part" below a Polish "Oś trasy"), and the
 // colour-source menu of the view's colours read "Use standard colors" and "Force material
 // color". Every type caption of the expanded tree, every header of its columns, every caption,
 // tip and tab of the window and every entry of its menus reads in the window's language (the
@@ -80,7 +88,7 @@ BOOST_DATA_TEST_CASE(the_window_and_its_structure_tree_read_in_the_chosen_langua
                      boost::unit_test::data::make(language_rows), row) {
     Window_In_Language s(row.language);
     Tfrm_ifc_view& w = *s.window;
-    show_drawn_sample(w, s.file, "xBimTeam-XbimEssentials/SampleHouse4.ifc");
+    show_drawn_sample(w, s.file, row.sample);
     QApplication::processEvents();
     click_ribbon_item(w, "btn_expand_all");
     QApplication::processEvents();
@@ -99,7 +107,7 @@ BOOST_DATA_TEST_CASE(the_window_and_its_structure_tree_read_in_the_chosen_langua
             check(QStringLiteral("type of row %1").arg(r), grid.GetCellText(type_column, r));
             ++types;
         }
-    BOOST_TEST(types > 50);
+    BOOST_TEST(types > row.rows);
     for (int c = 0; c < grid.ColCount(); ++c)
         check(QStringLiteral("structure header %1").arg(c), grid.GetCellText(c, 0));
     int texts = 0;
