@@ -355,6 +355,68 @@ BOOST_DATA_TEST_CASE(a_click_on_the_arrow_of_a_ribbon_button_opens_its_menu, bda
     BOOST_TEST(runs == 1);
 }
 
+// Found by a new user: in a window 1,280 pixels wide the view tab's "View" group folds into one
+// button, and its menu listed "Colours" twice and "Minimap" twice: each switch and, below it, a
+// sub-menu of the same caption. In the menu of every folded group no two entries read alike, and
+// a split button's switch is the first entry of its sub-menu.
+BOOST_AUTO_TEST_CASE(the_menu_of_a_folded_group_lists_each_command_once) {
+    English_Texts texts;
+    Shown_Window s(house);
+    int folded = 0;
+    for (int t = 0; t < s.w().ribbon->tab_count(); ++t) {
+        const Ribbon::Tab& tab = s.w().ribbon->tab_at(t);
+        if (!tab.visible || tab.page == nullptr) continue;
+        s.w().ribbon->set_active_tab(tab.name);
+        QApplication::processEvents();
+        for (Ribbon_Group* group : tab.page->groups()) {
+            if (!group->collapsed() || group->collapsed_button() == nullptr) continue;
+            ++folded;
+            Ribbon_Button& b = *group->collapsed_button();
+            auto* menu = qobject_cast<QMenu*>(s.popup_of_click(b, arrow_point(b)));
+            BOOST_TEST_REQUIRE(menu != nullptr, group->objectName().toStdString());
+            std::set<QString> captions;
+            for (QAction* entry : menu->actions()) {
+                if (!entry->isVisible() || entry->isSeparator()) continue;
+                const QString caption = entry->text().remove(QLatin1Char('&'));
+                BOOST_TEST(captions.insert(caption).second, group->objectName().toStdString()
+                                                                << ": \"" << caption.toStdString()
+                                                                << "\" twice");
+            }
+        }
+    }
+    BOOST_TEST(folded > 0);
+    // The colours' entry opens the colours' drop-down, led by their switch while the menu is open.
+    s.w().ribbon->set_active_tab(QStringLiteral("tab_view"));
+    QApplication::processEvents();
+    Ribbon_Group* view = s.w().ribbon->find_group(QStringLiteral("bar_view"));
+    BOOST_TEST_REQUIRE(view != nullptr);
+    BOOST_TEST_REQUIRE(view->collapsed());
+    Ribbon_Button& b = *view->collapsed_button();
+    Bar_Item& colours = s.w().item("btn_use_colors");
+    QMenu* drop_down = colours.DropDownMenu();
+    BOOST_TEST_REQUIRE(drop_down != nullptr);
+    bool led = false, in_group_menu = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        poll.stop();
+        for (QAction* entry : menu->actions())
+            if (entry->menu() == drop_down) in_group_menu = entry->text() == colours.text();
+        const QList<QAction*> entries = drop_down->actions();
+        led = entries.size() > 2 && entries[0] == &colours && entries[1]->isSeparator();
+        menu->close();
+    });
+    poll.start(20);
+    QTest::mouseClick(&b, Qt::LeftButton, {}, arrow_point(b));
+    (void)QTest::qWaitFor([&] { return !poll.isActive(); }, 60000);
+    poll.stop();
+    BOOST_TEST(in_group_menu);
+    BOOST_TEST(led);
+    // Closed, the drop-down is as the button's arrow shows it.
+    BOOST_TEST(!drop_down->actions().contains(&colours));
+}
+
 BOOST_AUTO_TEST_CASE(the_entries_of_the_length_menu_each_have_their_own_caption) {
     English_Texts texts;
     Shown_Window s;

@@ -7,6 +7,7 @@
 #include "project/ui/Ifc_compare_form.h"
 
 #include "../full_disk.h"
+#include "../language_words.h"
 #include "../own_home.h"
 #include "../trees/revision_fixture.h"
 #include "../unwritable_folder.h"
@@ -536,19 +537,60 @@ BOOST_AUTO_TEST_CASE(the_revision_combos_compare_any_two_versions_of_a_chain) {
 
     // The wall of the load has no version of the first revision: its slot says so.
     w.show_object(load);
-    BOOST_TEST(entries(*w.combo_revision_first) == (QStringList{"Rev. 0", "Rev. 1 (brak)", "Rev. 2"}));
+    BOOST_TEST(entries(*w.combo_revision_first) == (QStringList{"Rev. 0", "Rev. 1 (none)", "Rev. 2"}));
     BOOST_TEST(w.object_a() == load);
     BOOST_TEST(w.object_b() == load->get_product()->next_revision->tree_node);
     // A side set to the empty slot has nothing: its rows are one-sided.
     choose(*w.combo_revision_first, 1);
     BOOST_TEST(w.object_a() == nullptr);
-    BOOST_TEST(w.side_caption(0).toStdString() == "Object A: Rev. 1 (brak)");
+    BOOST_TEST(w.side_caption(0).toStdString() == "Object A: Rev. 1 (none)");
     BOOST_TEST(w.comparison_tree() != nullptr);
     BOOST_TEST(w.comparison_tree()->one_side_missing());
 
     // Two objects picked by the user have no revisions to choose.
     w.show_object_pair(moved, load);
     BOOST_TEST(!w.combo_revision_first->isVisible());
+}
+
+// Found by a new user: in the English window a revision without a version of the object read
+// "Rev. 1 (brak)" in the revision lists and above its side. Every caption, list entry, tip and
+// menu of the window over a chain with such a revision reads in the window's language.
+BOOST_DATA_TEST_CASE(every_text_of_the_window_reads_in_its_language,
+                     boost::unit_test::data::make({"English", "Polski"}), language) {
+    struct Texts_Cleared {
+        ~Texts_Cleared() {
+            set_kv_text_callback(nullptr);
+            program_texts.clear();
+        }
+    } cleared;
+    BOOST_TEST_REQUIRE(program_texts.load_file(
+        UnicodeString::from_utf8(std::string(TESSALINE_LANG_DIR "/") + language + ".lang")));
+    set_kv_text_callback(get_program_text);
+    const bool english = std::string(language) == "English";
+    const language_test::Language_Words words;
+    Three_Versions m("compare_window_words");
+    BOOST_TEST_REQUIRE(m.loaded);
+    Ifc_Tree_Node* load = m.base_node(u"WallLoad");
+    BOOST_TEST_REQUIRE(load != nullptr);
+    Tfrm_ifc_compare w(nullptr);
+    show_window(w);
+    w.set_revision_mode(0x1FE);
+    w.show_object(load);
+    choose(*w.combo_revision_first, 1);
+    BOOST_TEST_REQUIRE(w.object_a() == nullptr); // the side of the revision without the wall
+    int texts = 0;
+    for (const language_test::Shown_Text& t : language_test::shown_texts(w)) {
+        ++texts;
+        const QStringList foreign = words.foreign(t.text, english);
+        BOOST_TEST(foreign.isEmpty(), t.where.toStdString()
+                                          << ": \"" << t.text.toStdString() << "\" ("
+                                          << foreign.join(QLatin1Char(' ')).toStdString() << ')');
+    }
+    for (const int side : {0, 1}) {
+        const QStringList foreign = words.foreign(w.side_caption(side), english);
+        BOOST_TEST(foreign.isEmpty(), w.side_caption(side).toStdString());
+    }
+    BOOST_TEST(texts > 20);
 }
 
 // The sides are labelled with what they show (above the grid and in the view's legend), the

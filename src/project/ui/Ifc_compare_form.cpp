@@ -193,6 +193,11 @@ QString revision_label(int slot) {
     return text_or("txt_revision", "Rev.") + QLatin1Char(' ') + QString::number(slot);
 }
 
+// Beside a revision that holds no version of the object.
+QString missing_mark() {
+    return QStringLiteral(" (") + text_or("txt_revision_missing", "none") + QLatin1Char(')');
+}
+
 const Ifc_File_Node* file_of(const Ifc_Product* p) {
     return p != nullptr ? dynamic_cast<const Ifc_File_Node*>(p->owning_file) : nullptr;
 }
@@ -625,7 +630,7 @@ QString Tfrm_ifc_compare::side_caption(int side) const {
     const Ifc_Product* p = slots_[std::size_t(slot)];
     const Ifc_Tree_Node* shown = side == 0 ? object_a_ : object_b_;
     if (!pair_mode_) caption += QStringLiteral(": ") + revision_label(slot);
-    if (shown == nullptr || p == nullptr) return caption + QStringLiteral(" (brak)");
+    if (shown == nullptr || p == nullptr) return caption + missing_mark();
     if (const Ifc_File_Node* file = file_of(p); file != nullptr) {
         QString name = to_qstring(file->display_name);
         if (name.isEmpty()) name = QFileInfo(to_qstring(file->file.path)).fileName();
@@ -691,7 +696,7 @@ void Tfrm_ifc_compare::fill_revision_combos() {
         const QSignalBlocker quiet(combo);
         combo->clear();
         for (std::size_t i = 0; i < slots_.size(); ++i)
-            combo->addItem(revision_label(int(i)) + (slots_[i] == nullptr ? QStringLiteral(" (brak)") : QString()));
+            combo->addItem(revision_label(int(i)) + (slots_[i] == nullptr ? missing_mark() : QString()));
         combo->setCurrentIndex(index >= 0 && index < int(slots_.size()) ? index : (slots_.empty() ? -1 : 0));
     }
     filling_combos_ = false;

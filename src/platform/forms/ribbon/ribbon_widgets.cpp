@@ -2,6 +2,7 @@
 
 #include "platform/forms/ribbon/ribbon.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QActionEvent>
 #include <QtGui/QCursor>
@@ -500,6 +501,29 @@ void Ribbon_Group::set_collapsed(bool on) {
     update();
 }
 
+namespace {
+
+// Puts the command at the head of its drop-down, above a separator, until the folded menu closes
+// (the button that shows the drop-down otherwise is hidden while its group is folded). A command
+// chosen there runs after the menus closed, as every menu entry does.
+void lend_command(QMenu& folded, QMenu& drop, QAction& command) {
+    const QList<QAction*> entries = drop.actions();
+    QAction* first = entries.isEmpty() ? nullptr : entries.front();
+    drop.insertAction(first, &command);
+    QPointer<QAction> gap = first != nullptr ? drop.insertSeparator(first) : nullptr;
+    QPointer<QMenu> menu(&drop);
+    QPointer<QAction> lent(&command);
+    QObject::connect(
+        &folded, &QMenu::aboutToHide, &drop,
+        [menu, lent, gap] {
+            if (menu && lent) menu->removeAction(lent);
+            if (gap) delete gap.data();
+        },
+        Qt::SingleShotConnection);
+}
+
+} // namespace
+
 void Ribbon_Group::fill_collapsed_menu() {
     collapsed_menu_->clear();
     for (QAction* link : actions()) {
@@ -511,17 +535,22 @@ void Ribbon_Group::fill_collapsed_menu() {
             entry->setText(item->text());
             if (item->toolTip() != item->text()) entry->setToolTip(item->toolTip());
         } else {
-            collapsed_menu_->addAction(link);
-            // A split button (a command or a switch with a drop-down beside it) keeps its entry for
-            // the command, and its drop-down follows it as a sub-menu: a menu entry cannot be both.
+            // A split button is a command or a switch with a drop-down beside it, and a menu entry
+            // cannot be both: its entry is the drop-down, which the command leads while the folded
+            // menu is open. A command entry and a sub-menu of the same caption below it left the
+            // user guessing which was which.
             const bool split = item && (item->ButtonStyle() == Bar_Button_Style::bsDropDown ||
                                         item->ButtonStyle() == Bar_Button_Style::bsCheckedDropDown);
-            if (split && item->DropDownMenu()) {
-                QAction* entry = collapsed_menu_->addMenu(item->DropDownMenu());
-                entry->setText(item->text());
-                entry->setVisible(link->isVisible());
-                entry->setEnabled(link->isEnabled());
+            QMenu* drop = split ? item->DropDownMenu() : nullptr;
+            if (drop == nullptr) {
+                collapsed_menu_->addAction(link);
+                continue;
             }
+            QAction* entry = collapsed_menu_->addMenu(drop);
+            entry->setText(item->text());
+            entry->setVisible(link->isVisible());
+            entry->setEnabled(link->isEnabled());
+            lend_command(*collapsed_menu_, *drop, *link);
         }
     }
 }
