@@ -29,6 +29,24 @@ if(TESSALINE_SANITIZE)
     endforeach()
 endif()
 
+# The other builds put each function in a section of its own and link with lld where it is
+# installed, the functions a model's load runs first and together (cmake/link_order.txt, made by
+# tools/make_link_order.py): left where the compiler put them, they lay spread over all of
+# load_model's 2.5 MiB of code, the kernel maps 64 KiB of a cached program around every page a
+# fault asks for, and the whole code was resident after a load (1.2 of SampleHouse4's file at
+# its highest point). The sanitizer and fuzzing builds keep their own layout.
+option(TESSALINE_LINK_ORDER "Lay out the functions a load runs together at the link (lld)" ON)
+if(TESSALINE_LINK_ORDER AND NOT TESSALINE_SANITIZE AND NOT TESSALINE_TSAN AND NOT TESSALINE_FUZZ
+   AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    find_program(TESSALINE_LLD NAMES ld.lld)
+    if(TESSALINE_LLD)
+        add_compile_options(-ffunction-sections)
+        # A name the program no longer has is passed over: a list made before a change still serves.
+        add_link_options(-fuse-ld=lld "LINKER:--symbol-ordering-file=${TESSALINE_ROOT}/cmake/link_order.txt"
+                         "LINKER:--no-warn-symbol-ordering")
+    endif()
+endif()
+
 # Warnings every C++ target of the repository gets beside -Wall -Wextra: an overriding member
 # without `override` (a signature that drifts from its base's then hides it instead of failing
 # to compile). Qt's Q_OBJECT turns them off for what it declares.

@@ -835,6 +835,7 @@ void Ifc_Tree::add_location_properties(Double_Progress_Bar* bar, int workers) {
                                              jobs.begin(), jobs.end(), [](const Product_Job& job) {
                                                  return job.ids != 0 && rows_may_wait(job);
                                              })));
+        std::vector<Held_Row> spare;
         for (const Product_Job& job : jobs) {
             if (job.ids == 0) continue;
             const uint32_t first = taken.next + job.first_id;
@@ -843,7 +844,8 @@ void Ifc_Tree::add_location_properties(Double_Progress_Bar* bar, int workers) {
                 continue;
             }
             Taken_Ids ids{first, first + job.ids};
-            make_rows_now(ids, held->tables(), job.holder, &held->at(first), held->texts());
+            make_rows_now(ids, held->tables(), job.holder, held->run_at(first, job.ids, spare),
+                          held->texts());
         }
         hold_or_make_left_sets(left, held.get());
         if (held->holds_any()) {

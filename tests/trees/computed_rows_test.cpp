@@ -22,6 +22,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <latch>
@@ -399,6 +400,102 @@ BOOST_AUTO_TEST_CASE(rows_asked_from_several_threads_at_once_are_those_one_reade
     BOOST_TEST(shared.tree.entities.held_rows->held_count() == 0u);
     for (std::size_t r = 0; r < readers; ++r)
         BOOST_TEST(seen[r] == expected, "reader " << r);
+}
+
+namespace {
+
+// A table of held records made for `made` records, then `appended` more in runs of `run` each (a
+// merge's runs moved in): every record read back as written, and runs read from any place.
+struct Blocks_Case {
+    uint32_t made;
+    std::size_t appended;
+    std::size_t run;
+};
+std::ostream& operator<<(std::ostream& os, const Blocks_Case& c) {
+    return os << c.made << " made, " << c.appended << " appended in runs of " << c.run;
+}
+
+const Blocks_Case blocks_cases[] = {
+    {0, 0, 1},
+    {5, 0, 1},
+    {Held_Row_Blocks::block_records, 0, 1},
+    {85000, 0, 1},                              // a roof of 5,000 members
+    {0, 10000, 37},                             // moved into an empty table
+    {100, 9000, 4096},                          // a last block made to its count, then grown
+    {Held_Row_Blocks::block_records - 1, 3, 2}, // a run across the first block's end
+    {Held_Row_Blocks::block_records + 17, 20000, 1},
+};
+
+Held_Row numbered_row(std::size_t i) {
+    Held_Row row;
+    row.number = static_cast<double>(i) + 0.25;
+    row.op = Held_Row::measure_row;
+    row.set = static_cast<uint8_t>(i % 4);
+    row.caption = static_cast<uint8_t>(i % 32);
+    row.kind = static_cast<uint8_t>(i % 7);
+    return row;
+}
+
+bool same_row(const Held_Row& a, const Held_Row& b) {
+    const double an = a.number, bn = b.number;
+    return an == bn && a.op == b.op && a.set == b.set && a.caption == b.caption && a.kind == b.kind;
+}
+
+} // namespace
+
+// A large model's held records are kept in blocks of 48 KiB, which fit among the free blocks the
+// load's earlier stages leave in the heap (one block of 1 MB took fresh pages at the highest point):
+// what is written is read back, and a run across two blocks is read as one.
+BOOST_DATA_TEST_CASE(held_records_in_blocks_read_back_as_written, bdata::make(blocks_cases), c) {
+    Held_Row_Blocks blocks(c.made);
+    BOOST_TEST(blocks.size() == c.made);
+    for (std::size_t i = 0; i < c.made; ++i)
+        blocks[i] = numbered_row(i);
+    blocks.reserve(c.made + c.appended);
+    std::vector<Held_Row> more;
+    for (std::size_t i = 0; i < c.appended; ++i)
+        more.push_back(numbered_row(c.made + i));
+    for (std::size_t at = 0; at < more.size(); at += c.run)
+        blocks.append(more.data() + at, std::min(c.run, more.size() - at));
+    const std::size_t all = c.made + c.appended;
+    BOOST_TEST_REQUIRE(blocks.size() == all);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < all; ++i)
+        wrong += same_row(blocks[i], numbered_row(i)) ? 0 : 1;
+    BOOST_TEST(wrong == 0u);
+    BOOST_TEST(blocks.largest_block_bytes() <= Held_Row_Blocks::block_records * sizeof(Held_Row));
+    BOOST_TEST(blocks.largest_block_bytes() <= 64u * 1024u);
+    BOOST_TEST((all == 0) == (blocks.largest_block_bytes() == 0));
+    // Runs from every place a block ends, and from the start.
+    for (std::size_t end = 0; end <= all; end += Held_Row_Blocks::block_records)
+        for (const std::size_t from : {end > 3 ? end - 3 : 0, end, std::size_t{0}})
+            for (const std::size_t length : {std::size_t{1}, std::size_t{6}, std::size_t{5000}}) {
+                if (from + length > all) continue;
+                std::vector<Held_Row> spare;
+                const Held_Row* run = blocks.run_at(from, length, spare);
+                const std::vector<Held_Row> copy = blocks.copy_run(from, length);
+                BOOST_TEST_REQUIRE(copy.size() == length);
+                std::size_t differing = 0;
+                for (std::size_t k = 0; k < length; ++k)
+                    differing +=
+                        same_row(run[k], numbered_row(from + k)) && same_row(copy[k], run[k]) ? 0 : 1;
+                BOOST_TEST(differing == 0u, "run of " << length << " from " << from);
+            }
+}
+
+// The railway's 126,533 rows and AC11's 23,226 wait as records after the load, none of them in a
+// block of more than 64 KiB.
+BOOST_AUTO_TEST_CASE(a_large_models_held_records_take_no_block_over_64_kib) {
+    for (const char* name : {"buildingSMART-IFC4.x-IF/01-ACCA-RFI-Track-Cancello-San-Felice-a-Cancello.ifc",
+                             "opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc"}) {
+        trees_test::Loaded_File loaded(trees_test::sample(name), {});
+        BOOST_TEST_REQUIRE(loaded.result == model_load_ok);
+        const Held_Rows* held = loaded.tree.entities.held_rows.get();
+        BOOST_TEST_REQUIRE(held != nullptr);
+        BOOST_TEST(held->held_count() > 100u, name);
+        BOOST_TEST(held->largest_record_block_bytes() > 0u, name);
+        BOOST_TEST(held->largest_record_block_bytes() <= 64u * 1024u, name);
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

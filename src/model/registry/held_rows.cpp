@@ -96,6 +96,69 @@ void make_rows_now(Taken_Ids& ids, const Row_Tables& tables, Ifc_Tree_Node* hold
     }
 }
 
+Held_Row_Blocks::Held_Row_Blocks(uint32_t records) : size_(records) {
+    blocks_.reserve((std::size_t{records} + block_records - 1) >> block_shift);
+    for (std::size_t left = records; left != 0;) {
+        last_room_ = std::min<std::size_t>(left, block_records);
+        // Default-initialised: not cleared (see the class).
+        blocks_.emplace_back(new Held_Row[last_room_]);
+        left -= last_room_;
+    }
+}
+
+const Held_Row* Held_Row_Blocks::run_at(std::size_t record, std::size_t records,
+                                        std::vector<Held_Row>& spare) const {
+    if (records == 0) return nullptr;
+    if (record >> block_shift == (record + records - 1) >> block_shift) return &(*this)[record];
+    spare = copy_run(record, records);
+    return spare.data();
+}
+
+std::vector<Held_Row> Held_Row_Blocks::copy_run(std::size_t record, std::size_t records) const {
+    std::vector<Held_Row> rows(records);
+    for (std::size_t k = 0; k < records;) {
+        const std::size_t at = record + k;
+        const std::size_t in_block =
+            std::min<std::size_t>(records - k, block_records - (at & (block_records - 1)));
+        std::copy_n(&(*this)[at], in_block, rows.data() + k);
+        k += in_block;
+    }
+    return rows;
+}
+
+void Held_Row_Blocks::reserve(std::size_t records) {
+    blocks_.reserve((records + block_records - 1) >> block_shift);
+}
+
+void Held_Row_Blocks::append(const Held_Row* records, std::size_t count) {
+    while (count != 0) {
+        const std::size_t before_last = blocks_.empty() ? 0 : (blocks_.size() - 1) << block_shift;
+        if (blocks_.empty() || size_ == before_last + last_room_) {
+            std::unique_ptr<Held_Row[]> whole(new Held_Row[block_records]);
+            if (!blocks_.empty() && last_room_ < block_records) {
+                // The last block was made to the records' count: grown to a whole block.
+                std::copy_n(blocks_.back().get(), last_room_, whole.get());
+                blocks_.back() = std::move(whole);
+            } else {
+                blocks_.push_back(std::move(whole));
+            }
+            last_room_ = block_records;
+            continue;
+        }
+        const std::size_t used = size_ - before_last;
+        const std::size_t taken = std::min(count, last_room_ - used);
+        std::copy_n(records, taken, blocks_.back().get() + used);
+        records += taken;
+        count -= taken;
+        size_ += taken;
+    }
+}
+
+std::size_t Held_Row_Blocks::largest_block_bytes() const {
+    if (blocks_.empty()) return 0;
+    return (blocks_.size() > 1 ? std::size_t{block_records} : last_room_) * sizeof(Held_Row);
+}
+
 Held_Rows::Held_Rows(const Row_Tables& tables, uint32_t first_id, uint32_t ids, const Held_Row_Texts& texts)
     : tables_(tables), first_id_(first_id), rows_(ids), texts_(texts) {}
 
@@ -194,7 +257,7 @@ void Held_Rows::run_done(Run& run) {
     if (run.maker == no_maker) --live_record_runs_;
     // The last run made, moved or forgotten: the records go.
     if (--live_runs_ == 0) {
-        decltype(rows_)().swap(rows_);
+        rows_ = Held_Row_Blocks();
         decltype(makers_)().swap(makers_);
     }
 }
@@ -209,7 +272,7 @@ void Held_Rows::make_run(Run& run) {
         return;
     }
     // Copied: the records go with the last run.
-    const std::vector<Held_Row> rows(rows_.begin() + run.record, rows_.begin() + run.record + run.ids);
+    const std::vector<Held_Row> rows = rows_.copy_run(run.record, run.ids);
     run_done(run);
     make_rows_now(ids, tables_, run.holder, rows.data(), texts_);
 }
@@ -260,7 +323,7 @@ void Held_Rows::make_room_for(const Held_Rows& source) {
 
 void Held_Rows::adopt(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, const Held_Row* records) {
     const auto record = static_cast<uint32_t>(rows_.size());
-    rows_.insert(rows_.end(), records, records + ids);
+    rows_.append(records, ids);
     runs_.push_back({holder, first_id, ids, record});
     sorted_ = false;
     ++live_runs_;
@@ -305,12 +368,13 @@ void Held_Rows::move_runs_of(Ifc_Tree_Node* holder, Ifc_Entity_Table& target, bo
     if (into != nullptr && into != this && into->take_texts(texts_)) {
         into->make_room_for(*this);
         std::size_t n = 0;
+        std::vector<Held_Row> spare;
         for (auto it = from; it != to; ++it) {
             if (it->ids == 0) continue;
             const uint32_t first = firsts[n++];
             if (first + it->ids > target.count())
                 target.set_at(static_cast<int32_t>(first + it->ids - 1), nullptr);
-            into->adopt(holder, first, it->ids, &rows_[it->record]);
+            into->adopt(holder, first, it->ids, rows_.run_at(it->record, it->ids, spare));
             run_done(*it);
         }
         return;

@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -90,18 +89,46 @@ struct Held_Row_Texts {
 void make_rows_now(Taken_Ids& ids, const Row_Tables& tables, Ifc_Tree_Node* holder, const Held_Row* rows,
                    const Held_Row_Texts& texts);
 
-// Makes the records of a list without clearing them first: the runs' threads fill every record of
-// the ids taken before anything reads it (each record is set whole as its row is recorded), and
-// the records of a large model (75,000 on a roof of 5,000 members, 1.2 MB) were cleared on the
-// loading thread at the load's end, each fresh page touched there, before the threads wrote them.
-template <typename T> struct Unset_Records_Allocator : std::allocator<T> {
-    template <typename U> struct rebind { using other = Unset_Records_Allocator<U>; };
-    Unset_Records_Allocator() = default;
-    template <typename U> Unset_Records_Allocator(const Unset_Records_Allocator<U>&) noexcept {}
-    template <typename U> void construct(U* at) noexcept { ::new (static_cast<void*>(at)) U; }
-    template <typename U, typename... Args> void construct(U* at, Args&&... args) {
-        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+// The records of a table's rows in blocks of 4,096 (48 KiB), each asked for on its own: a roof
+// of 5,000 members holds 85,000 records, and as one block of 1 MB they took fresh pages at the
+// load's highest point beside the free blocks the load's earlier stages had left in the heap (the
+// largest 640 KB), which blocks of this size take first. A run of records may cross from one
+// block into the next (run_at). The records are made without being cleared: the runs' threads
+// fill every record of the ids taken before anything reads it (each record is set whole as its
+// row is recorded), and clearing them touched every fresh page on the loading thread before the
+// threads wrote them.
+class Held_Row_Blocks {
+public:
+    static constexpr uint32_t block_shift = 12;
+    static constexpr uint32_t block_records = 1u << block_shift;
+
+    Held_Row_Blocks() = default;
+    explicit Held_Row_Blocks(uint32_t records);
+
+    Held_Row& operator[](std::size_t record) {
+        return blocks_[record >> block_shift][record & (block_records - 1)];
     }
+    const Held_Row& operator[](std::size_t record) const {
+        return blocks_[record >> block_shift][record & (block_records - 1)];
+    }
+    std::size_t size() const { return size_; }
+    // The records of a run, from the first on: read in place when they lie in one block, else
+    // copied into spare.
+    const Held_Row* run_at(std::size_t record, std::size_t records, std::vector<Held_Row>& spare) const;
+    // The records of a run copied out.
+    std::vector<Held_Row> copy_run(std::size_t record, std::size_t records) const;
+    // Records appended (a merge's runs moved in), with room for that many in all first, so that
+    // the block list is not doubled while they come.
+    void reserve(std::size_t records);
+    void append(const Held_Row* records, std::size_t count);
+    // The largest block held, in bytes.
+    std::size_t largest_block_bytes() const;
+
+private:
+    // Blocks of block_records each, the last of last_room_ (all of them full but it).
+    std::vector<std::unique_ptr<Held_Row[]>> blocks_;
+    std::size_t size_ = 0;
+    std::size_t last_room_ = 0;
 };
 
 // The rows of one model's entity table held for later, owned by the table. Filled on the loading
@@ -119,6 +146,13 @@ public:
 
     // The record of an id of those to fill; the runs' threads fill their own.
     Held_Row& at(uint32_t id) { return rows_[id - first_id_]; }
+    // The records of a run of ids from first_id on (read in place, or copied into spare where the
+    // run crosses from one block into the next).
+    const Held_Row* run_at(uint32_t first_id, uint32_t ids, std::vector<Held_Row>& spare) const {
+        return rows_.run_at(first_id - first_id_, ids, spare);
+    }
+    // The largest block of records held, in bytes.
+    std::size_t largest_record_block_bytes() const { return rows_.largest_block_bytes(); }
     const Held_Row_Texts& texts() const { return texts_; }
     const Row_Tables& tables() const { return tables_; }
     // A product's run of filled records, held under its free-standing property node (one that
@@ -189,7 +223,7 @@ private:
 
     Row_Tables tables_;
     uint32_t first_id_;
-    std::vector<Held_Row, Unset_Records_Allocator<Held_Row>> rows_;
+    Held_Row_Blocks rows_;
     Held_Row_Texts texts_;
     std::vector<Held_Maker> makers_;
     std::vector<Run> runs_; // by holder address, then in the order held, once sorted
