@@ -325,6 +325,31 @@ BOOST_AUTO_TEST_CASE(revolution_beyond_a_full_turn_is_the_full_turn) {
     }
 }
 
+// A full turn in radians, 2 pi written to fewer digits than a double holds, is the full turn: its
+// walls alone, as of 360 degrees, not two caps back to back on a ring a hair short of the first.
+BOOST_AUTO_TEST_CASE(a_full_turn_written_in_radians_to_fewer_digits_is_the_full_turn) {
+    Default_Globals defaults;
+    plane_angle_factor = 1;
+    const std::string profile = "#1=IFCCARTESIANPOINT((1.5,0.));\n#2=IFCAXIS2PLACEMENT2D(#1,$);\n"
+                                "#3=IFCRECTANGLEPROFILEDEF(.AREA.,$,#2,1.,2.);\n"
+                                "#4=IFCCARTESIANPOINT((0.,0.,0.));\n#5=IFCDIRECTION((0.,1.,0.));\n"
+                                "#6=IFCAXIS1PLACEMENT(#4,#5);\n";
+    int rows = 0;
+    for (const char* angle : {"6.283185307179586", "6.28318530717958", "6.2831853", "-6.28318530717958"}) {
+        Model_Fixture model;
+        BOOST_TEST_REQUIRE(model.load(profile + "#7=IFCREVOLVEDAREASOLID(#3,$,#6," + angle + ");\n") == 0);
+        const auto& mesh = built<Ifc_Revolved_Area_Solid>(model, 7).mesh();
+        BOOST_TEST(triangle_count(mesh) == 2 * 72 * 4, angle);
+        BOOST_TEST(edges_matched(mesh), angle);
+        ++rows;
+    }
+    BOOST_TEST(rows == 4);
+    // Short of the full turn by more than the last digits, the solid keeps its caps.
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(profile + "#7=IFCREVOLVEDAREASOLID(#3,$,#6,6.28318);\n") == 0);
+    BOOST_TEST(triangle_count(built<Ifc_Revolved_Area_Solid>(model, 7).mesh()) == 2 * 72 * 4 + 4);
+}
+
 BOOST_AUTO_TEST_CASE(swept_disk_is_a_closed_tube_of_wall_and_cap_triangles) {
     for (const char* inner : {"$", "0.5"}) {
         Model_Fixture model;
@@ -774,6 +799,39 @@ BOOST_DATA_TEST_CASE(derived_profile_is_swept_as_its_operator_scales_it, bdata::
                 largest = std::max(largest, std::hypot(p.x - centre.x, p.y - centre.y));
         BOOST_TEST(near(largest, row.radius), largest);
     }
+}
+
+// Sweeps take one level of parts: a profile derived from a composite inside a composite gives the
+// derived profile of that composite no parts of its own, and nothing to sweep (copied with its
+// parts, three such levels of a thousand parts each would make a billion profiles from 12 KB). A
+// profile derived from one derived from a composite keeps the parts.
+BOOST_AUTO_TEST_CASE(a_derived_composite_inside_a_composite_gives_no_parts_of_its_own) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(rectangle +
+                                  "#6=IFCCARTESIANPOINT((5.,0.));\n#7=IFCAXIS2PLACEMENT2D(#6,$);\n"
+                                  "#8=IFCRECTANGLEPROFILEDEF(.AREA.,$,#7,1.,2.);\n"
+                                  "#9=IFCCOMPOSITEPROFILEDEF(.AREA.,$,(#4,#8),$);\n"
+                                  "#10=IFCDERIVEDPROFILEDEF(.AREA.,$,#9,$,$);\n"
+                                  "#11=IFCCOMPOSITEPROFILEDEF(.AREA.,$,(#10,#10,#10,#4),$);\n"
+                                  "#12=IFCDERIVEDPROFILEDEF(.AREA.,$,#11,$,$);\n"
+                                  "#13=IFCDERIVEDPROFILEDEF(.AREA.,$,#10,$,$);\n"
+                                  "#5=IFCEXTRUDEDAREASOLID(#12,$,#2,3.);\n"
+                                  "#14=IFCEXTRUDEDAREASOLID(#13,$,#2,3.);\n") == 0);
+    auto* nested = model.get<Ifc_Derived_Profile_Def>(12);
+    BOOST_TEST_REQUIRE(nested != nullptr);
+    nested->build_outline();
+    BOOST_TEST_REQUIRE(nested->sub_profile_count() == 4);
+    for (int i = 0; i < 3; ++i)
+        BOOST_TEST(nested->sub_profile(i) == nullptr, "part " << i);
+    BOOST_TEST_REQUIRE(nested->sub_profile(3) != nullptr);
+    BOOST_TEST(nested->sub_profile(3)->sub_profile_count() == 1);
+    auto& solid = built<Ifc_Extruded_Area_Solid>(model, 5);
+    BOOST_TEST(triangle_count(solid.mesh()) == 12);
+    BOOST_TEST(near(volume_of(solid.mesh()), 6.0));
+    auto& twice = built<Ifc_Extruded_Area_Solid>(model, 14);
+    BOOST_TEST(triangle_count(twice.mesh()) == 24);
+    BOOST_TEST(edges_matched(twice.mesh()));
+    BOOST_TEST(near(volume_of(twice.mesh()), 12.0));
 }
 
 BOOST_AUTO_TEST_CASE(tapered_profiles_of_different_point_counts_build_nothing) {

@@ -310,14 +310,20 @@ void Ifc_Derived_Profile_Def::make_outline() {
 }
 
 // A composite parent has no outline of its own, only its parts': each part of the
-// parent becomes a derived profile of that part with this profile's matrix.
+// parent becomes a derived profile of that part with this profile's matrix. Sweeps take one
+// level of parts, as a composite inside a composite is left out: a parent's part of several
+// parts of its own (a profile derived from a composite, inside a composite) gives an empty
+// part. Copied with its parts, three such levels of a thousand parts each would make a billion
+// profiles from a file of 12 KB.
 void Ifc_Derived_Profile_Def::make_parts() {
     const int count = ParentProfile->sub_profile_count();
     if (count == 1 && ParentProfile->sub_profile(0) == ParentProfile) return;
     auto parts = std::make_unique<std::vector<std::unique_ptr<Ifc_Derived_Profile_Def>>>();
     for (int i = 0; i < count; ++i) {
         auto part = std::make_unique<Ifc_Derived_Profile_Def>();
-        part->ParentProfile = ParentProfile->sub_profile(i);
+        Ifc_Profile_Def* parent_part = ParentProfile->sub_profile(i);
+        if (parent_part != nullptr && parent_part->sub_profile_count() != 1) parent_part = nullptr;
+        part->ParentProfile = parent_part;
         part->ProfileType = ProfileType;
         part->operator_matrix = std::make_unique<OpenGL::Matrix>(*operator_matrix);
         if (part->ParentProfile != nullptr) part->build_outline();

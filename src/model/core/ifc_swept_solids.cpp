@@ -628,6 +628,9 @@ int Ifc_Revolved_Area_Solid::segment_count(double angle_degrees, int step_degree
 
 namespace {
 
+// An angle this close to a full turn leaves a gap of under 2e-8 of the radius: a full turn.
+constexpr double full_turn_tolerance_degrees = 1e-6;
+
 struct Revolution {
     Vector3d centre{0, 0, 0};
     Vector3d direction{0, 0, 1};
@@ -722,6 +725,11 @@ void Ifc_Revolved_Area_Solid::build_sub_profile(Ifc_Profile_Def& part, Ifc_Profi
     // More than a full turn covers the full turn again: an angle of 1E300 (or 360 in a unit of
     // 1E300 radians) made 36,000 rings, 2.6 million triangles from a file of 5 KB.
     a = std::clamp(a, -360.0, 360.0);
+    // A full turn written in radians with fewer digits than a double holds (6.28318530717958,
+    // 2 pi cut after 14 decimals, is 359.99999999999966 degrees) is a full turn: compared exactly,
+    // it ended on a ring a trillionth of a degree short of the first and kept two caps back to
+    // back inside the solid.
+    if (std::fabs(std::fabs(a) - 360.0) <= full_turn_tolerance_degrees) a = std::copysign(360.0, a);
     const int count = segment_count(a, revolve_step_degrees > 0 ? revolve_step_degrees : 5);
     std::size_t points = 0;
     for (const Outline& list : lists)
