@@ -5,12 +5,14 @@
 #include "model/core/ifc_trimmed_curve.h"
 #include "model/geometry/ifc_representations.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -197,11 +199,23 @@ BOOST_AUTO_TEST_CASE(circle_trimmed_by_points_uses_their_angles) {
     BOOST_TEST(near(arc->get_length(), pi / 2));
 }
 
-BOOST_AUTO_TEST_CASE(line_trimmed_by_parameters) {
+// A line's parameter counts lengths of its vector: the orientation's ratios give only its
+// direction (a direction (2, 0) drew twice as far) and the vector's magnitude its length (the
+// length of a piece trimmed from 1 to 3 on a vector of magnitude 2 was 2, its drawn points 4 apart).
+struct Line_Trim_Row {
+    const char* direction;
+    double magnitude;
+};
+std::ostream& operator<<(std::ostream& os, const Line_Trim_Row& row) {
+    return os << row.direction << " of " << row.magnitude;
+}
+const Line_Trim_Row line_trim_rows[] = {{"(1.,0.,0.)", 2}, {"(2.,0.,0.)", 2}, {"(0.5,0.,0.)", 2}};
+
+BOOST_DATA_TEST_CASE(line_trimmed_by_parameters, boost::unit_test::data::make(line_trim_rows), row) {
     Angle_Unit_Scope radians(1.0);
     Model_Fixture model;
-    BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCDIRECTION((1.,0.,0.));\n"
-                             "#3=IFCVECTOR(#2,2.);\n#4=IFCLINE(#1,#3);\n"
+    BOOST_REQUIRE(model.load(std::string("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCDIRECTION(") + row.direction +
+                             ");\n#3=IFCVECTOR(#2," + std::to_string(row.magnitude) + ");\n#4=IFCLINE(#1,#3);\n"
                              "#5=IFCTRIMMEDCURVE(#4,(IFCPARAMETERVALUE(1.)),(IFCPARAMETERVALUE(3.)),.T.,"
                              ".PARAMETER.);\n") == 0);
     auto* piece = model.get<Ifc_Trimmed_Curve>(5);
@@ -213,7 +227,10 @@ BOOST_AUTO_TEST_CASE(line_trimmed_by_parameters) {
     BOOST_REQUIRE(piece->point_count() == 2);
     BOOST_TEST(same_point(piece->point(0), 2, 0, 0));
     BOOST_TEST(same_point(piece->point(1), 6, 0, 0));
-    BOOST_TEST(near(piece->get_length(), 2));
+    BOOST_TEST(near(piece->get_length(), 4));
+    OpenGL::Vector3d middle;
+    BOOST_REQUIRE(piece->point_at_length(2, nullptr, middle));
+    BOOST_TEST(same_point(middle, 4, 0, 0));
 }
 
 BOOST_AUTO_TEST_CASE(line_trimmed_by_reversed_points_against_the_sense_exchanges_them) {

@@ -360,8 +360,10 @@ Curve_Samples Ifc_Line::sample_range(double a, double b) {
 }
 
 OpenGL::Vector3d Ifc_Line::point_at_ifc_parameter(double t) const {
+    // The vector's orientation is a direction whatever the length of its ratios, and the
+    // vector's length is its magnitude: (2, 0) of magnitude 2 is two units a parameter, not four.
     const double magnitude = Dir != nullptr ? Dir->Magnitude : 0;
-    return start + OpenGL::Vector3d::scaled(direction(), t * magnitude);
+    return start + OpenGL::Vector3d::scaled(normalized(direction()), t * magnitude);
 }
 
 // ---------------------------------------------------------------- conics

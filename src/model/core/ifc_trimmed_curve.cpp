@@ -101,8 +101,11 @@ void Ifc_Trimmed_Curve::resolve_trim(int k, double& t, OpenGL::Vector3d& p) {
             p = first->coordinates();
             t = line->parameter_of_point(p);
         } else {
-            t = first != nullptr ? first->value : 0;
-            p = line->has_direction() ? line->point_at_ifc_parameter(t) : line->start;
+            // The trim's parameter counts the vector's magnitudes; t, as for a trim by a point,
+            // counts lengths of the line's direction ratios, which get_length takes.
+            const double value = first != nullptr ? first->value : 0;
+            p = line->has_direction() ? line->point_at_ifc_parameter(value) : line->start;
+            t = line->has_direction() ? line->parameter_of_point(p) : value;
         }
     }
 }
