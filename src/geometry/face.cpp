@@ -12,11 +12,30 @@ namespace OpenGL {
 // A face is rejected when an edge is shorter than 1e-6, or when its area / perimeter (an
 // inscribed-circle-like measure) is below a millionth of its longest edge: a sliver. The ratio makes
 // the test independent of the model's scale.
+//
+// The perimeter lies between twice and three times the longest edge L, so the measure lies between
+// |c| / (6 L^2) and |c| / (4 L^2), c the cross product of two edges: where |c|^2 lies well beyond
+// 36e-12 L^4, or well below 16e-12 L^4, the answer is known without a square root or a division
+// (the feature edges ask it of every face of every mesh, four roots and two divisions each). The
+// margin of a millionth is far beyond the rounding of either form; between the two bounds, and for
+// lengths that are not finite or overflow, the measure itself decides.
 bool Face::is_valid() const {
     const Vector3d* edge[3][2] = {{&p0, &p1}, {&p0, &p2}, {&p1, &p2}};
+    double longest_squared = 0;
+    bool finite = true;
     for (auto& e : edge) {
         Vector3d d = *e[0] - *e[1];
-        if (d.dot(d) < 1e-12) return false;
+        const double squared = d.dot(d);
+        if (squared < 1e-12) return false;
+        finite = finite && squared <= 1e150;
+        longest_squared = std::max(longest_squared, squared);
+    }
+    if (finite) {
+        const Vector3d c = cross(p1 - p0, p2 - p0);
+        const double c_squared = c.dot(c);
+        const double l4 = longest_squared * longest_squared;
+        if (c_squared >= 36e-12 * (1 + 1e-6) * l4) return true;
+        if (c_squared <= 16e-12 * (1 - 1e-6) * l4) return false;
     }
     const double l01 = distance(p0, p1), l12 = distance(p1, p2), l20 = distance(p2, p0);
     const double longest = std::max({l01, l12, l20});

@@ -321,6 +321,25 @@ void add_pages_on_shared_edges(Solid& s) {
     }
 }
 
+// Slivers along one line, each a long edge and two short ones nearly along it, turned about the
+// line one after another so that each meets the next ones at an angle: 2,400 edges of one
+// direction cell, none a copy of another. Their pairs within the cell pass the search's work
+// allowed, so whether identical copies alone would is asked: they would not, and the index is made.
+void add_slivers_along_a_line(Solid& s) {
+    Vector3d d(0.62, 0.45, 0.3);
+    d.normalize();
+    Vector3d u(0.45, -0.62, 0);
+    u.normalize();
+    const Vector3d v(d.y * u.z - d.z * u.y, d.z * u.x - d.x * u.z, d.x * u.y - d.y * u.x);
+    for (int k = 0; k < 800; ++k) {
+        const double angle = 0.7 * k;
+        const Vector3d p = Vector3d::scaled(d, 0.4 * k);
+        const Vector3d side =
+            Vector3d::scaled(u, 1e-3 * std::cos(angle)) + Vector3d::scaled(v, 1e-3 * std::sin(angle));
+        add_tri(s, p, p + d, p + Vector3d::scaled(d, 0.5) + side);
+    }
+}
+
 struct Mesh_Row {
     const char* name;
     std::function<void(Solid&)> build;
@@ -357,6 +376,7 @@ const Mesh_Row mesh_rows[] = {
      add_turned_edges_beside_direct_cells},
     {"rows of boxes in overlapping layers", add_rows_of_boxes},
     {"faces three and four to an edge, drawn either way round", add_pages_on_shared_edges},
+    {"slivers along a line, thousands of edges in one direction cell", add_slivers_along_a_line},
 };
 
 } // namespace

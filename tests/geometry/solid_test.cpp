@@ -5,11 +5,14 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using OpenGL::Face;
@@ -55,6 +58,76 @@ BOOST_AUTO_TEST_CASE(faces_too_small_or_thin_are_invalid) {
     BOOST_TEST(!unlinked(Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(2, 1e-7, 0)).is_valid());
     // Scale does not matter: the same shape a million times smaller stays valid.
     BOOST_TEST(unlinked(Vector3d(0, 0, 0), Vector3d(1e-3, 0, 0), Vector3d(0, 1e-3, 0)).is_valid());
+}
+
+// The measure a face is judged by, written out: area / perimeter over the longest edge, against a
+// millionth.
+bool thick_enough(const Face& f) {
+    for (const auto& [a, b] : {std::pair{f.p0, f.p1}, std::pair{f.p0, f.p2}, std::pair{f.p1, f.p2}}) {
+        const Vector3d d = a - b;
+        if (d.dot(d) < 1e-12) return false;
+    }
+    const double l01 = OpenGL::distance(f.p0, f.p1), l12 = OpenGL::distance(f.p1, f.p2),
+                 l20 = OpenGL::distance(f.p2, f.p0);
+    const double longest = std::max({l01, l12, l20});
+    const double area = 0.5 * OpenGL::cross(f.p1 - f.p0, f.p2 - f.p0).length();
+    return area / (l01 + l12 + l20) / longest >= 1e-6;
+}
+
+struct Sliver_Row {
+    double along; // where the third corner stands over the base, in base lengths
+    double base;  // the base's length
+};
+std::ostream& operator<<(std::ostream& out, const Sliver_Row& row) {
+    return out << row.along << " along a base of " << row.base;
+}
+const Sliver_Row sliver_rows[] = {{0.5, 1},  {0.01, 1},   {0.999, 1}, {1.3, 1},
+                                  {-0.4, 1}, {0.5, 1e-5}, {0.3, 1e5}, {0.7, 3e74}};
+
+// Faces thinner and thicker than the bound by a few parts in a million and up to twice: each is
+// judged as the measure itself judges it, on both sides, at every scale and shape of sliver.
+BOOST_DATA_TEST_CASE(a_face_near_the_thinness_bound_is_judged_by_the_measure, bdata::make(sliver_rows), row) {
+    const Vector3d a(0.25 * row.base, -0.5 * row.base, 3 * row.base), along(0.6, 0.8, 0), up(0, 0, 1);
+    const Vector3d b = a + Vector3d::scaled(along, row.base);
+    int valid = 0, invalid = 0;
+    for (int step = 0; step <= 400; ++step) {
+        // The height that gives the measure `wanted` times the bound, the perimeter found again
+        // with each try.
+        const double wanted = step < 200 ? 0.5 + step / 200.0 : 1 + (step - 200) * 5e-6;
+        double height = 0;
+        for (int round = 0; round < 4; ++round) {
+            const Face f = unlinked(
+                a, b, a + Vector3d::scaled(along, row.along * row.base) + Vector3d::scaled(up, height));
+            const double perimeter =
+                OpenGL::distance(f.p0, f.p1) + OpenGL::distance(f.p1, f.p2) + OpenGL::distance(f.p2, f.p0);
+            const double longest = std::max(
+                {OpenGL::distance(f.p0, f.p1), OpenGL::distance(f.p1, f.p2), OpenGL::distance(f.p2, f.p0)});
+            height = 2e-6 * wanted * perimeter * longest / row.base;
+        }
+        for (const double nudge : {1 - 1e-9, 1.0, 1 + 1e-9}) {
+            const Face f = unlinked(a, b,
+                                    a + Vector3d::scaled(along, row.along * row.base) +
+                                        Vector3d::scaled(up, height * nudge));
+            const bool expected = thick_enough(f);
+            BOOST_TEST(f.is_valid() == expected, "measure " << wanted << " of the bound, nudged " << nudge);
+            (expected ? valid : invalid) += 1;
+        }
+    }
+    BOOST_TEST(valid > 0);
+    BOOST_TEST(invalid > 0);
+}
+
+// Corners that are not numbers or that overflow every product: the measure decides as before.
+BOOST_AUTO_TEST_CASE(faces_with_corners_not_finite_are_judged_by_the_measure) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
+    const Face faces[] = {unlinked(Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(nan, 1, 0)),
+                          unlinked(Vector3d(0, 0, 0), Vector3d(inf, 0, 0), Vector3d(0, 1, 0)),
+                          unlinked(Vector3d(0, 0, 0), Vector3d(1e160, 0, 0), Vector3d(0, 1e160, 0)),
+                          unlinked(Vector3d(0, 0, 0), Vector3d(1e200, 0, 0), Vector3d(0, 1e200, 0)),
+                          unlinked(Vector3d(-1e155, 0, 0), Vector3d(1e155, 0, 0), Vector3d(0, 1e-150, 0))};
+    for (const Face& f : faces)
+        BOOST_TEST(f.is_valid() == thick_enough(f));
 }
 
 BOOST_AUTO_TEST_CASE(normal_follows_counter_clockwise_corners) {

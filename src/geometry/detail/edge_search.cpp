@@ -213,6 +213,14 @@ bool Crease_Index::stop_asked(std::size_t step) {
     return true;
 }
 
+std::uint64_t Crease_Index::copies_bound(const std::vector<std::uint32_t>& regular) const {
+    std::array<std::uint32_t, copies_bound_buckets> counts{};
+    std::uint64_t pairs = 0;
+    for (const std::uint32_t i : regular)
+        pairs += counts[static_cast<std::size_t>(mix(direction_cells_[i])) & (copies_bound_buckets - 1)]++;
+    return pairs;
+}
+
 bool Crease_Index::copies_pass(const std::vector<std::uint32_t>& regular, std::uint64_t work_allowed) const {
     if (work_allowed == UINT64_MAX || regular.size() < 2) return false;
     std::size_t size = 16;
@@ -333,7 +341,10 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used, std:
         const std::uint32_t direction = direction_cells_[i];
         if (direction != no_direction && direction != any_direction) regular.push_back(i);
     }
-    if (copies_pass(regular, work_allowed)) {
+    // Identical copies share a direction cell: where the pairs within the cells stay within the work
+    // allowed, so do the copies' walks, and copies_pass (seven hash mixes a unit and two tables, a
+    // tenth of a furniture export's edge time) would find nothing.
+    if (copies_bound(regular) > work_allowed && copies_pass(regular, work_allowed)) {
         unmade_ = true;
         return;
     }

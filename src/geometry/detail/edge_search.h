@@ -78,6 +78,10 @@ private:
     // make a search of every record walk more than work_allowed entries: each such unit walks the
     // entries of all the others at least (those after it in a small direction cell).
     bool copies_pass(const std::vector<std::uint32_t>& regular, std::uint64_t work_allowed) const;
+    // A bound on what copies_pass counts: the pairs of regular units within buckets of their
+    // direction cells (cells sharing a bucket only raise it), without a table as large as the units.
+    static constexpr std::size_t copies_bound_buckets = 4096;
+    std::uint64_t copies_bound(const std::vector<std::uint32_t>& regular) const;
     // Every so many steps of the index's making, whether the build is cancelled; then it stops.
     bool stop_asked(std::size_t step);
     bool unmade_ = false;
