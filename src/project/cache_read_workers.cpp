@@ -248,6 +248,15 @@ Run_Item checked_run_item(const std::uint8_t*& at, const std::uint8_t* end, cons
     return run_item(at);
 }
 
+// The bytes a walk over a run's items reads next, asked for ahead of it: the next item's header
+// and the bytes 4 KiB on, so that they are in the processor's cache when the walk comes to them
+// (only a hint: nothing is read, nothing past the run's end asked for).
+void prefetch_ahead(const std::uint8_t* at, const std::uint8_t* end) {
+    constexpr std::ptrdiff_t stream_ahead = 4096;
+    if (at < end) __builtin_prefetch(at);
+    if (end - at > stream_ahead) __builtin_prefetch(at + stream_ahead);
+}
+
 // Whether the record starts with the block of its id (a 32-bit size of at least 4, then the id),
 // and that id (0 when there is none).
 bool has_record_id(const Run_Item& item) {
@@ -1072,6 +1081,7 @@ void Cache_Read_Workers::make_run(std::size_t index, Run_Scratch& scratch) {
     for (std::uint32_t i = 0; i < run.items; ++i) {
         const std::uint32_t record = run.first_record + i;
         const Run_Item item = checked_run_item(at, run.end, base_);
+        prefetch_ahead(at, run.end);
         if (waiting != nullptr && waits_in_cache(item.type_code)) {
             // The slot keeps the record's mark; its bytes are copied below.
             const std::uint32_t id = record_id(item);
@@ -1119,6 +1129,7 @@ void Cache_Read_Workers::read_run(std::size_t index, KvBuff& scratch, Thread_Sta
     for (std::uint32_t i = 0; i < run.items; ++i) {
         const std::uint32_t record = run.first_record + i;
         const Run_Item item = run_item(at);
+        prefetch_ahead(at, run.end);
         if (!reads_cache_alone(item.type_code)) continue;
         if (waiting_ != nullptr && waits_in_cache(item.type_code)) continue;
         Ifc_Node* entity = table_->at(static_cast<std::int32_t>(record_id(item)));
