@@ -38,6 +38,16 @@ constexpr std::size_t triangles_per_cell = 7;
 // corner beside the slit. Borders on a side by a rounding error (on_side_share) stay.
 constexpr double near_side_share = 0.01;
 constexpr double on_side_share = 1e-9;
+// A face whose pieces would have a triangle thinner than this share of its longest edge stays
+// whole. A thin piece is a needle from one cell's border to the next, and a cutter's plane
+// crossing it micrometres from its point leaves a piece over the weld of 1e-6 wide but too thin
+// to be a valid face (a height of four millionths of its length): the cut drops it and the faces
+// beside it are left open. A row of 70 doors flush with a wall's floor had such a strip on the
+// floor, between the floor's diagonal and an edge the first door's corner made beside it (1e-4
+// wide at a cell's border, 2e-5 at the next): open at each of the last doors, and turned, or in
+// millimetres, with no volume left at all. Whole, the strip is cut from its wide end on, as every
+// cut of a wall not split into cells cuts it.
+constexpr double thin_piece_share = 1e-4;
 
 double coordinate(const Vector3d& p, int axis) {
     return axis == 0 ? p.x : (axis == 1 ? p.y : p.z);
@@ -169,6 +179,14 @@ void cut_into_cells(const Face& f, const Cells& cells, std::vector<Polygon>& pie
     }
 }
 
+bool is_thin(const Face& t) {
+    const Vector3d e01 = t.p1 - t.p0, e12 = t.p2 - t.p1, e20 = t.p0 - t.p2;
+    const double longest = std::max({e01.dot(e01), e12.dot(e12), e20.dot(e20)});
+    const Vector3d twice_area = cross(e01, t.p2 - t.p0);
+    // The height over the longest edge is twice the area over its square.
+    return !(twice_area.dot(twice_area) >= thin_piece_share * thin_piece_share * longest * longest);
+}
+
 // The pieces as triangles (fans) of the face's normal and texture slot; false when one of
 // them is not valid.
 bool triangles_of(const Face& f, std::vector<Polygon>& pieces, std::vector<Face>& out) {
@@ -182,7 +200,7 @@ bool triangles_of(const Face& f, std::vector<Polygon>& pieces, std::vector<Face>
             t.p2 = piece[i + 1];
             t.normal = f.normal;
             t.texture_slot = f.texture_slot;
-            if (!t.is_valid()) return false;
+            if (!t.is_valid() || is_thin(t)) return false;
             out.push_back(t);
         }
     }

@@ -264,7 +264,7 @@ bool Solid::contains_point(const Vector3d& p, const Vector3f& direction) const {
         const double t = (dot_float_double(f->normal, f->p0) - dot_float_double(f->normal, p)) / a;
         if (t < 0) continue;
         const Vector3d h = p + Vector3d::scaled(d, t);
-        if (!f->contains_point(h)) continue;
+        if (!detail::ray_point_on_face(*f, h)) continue;
         // A ray through an edge or a corner shared by several faces crosses once.
         bool seen = false;
         for (const Vector3d& q : hits) {

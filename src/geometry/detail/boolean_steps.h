@@ -34,6 +34,19 @@ void face_reach(const Face& f, Vector3d& low, Vector3d& high);
 // How far the ray's computed points stray because of the coordinates it starts from.
 double start_slack(const Vector3d& p);
 
+// Whether a ray's point on the face's plane counts as crossing the face: Face::contains_point, or
+// a point its side tests cannot tell from the face's border for the rounding of their arithmetic
+// (surely_contains does not turn it away). The centroid of one triangle of a rectangle lies on the
+// rectangle's other diagonal, so a piece's test ray often meets the other solid's face of that
+// rectangle, cut along that diagonal, exactly on the edge its two triangles share; the rounding
+// of the side tests could turn the point away from both, and the piece was taken for one on the
+// wrong side: a piece of a wall's face inside an opening as thick as the wall was kept (1E6 m out,
+// 4 to 9 % of the volume gone), as was one of a wall's back face inside each of a row of doors
+// (millimetres, 17 degrees: no volume left), and half of the side of a door in a wall of two
+// openings was left out. Two faces that both take the point give one crossing (a later one at the
+// same point is not counted).
+bool ray_point_on_face(const Face& f, const Vector3d& h);
+
 // One face's part in a ray-parity test from `from` along d, split in two: parity_hit finds where
 // the ray crosses the face (false when it does not), parity_count counts the hit unless an earlier
 // one lies at the same point, and flips inside. Only the count depends on the order the faces are
@@ -48,7 +61,7 @@ template <class Entry>
     if (h.x < e.low.x - slack || h.x > e.high.x + slack || h.y < e.low.y - slack || h.y > e.high.y + slack ||
         h.z < e.low.z - slack || h.z > e.high.z + slack)
         return false;
-    return e.face->contains_point(h);
+    return ray_point_on_face(*e.face, h);
 }
 
 inline void parity_count(const Vector3d& h, std::vector<Vector3d>& hits, bool& inside) {

@@ -89,6 +89,29 @@ int surely_contains(const Face& f, const Vector3d& h, double reach) {
     return sure_inside ? 1 : 0;
 }
 
+// The border's reach: 2^-46 of the coordinates, some sixty units of their last place (the side
+// tests of a point on an edge round by a few of them); surely_contains' bound (a trillionth of
+// them, the reach added) and face_reach's margin (2^-40 of them) hold it.
+bool ray_point_on_face(const Face& f, const Vector3d& h) {
+    if (f.contains_point(h)) return true;
+    const double largest =
+        std::max({largest_abs(f.p0), largest_abs(f.p1), largest_abs(f.p2), largest_abs(h)});
+    const double reach = 0x1p-46 * largest;
+    if (!std::isfinite(reach)) return false;
+    const Vector3d* tests[3][2] = {{&f.p1, &f.p0}, {&f.p0, &f.p1}, {&f.p0, &f.p2}};
+    const Vector3d* ends[3] = {&f.p2, &f.p2, &f.p1};
+    for (int i = 0; i < 3; ++i) {
+        const Vector3d& a = *tests[i][0];
+        const Vector3d& b = *tests[i][1];
+        const Vector3d e = *ends[i] - a;
+        const Vector3d side = cross(e, b - a);
+        const double value = cross(e, h - a).dot(side);
+        if (value >= 0) continue;
+        if (!(value >= -reach * std::sqrt(e.dot(e)) * std::sqrt(side.dot(side)))) return false;
+    }
+    return true;
+}
+
 std::size_t Ray_Lines::Key_Hash::operator()(const Key& k) const {
     std::uint64_t h = 1469598103934665603ull;
     const auto mix = [&](std::uint64_t v) {
