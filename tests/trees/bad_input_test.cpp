@@ -836,11 +836,21 @@ BOOST_AUTO_TEST_CASE(clothoids_past_the_steps_of_integration_of_a_file_are_left_
     Loaded loaded;
     BOOST_REQUIRE(loaded.load_text(small_building_with(records), "spirals.ifc") == model_load_ok);
     const std::string lines = parts_left_out_lines(loaded, "1");
-    BOOST_TEST(
-        lines.find(" IfcBuildingElementProxy 'Spiral' is not built: A clothoid of constant 5 in 4001 points "
-                   "takes 4000683 steps of integration, more than the 774484 left of the 16777216 the "
-                   "clothoids of a file of ") != std::string::npos,
-        lines);
+    // What is left when the last comes depends on how far the builder threads took the other
+    // curves' own points (their segments' stretches take steps from the same budget): at most the
+    // 774,484 the four disks leave.
+    const std::string refusal = " IfcBuildingElementProxy 'Spiral' is not built: A clothoid of constant 5 in "
+                                "4001 points takes 4000683 steps of integration, more than the ";
+    const std::size_t at = lines.find(refusal);
+    BOOST_REQUIRE_MESSAGE(at != std::string::npos, lines);
+    const std::size_t left_at = at + refusal.size();
+    const std::size_t left_end = lines.find(' ', left_at);
+    BOOST_REQUIRE(left_end != std::string::npos);
+    const long long left = std::stoll(lines.substr(left_at, left_end - left_at));
+    BOOST_TEST(left <= 774484);
+    BOOST_TEST(left >= 774484 - 5 * 4001);
+    const std::string rest = " left of the 16777216 the clothoids of a file of";
+    BOOST_TEST(lines.compare(left_end, rest.size(), rest) == 0, lines);
     int built = 0;
     for (const Ifc_Tree_Node* node : nodes_of_type(loaded.tree, IfcBuildingElementProxy))
         built += node->get_product() != nullptr && node->get_product()->has_geometry() ? 1 : 0;
