@@ -326,8 +326,17 @@ constexpr double rail_width = 0.2, rail_height = 0.1, rail_reach = 0.05;
 // What each product of a railway file is: a cube at its placement, or a rail's section swept along its
 // row's curve at the site's origin by a horizontal sectioned solid, a fixed-reference or
 // derived-reference sweep (the reference up), an inclined-reference sweep (its axis vertical), or a
-// disk of rail_width across swept along the whole curve.
-enum class Body { cube, sectioned, fixed_reference, derived_reference, inclined_reference, disk };
+// disk of rail_width across swept along the whole curve or along its row's stretch of it (from
+// rail_reach before the row's distance to rail_reach after it, the distances its parameters).
+enum class Body {
+    cube,
+    sectioned,
+    fixed_reference,
+    derived_reference,
+    inclined_reference,
+    disk,
+    disk_stretch
+};
 
 // The parent curve of a cant transition of the law, its terms of the transition's length.
 std::string transition_parent(int position, Law law, double length) {
@@ -412,9 +421,13 @@ std::string railway_text(const Length_Unit& unit, const Layout& l, const Placed*
                 solid = r.add("IFCDIRECTRIXDERIVEDREFERENCESWEPTAREASOLID(" + shared + ",#4)");
             else if (kind == Body::inclined_reference)
                 solid = r.add("IFCINCLINEDREFERENCESWEPTAREASOLID(" + shared + ",.T.,$)");
-            else
+            else if (kind == Body::disk)
                 solid = r.add("IFCSWEPTDISKSOLID(" + ref(along_curve) + "," + step_real(rail_width / 2) +
                               ",$,$,$)");
+            else
+                solid =
+                    r.add("IFCSWEPTDISKSOLID(" + ref(along_curve) + "," + step_real(rail_width / 2) + ",$," +
+                          step_real(p.along - rail_reach) + "," + step_real(p.along + rail_reach) + ")");
             const int rail_body =
                 r.add("IFCSHAPEREPRESENTATION(#5,'Body','AdvancedSweptSolid',(" + ref(solid) + "))");
             const int rail_shape = r.add("IFCPRODUCTDEFINITIONSHAPE($,$,(" + ref(rail_body) + "))");
@@ -1152,6 +1165,58 @@ BOOST_DATA_TEST_CASE(the_cant_curve_lies_off_the_gradient_curve_where_its_placem
                 BOOST_TEST(std::fabs(b.hi.z - reference.hi.z) <= 1e-3,
                            b.hi.z << " against " << reference.hi.z);
             }
+        }
+    }
+}
+
+// A disk swept along a stretch of the cant's curve follows the curve where its placements lie off the
+// gradient curve, as the other sweeps do: raised by half the superelevation and off across where
+// they are, its box that of the stretch's points, a disk's radius above and below them and centred
+// on them. Before, the disk took the gradient curve's points: 75 mm under the curve on the circle.
+BOOST_DATA_TEST_CASE(a_disk_along_the_cant_curve_lies_off_the_gradient_curve_where_its_placements_do,
+                     bdata::make(metre_millimetre_foot(60)) * bdata::make(place_rows), unit, place) {
+    if (unit.metres == 0.001) return;
+    const Layout l{place.east, place.north, place.heading_deg * pi / 180};
+    std::vector<Cant_Piece> cant = track_cant;
+    for (Cant_Piece& c : cant)
+        c.up = c.superelevation / 2;
+    cant[3].across = 0.05;
+    // Level (no offset), halfway up the entry transition, on the circle, on the exit transition, and
+    // along the gradient curve on the circle.
+    const Placed rows[] = {
+        {300, 0, 0, true}, {660, 0, 0, true}, {900, 0, 0, true}, {1250, 0, 0, true}, {900, 0, 0, false},
+    };
+    Scratch_Folder folder("alignment_cant_offset_disks");
+    const std::string path =
+        folder.write(std::string(unit.name) + ".ifc",
+                     railway_text(unit, l, rows, std::size(rows), cant, Body::disk_stretch));
+    Loaded_File loaded(path, Model_Load_Options{});
+    BOOST_TEST_REQUIRE(loaded.result == model_load_ok);
+    const std::map<int, Box> boxes = mesh_boxes(loaded);
+    BOOST_TEST_REQUIRE(boxes.size() == std::size(rows));
+    const double r = rail_width / 2;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Placed& p = rows[i];
+        Box way{OpenGL::Vector3d(1e300, 1e300, 1e300), OpenGL::Vector3d(-1e300, -1e300, -1e300)};
+        for (int k = 0; k <= 10; ++k) {
+            const double d = p.along - rail_reach + 2 * rail_reach * k / 10;
+            const OpenGL::Vector3d c = way_frame(l, cant, d, p.reference_curve).origin;
+            way.lo =
+                OpenGL::Vector3d(std::min(way.lo.x, c.x), std::min(way.lo.y, c.y), std::min(way.lo.z, c.z));
+            way.hi =
+                OpenGL::Vector3d(std::max(way.hi.x, c.x), std::max(way.hi.y, c.y), std::max(way.hi.z, c.z));
+        }
+        const Box& b = boxes.at(static_cast<int>(i));
+        const OpenGL::Vector3d centre = OpenGL::Vector3d::scaled(b.lo + b.hi, 0.5);
+        const OpenGL::Vector3d way_centre = OpenGL::Vector3d::scaled(way.lo + way.hi, 0.5 * unit.metres);
+        BOOST_TEST_CONTEXT("at " << p.along
+                                 << (p.reference_curve ? " along the cant" : " along the gradient curve")) {
+            BOOST_TEST(std::fabs(b.lo.z - (way.lo.z - r) * unit.metres) <= 1e-3,
+                       b.lo.z << " against " << (way.lo.z - r) * unit.metres);
+            BOOST_TEST(std::fabs(b.hi.z - (way.hi.z + r) * unit.metres) <= 1e-3,
+                       b.hi.z << " against " << (way.hi.z + r) * unit.metres);
+            BOOST_TEST(std::fabs(centre.x - way_centre.x) <= 1e-3, centre.x << " against " << way_centre.x);
+            BOOST_TEST(std::fabs(centre.y - way_centre.y) <= 1e-3, centre.y << " against " << way_centre.y);
         }
     }
 }

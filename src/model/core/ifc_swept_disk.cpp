@@ -13,6 +13,7 @@
 #include "step/step_entity.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -266,9 +267,8 @@ std::vector<Vector3d> cut_points(const std::vector<Vector3d>& p, const std::vect
 } // namespace
 
 Ifc_Swept_Disk_Solid::Ifc_Swept_Disk_Solid(const Step_Entity& record) : Ifc_Solid_Model(record) {
-    // A segmented reference curve (the cant's) is swept as its base curve, the gradient curve: a
-    // disk turned about its axis is the same disk.
-    Cant_Stretches cant;
+    // A segmented reference curve (the cant's) is swept along its base curve, the gradient curve,
+    // moved by the cant's offsets: a disk turned about its axis is the same disk.
     Directrix = curve_and_cant_of(record, 0, cant);
     Radius = record.get_real(1);
     InnerRadius_set = record.is_set(2);
@@ -301,16 +301,37 @@ std::vector<Vector3d> Ifc_Swept_Disk_Solid::path_points() {
     const bool whole = (!start_set && !end_set) || (start_set && end_set && StartParam == 0 && EndParam == 1);
     // A gradient curve's own points are those of its vertical segments in the plane of distance
     // and height; its points in space are those of its walk along the base curve, which a stretch
-    // of it walks from one distance to the other.
+    // of it walks from one distance to the other. Along a cant's curve the walk's points are moved
+    // by the cant's offsets off the gradient curve, as the other sweeps' are (the gradient curve's
+    // points alone lay half the superelevation under a track turned about its lower rail).
     auto* gradient = entity_cast<Ifc_Gradient_Curve>(Directrix);
     Dptr_vct<Vector3d> stretch;
-    if (gradient != nullptr && !whole && gradient->BaseCurve != nullptr) {
+    const bool offsets = !cant.empty();
+    if (gradient != nullptr && whole && offsets && gradient->BaseCurve != nullptr) {
+        // The whole way: the stations of the curve's own points in space, each moved.
+        double d = 0;
+        for (int k = 0; k < max_walk_stations; ++k) {
+            Curve_Frame frame;
+            gradient->BaseCurve->evaluate(d, frame);
+            Vector3d point = frame.origin;
+            Vector3d tangent(1, 0, 0);
+            if (gradient->height_at_distance(d, point)) {
+                gradient->tangent_at_distance(d, tangent);
+                stretch.add(cant_point(cant, d, point, unit(tangent)));
+            }
+            const double step = gradient->station_step(d);
+            if (step == DBL_MAX) break;
+            d += step;
+        }
+        if (stretch.count() < 2) return p;
+    } else if (gradient != nullptr && !whole && gradient->BaseCurve != nullptr) {
         const double length = gradient->length_at_parameter(gradient->end_parameter());
         const double d0 = std::clamp(start_set ? StartParam : 0.0, 0.0, length);
         const double d1 = std::clamp(end_set ? EndParam : length, 0.0, length);
         for (const Gradient_Station& station :
-             gradient->walk(std::fmin(d0, d1), std::fmax(d0, d1), max_walk_stations, false))
-            stretch.add(station.point);
+             gradient->walk(std::fmin(d0, d1), std::fmax(d0, d1), max_walk_stations, offsets))
+            stretch.add(offsets ? cant_point(cant, station.distance, station.point, station.tangent)
+                                : station.point);
         if (stretch.count() < 2) return p;
     }
     const Dptr_vct<Vector3d>* walked = gradient == nullptr   ? nullptr

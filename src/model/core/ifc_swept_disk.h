@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/core/ifc_swept_solids.h"
+#include "model/geometry/ifc_linear_placement.h"
 
 #include <vector>
 
@@ -32,6 +33,10 @@ public:
     bool EndParam_set = false;
     double StartParam = 0;
     double EndParam = 0;
+    // The cant of a segmented reference curve named as the directrix (whose base curve, the
+    // gradient curve, is then the Directrix): its offsets move the walk's points off the gradient
+    // curve. Empty for any other curve.
+    Cant_Stretches cant;
 
 private:
     std::vector<OpenGL::Vector3d> path_points();

@@ -761,11 +761,15 @@ double Ifc_Composite_Curve::length_at_parameter(double t) {
 
 Curve_Samples Ifc_Composite_Curve::sample_range(double a, double b) {
     return answer_once(&Composite_Questions::ranges, Range_Question{this, bits_of(a), bits_of(b)}, [&] {
-        // A sample within a centimetre of the one before is left out (a segment's first sample is
-        // the last one's of the segment before). Taken in the file's unit that was a hundredth of a
-        // millimetre in a millimetre file and 3 mm in feet: one curve had other samples, and its
-        // sweep other rings, in each unit.
-        const double close_samples = 0.01 / (item_length_metres > 0 ? item_length_metres : 1.0);
+        // Along a composite curve segment, as the curve's points: a segment's first sample joins
+        // the last one kept within a millimetre (it is the end of the segment before), and the
+        // samples of one segment are one only when equal to the rounding of their coordinates.
+        // Any sample within a centimetre of the one before was left out: a bend of 5 mm radius
+        // between two straights lost its whole arc, and the sweep along it went across the corner.
+        // Along a curve segment (whose parent is asked here by the segment's lengths, a circle's
+        // by its angle) a sample within a centimetre of the one before is still left out.
+        const double metres = item_length_metres > 0 ? item_length_metres : 1.0;
+        const double joint = joint_gap / metres, close_samples = 0.01 / metres;
         Curve_Samples out;
         double c = a;
         for (const Segment_Range& r : ranges) {
@@ -775,9 +779,16 @@ Curve_Samples Ifc_Composite_Curve::sample_range(double a, double b) {
             const bool forward = s->parent_end_parameter() > s->parent_start_parameter();
             const double u0 = forward ? c - r.start : s->parent_start_parameter() - (c - r.start);
             const double u1 = forward ? e - r.start : s->parent_start_parameter() - (e - r.start);
+            const bool classic = s->as_composite_segment() != nullptr;
+            bool first = true;
             for (const Curve_Sample& sample : s->ParentCurve->sample_range(u0, u1)) {
                 const OpenGL::Vector3d p = s->segment_frame(sample.point);
-                if (!out.empty() && OpenGL::distance(out.back().point, p) < close_samples) continue;
+                const bool joins = first;
+                first = false;
+                if (!out.empty() && (!classic ? near_within(p, out.back().point, close_samples)
+                                     : joins  ? near_within(p, out.back().point, joint)
+                                              : equal_to_rounding(p, out.back().point)))
+                    continue;
                 out.push_back(Curve_Sample{std::fabs(sample.parameter) + r.start, p});
             }
             c = e;
