@@ -23,6 +23,7 @@
 #include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_product_representation.h"
+#include "model/product/ifc_properties.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/unicode_string.h"
 #include "step/ifc_file.h"
@@ -875,6 +876,72 @@ BOOST_AUTO_TEST_CASE(mapped_items_nested_too_deep_are_named_for_it) {
             BOOST_TEST(named_endless == row.endless, lines[0]);
             BOOST_TEST((lines[0].find("4611686018427387904") != std::string::npos) == !row.endless, lines[0]);
         }
+    }
+}
+
+// A list value of many values, a table value of many pairs and a list of three, each alone in a
+// set of the wall: the value rows are charged to the file's bound as the other property nodes are
+// (a list of a million values made a million rows), the last row under "Values" counting those
+// left out, "(+N)"; the short list shows every value and no such row.
+struct Value_Rows_Case {
+    const char* kind;
+    int values;
+    bool all_shown;
+};
+
+std::ostream& operator<<(std::ostream& os, const Value_Rows_Case& c) {
+    return os << c.kind << " of " << c.values;
+}
+
+const Value_Rows_Case value_rows_cases[] = {
+    {"list", 100000, false},
+    {"table", 100000, false},
+    {"list", 3, true},
+};
+
+BOOST_DATA_TEST_CASE(value_rows_of_lists_and_tables_are_charged_to_the_bound, bdata::make(value_rows_cases), c) {
+    std::string values;
+    for (int i = 0; i < c.values; ++i)
+        values += (i > 0 ? ",IFCINTEGER(" : "IFCINTEGER(") + std::to_string(i) + ")";
+    const std::string kind = c.kind;
+    std::string more = kind == "list" ? "#500=IFCPROPERTYLISTVALUE('L',$,(" + values + "),$);\n"
+                                      : "#500=IFCPROPERTYTABLEVALUE('T',$,(" + values + "),(" + values + "),$,$,$,$);\n";
+    more += "#501=IFCPROPERTYSET('3CCCCCCCCCCCCCCCCCC500',$,'Values set',$,(#500));\n"
+            "#502=IFCRELDEFINESBYPROPERTIES('4DDDDDDDDDDDDDDDDDD500',$,$,$,(#8),#501);\n";
+    std::string text = nested_model(Nest_Kind::complex, 1, 1);
+    text.insert(text.rfind("ENDSEC;"), more);
+    const uint32_t records = record_count(text);
+    Bytes_Load model;
+    BOOST_TEST_REQUIRE(model.load(text) == model_load_ok);
+    Ifc_Product* wall = model.wall();
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    BOOST_TEST(property_nodes(*wall) <= property_walk_nodes_bound_for(records) + 16);
+    // The value's node, its "Values" row, and that row's rows.
+    const Smp_Node* root = wall->property_node;
+    BOOST_TEST_REQUIRE(root != nullptr);
+    const Ifc_Tree_Node* value_node = nullptr;
+    for (const Smp_Node* n = root->next(); n != nullptr && n->depth() > root->depth(); n = n->next()) {
+        const Ifc_Node* entity = static_cast<const Ifc_Tree_Node*>(n)->entity;
+        if (entity != nullptr && (dynamic_cast<const Ifc_Property_List_Value*>(entity) != nullptr ||
+                                  dynamic_cast<const Ifc_Property_Table_Value*>(entity) != nullptr)) {
+            value_node = static_cast<const Ifc_Tree_Node*>(n);
+            break;
+        }
+    }
+    BOOST_TEST_REQUIRE(value_node != nullptr);
+    const auto* values_row = static_cast<const Ifc_Tree_Node*>(value_node->first_child());
+    BOOST_TEST_REQUIRE(values_row != nullptr);
+    const int rows = values_row->child_count();
+    const auto* last = static_cast<const Ifc_Tree_Node*>(values_row->last_child());
+    BOOST_TEST_REQUIRE(last != nullptr);
+    UnicodeString last_text;
+    last->entity->get_display_text(last_text);
+    if (c.all_shown) {
+        BOOST_TEST(rows == c.values);
+        BOOST_TEST(last_text.to_utf8() == std::to_string(c.values - 1));
+    } else {
+        BOOST_TEST(rows > 16);
+        BOOST_TEST(last_text.to_utf8() == "(+" + std::to_string(c.values - (rows - 1)) + ")");
     }
 }
 
