@@ -945,4 +945,51 @@ BOOST_DATA_TEST_CASE(value_rows_of_lists_and_tables_are_charged_to_the_bound, bd
     }
 }
 
+// Products placed along a curve segment on a sine spiral, whose points take about 4,100 steps of
+// integration each, more of them than the file's budget of steps allows: those whose placement's
+// point or tangent the budget had no room for stood where the point was not made, and no message
+// named them. Each is now left out and named with the budget's reason; the others are kept.
+BOOST_AUTO_TEST_CASE(products_placed_along_a_curve_past_the_budget_of_steps_are_named) {
+    constexpr int products = 3000;
+    std::string text = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                       "FILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4X3_ADD2'));\nENDSEC;\nDATA;\n"
+                       "#1=IFCPROJECT('0$WU4A9R19$vKWO$AdOnKA',$,'Project',$,$,$,$,(#2),$);\n"
+                       "#2=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-5,#4,$);\n"
+                       "#3=IFCCARTESIANPOINT((0.,0.,0.));\n#4=IFCAXIS2PLACEMENT3D(#3,$,$);\n"
+                       "#5=IFCBUILDING('39t4Pu3nTC4ekXYRIHJB9W',$,'Building',$,$,#6,$,$,$,$,$,$);\n"
+                       "#6=IFCLOCALPLACEMENT($,#4);\n"
+                       "#7=IFCRELAGGREGATES('091a6ewbvCMQ2Vyiqspa7a',$,$,$,#1,(#5));\n"
+                       "#11=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,1.,1.);\n#12=IFCDIRECTION((0.,0.,1.));\n"
+                       "#13=IFCEXTRUDEDAREASOLID(#11,$,#12,1.);\n"
+                       "#14=IFCSHAPEREPRESENTATION(#2,'Body','SweptSolid',(#13));\n"
+                       "#9=IFCPRODUCTDEFINITIONSHAPE($,$,(#14));\n"
+                       "#20=IFCCARTESIANPOINT((0.,0.));\n#21=IFCDIRECTION((1.,0.));\n"
+                       "#22=IFCAXIS2PLACEMENT2D(#20,#21);\n#23=IFCSINESPIRAL(#22,1.E-6,$,$);\n"
+                       "#24=IFCCURVESEGMENT(.CONTINUOUS.,#22,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(50.),#23);\n"
+                       "#25=IFCCOMPOSITECURVE((#24),.F.);\n";
+    std::string contained;
+    for (int i = 0; i < products; ++i) {
+        const int base = 1000 + 4 * i;
+        const std::string id = std::to_string(i);
+        text += "#" + std::to_string(base) + "=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(40.),$,$,$,#25);\n";
+        text += "#" + std::to_string(base + 1) + "=IFCAXIS2PLACEMENTLINEAR(#" + std::to_string(base) + ",$,$);\n";
+        text += "#" + std::to_string(base + 2) + "=IFCLINEARPLACEMENT(#6,#" + std::to_string(base + 1) + ",$);\n";
+        text += "#" + std::to_string(base + 3) + "=IFCBUILDINGELEMENTPROXY('1" + std::string(21 - id.size(), 'P') +
+                id + "',$,'P" + id + "',$,$,#" + std::to_string(base + 2) + ",#9,$,$);\n";
+        contained += (i > 0 ? ",#" : "#") + std::to_string(base + 3);
+    }
+    text += "#10=IFCRELCONTAINEDINSPATIALSTRUCTURE('3Sa3dTJGn0H8TQIGiuGQd5',$,$,$,(" + contained + "),#5);\n";
+    text += model_tail;
+    Bytes_Load model;
+    BOOST_TEST_REQUIRE(model.load(text) == model_load_ok);
+    const std::vector<std::string>& lines = model.report.geometry.left_out;
+    BOOST_TEST(!lines.empty());
+    BOOST_TEST(lines.size() < static_cast<std::size_t>(products));
+    for (const std::string& line : lines) {
+        BOOST_TEST(line.find("IfcBuildingElementProxy 'P") != std::string::npos, line);
+        BOOST_TEST(line.find("steps of integration") != std::string::npos, line);
+    }
+    BOOST_TEST(model.left_out_messages().size() == 1u);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
