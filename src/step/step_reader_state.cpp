@@ -17,6 +17,17 @@ std::atomic<uint32_t> replaced_string_record{0};
 // The record number in the high half, the instance number in the low one: the smallest record wins.
 std::atomic<uint64_t> loose_number_record{0};
 thread_local Held_Step_Failure* held_failure = nullptr;
+thread_local Chunk_Record_Notes* chunk_notes = nullptr;
+
+// Keeps the smaller of what is there and value, 0 counting as none.
+template <typename T> void keep_smallest(std::atomic<T>& at, T value) {
+    T seen = at.load(std::memory_order_relaxed);
+    while ((seen == 0 || value < seen) && !at.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {
+    }
+}
+template <typename T> void keep_smallest(T& at, T value) {
+    if (at == 0 || value < at) at = value;
+}
 
 void apply_text(UnicodeString& to, const Held_Step_Failure::Text& t) {
     if (t.append)
@@ -89,18 +100,33 @@ void clear_step_error_text() {
 void note_replaced_string(uint32_t record_number) {
     // The parsing threads take their records in turns: the smallest number is kept, not the first noted.
     const uint32_t number = std::max<uint32_t>(record_number, 1);
-    uint32_t seen = replaced_string_record.load(std::memory_order_relaxed);
-    while ((seen == 0 || number < seen) &&
-           !replaced_string_record.compare_exchange_weak(seen, number, std::memory_order_relaxed)) {
-    }
+    if (chunk_notes != nullptr)
+        keep_smallest(chunk_notes->replaced_string_record, number);
+    else
+        keep_smallest(replaced_string_record, number);
 }
 
 void note_loose_number(uint32_t record_number, uint32_t instance_number) {
     const uint64_t both = uint64_t{std::max<uint32_t>(record_number, 1)} << 32 | instance_number;
-    uint64_t seen = loose_number_record.load(std::memory_order_relaxed);
-    while ((seen == 0 || both < seen) &&
-           !loose_number_record.compare_exchange_weak(seen, both, std::memory_order_relaxed)) {
-    }
+    if (chunk_notes != nullptr)
+        keep_smallest(chunk_notes->loose_number_record, both);
+    else
+        keep_smallest(loose_number_record, both);
+}
+
+Chunk_Record_Notes_Scope::Chunk_Record_Notes_Scope(Chunk_Record_Notes& notes) : before_(chunk_notes) {
+    chunk_notes = &notes;
+}
+
+Chunk_Record_Notes_Scope::~Chunk_Record_Notes_Scope() {
+    chunk_notes = before_;
+}
+
+void add_chunk_record_notes(const Chunk_Record_Notes& notes, uint32_t records_before) {
+    if (notes.replaced_string_record != 0)
+        keep_smallest(replaced_string_record, records_before + notes.replaced_string_record);
+    if (notes.loose_number_record != 0)
+        keep_smallest(loose_number_record, notes.loose_number_record + (uint64_t{records_before} << 32));
 }
 
 Loose_Number_Record first_loose_number_record() {

@@ -71,6 +71,27 @@ struct Loose_Number_Record {
 };
 Loose_Number_Record first_loose_number_record();
 
+// The notes above of one chunk of a read in chunks, whose records count from the chunk's start: the
+// read gives them the file's numbers once it knows how many records the chunks before held (noted
+// with the chunk's own numbers, the warning named the first record of some later chunk, "Record 1").
+struct Chunk_Record_Notes {
+    uint32_t replaced_string_record = 0;
+    uint64_t loose_number_record = 0; // the record number in the high half, the instance's in the low
+};
+// While it lives, this thread's notes go to the chunk's.
+class Chunk_Record_Notes_Scope {
+public:
+    explicit Chunk_Record_Notes_Scope(Chunk_Record_Notes& notes);
+    ~Chunk_Record_Notes_Scope();
+    Chunk_Record_Notes_Scope(const Chunk_Record_Notes_Scope&) = delete;
+    Chunk_Record_Notes_Scope& operator=(const Chunk_Record_Notes_Scope&) = delete;
+
+private:
+    Chunk_Record_Notes* before_;
+};
+// Notes a chunk's notes for the read, its records after records_before of the file's.
+void add_chunk_record_notes(const Chunk_Record_Notes& notes, uint32_t records_before);
+
 // Path of the file being read; stays set after a successful read, cleared after
 // a failed one. Written by the reading thread only while no other thread reads it.
 extern UnicodeString reading_file_path;

@@ -203,6 +203,21 @@ void leave_out_beyond_limits(const std::vector<Ifc_Product*>& products, const It
     }
 }
 
+// Products whose placement stands at a point along a curve that the curves' budget of steps had no
+// room for (the placement's point, or one of those it is placed relative to): each would stand
+// where the point was not made, so it is left out and named, as a curve missing such points is.
+void leave_out_refused_placements(const std::vector<Ifc_Product*>& products, std::vector<uint8_t>& failed,
+                                  Geometry_Build_Report& report) {
+    for (std::size_t i = 0; i < products.size(); ++i) {
+        const Ifc_Object_Placement* placement = products[i]->ObjectPlacement;
+        if (placement == nullptr || !placement->matrix_computed() || !placement->points_refused) continue;
+        failed[i] = 1;
+        report.left_out.push_back(left_out_line("txt_left_out_not_built", "%s is not built: %s",
+                                                {product_label(*products[i]),
+                                                 Text_Reason(limit_curve_steps_budget).shown_text()}));
+    }
+}
+
 // The products' placements and the item jobs, the two walks before any item is built. They share
 // nothing: the placements' computation reads the placement chains and their axes and writes each
 // placement's kept matrix, the plan reads the products' representations, their mapped items and
@@ -256,6 +271,7 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
     std::vector<uint8_t> failed(products.size(), 0);
     const Item_Jobs plan = plan_beside_placements(products, options, progress);
     edge_buffers.ready();
+    leave_out_refused_placements(products, failed, report);
     std::vector<UnicodeString> top_limits;
     if (!progress.begin(message_create_geometry, 0, 45) ||
         !build_all_items(products, plan, progress, failed, top_limits, lines))

@@ -161,13 +161,17 @@ Ifc_Tree_Node* Member_Walk::member_node(const Step_Entity& record, Ifc_Tree_Node
     }
     Ifc_Tree_Node* node = tree_node_for_record(&record, found, parent);
     if (node == nullptr || node->first_child() != nullptr) return node;
+    // The value rows are charged as the other nodes are: a list of a million values made a
+    // million rows. Those past what is left are left out, the last row counting them.
+    std::size_t rows = 0;
     if (auto* list = dynamic_cast<Ifc_Property_List_Value*>(node->entity)) {
         list->build_joined_text();
-        list->add_value_rows(node);
+        rows = list->add_value_rows(node, budget_);
     } else if (auto* table = dynamic_cast<Ifc_Property_Table_Value*>(node->entity)) {
         table->build_joined_text();
-        table->add_value_rows(node);
+        rows = table->add_value_rows(node, budget_);
     }
+    budget_ -= std::min(budget_, rows);
     return node;
 }
 

@@ -329,17 +329,23 @@ BOOST_AUTO_TEST_CASE(cant_stretches_of_a_segmented_reference_curve_keep_through_
     BOOST_TEST(cached.cant[1].start == 40);
     BOOST_TEST(cached.cant[1].length == 60);
     BOOST_TEST(std::fabs(cached.cant_turn_at(70) - lean / 2) < 1e-12);
-    // A cache whose turns, starts, lengths or offsets are no numbers (the last double, the last
-    // stretch's end offset up, is the block's end) gives no cant, never a frame of no numbers.
-    for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
-        std::vector<uint8_t> bytes = cache_bytes(*along);
-        BOOST_REQUIRE(bytes.size() >= sizeof bad);
-        std::memcpy(bytes.data() + bytes.size() - sizeof bad, &bad, sizeof bad);
-        Ifc_Point_By_Distance_Expression broken;
-        read_cache_bytes(broken, bytes);
-        BOOST_TEST(broken.cant.empty(), bad);
-        BOOST_TEST(std::isfinite(broken.cant_turn_at(70)), bad);
-    }
+    // A cache whose starts or offsets are no numbers (the second stretch's start, 40; the last
+    // double, the last stretch's end offset up, is the block's end) is damaged, as one whose
+    // distances are: it is refused, never read as no cant nor as a frame of no numbers.
+    const std::vector<uint8_t> whole = cache_bytes(*along);
+    const double second_start = 40;
+    uint8_t marker[sizeof second_start];
+    std::memcpy(marker, &second_start, sizeof marker);
+    const auto found = std::search(whole.begin(), whole.end(), std::begin(marker), std::end(marker));
+    BOOST_REQUIRE(found != whole.end());
+    BOOST_REQUIRE(whole.size() >= sizeof(double));
+    for (const std::size_t at : {static_cast<std::size_t>(found - whole.begin()), whole.size() - sizeof(double)})
+        for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+            std::vector<uint8_t> bytes = whole;
+            std::memcpy(bytes.data() + at, &bad, sizeof bad);
+            Ifc_Point_By_Distance_Expression broken;
+            BOOST_CHECK_THROW(read_cache_bytes(broken, bytes), Reason_Error);
+        }
 }
 
 // A transition whose parent curve is a cosine spiral turns by its law, (1 - cos pi u) / 2 of the

@@ -5,6 +5,8 @@
 #include "model/geometry/ifc_composite_curves.h"
 #include "model/geometry/ifc_gradient_curve.h"
 #include "model/geometry/ifc_sectioned_solids.h"
+#include "model/geometry/ifc_spirals.h"
+#include "model/core/ifc_placements.h"
 
 #include "geometry/face.h"
 #include "geometry/tessellation.h"
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -402,6 +405,58 @@ BOOST_AUTO_TEST_CASE(loft_along_a_composite_curve_is_the_loft_along_its_polyline
     BOOST_REQUIRE_EQUAL(meshes[1].size(), meshes[0].size());
     for (std::size_t k = 0; k < meshes[0].size(); ++k)
         BOOST_TEST(OpenGL::distance(meshes[0][k], meshes[1][k]) < 1e-9, "corner " << k);
+}
+
+// A sectioned solid and a linear placement along a curve segment on a sine spiral, whose points
+// take about 4,100 steps of integration each: within a budget of 5,000 the stations and the
+// placement's point and tangent past the first are refused. The solid is not built, with the
+// budget's reason (its product is then named); the placement, and one placed relative to it, say
+// their matrix lacks a point. Without a budget both are made.
+BOOST_AUTO_TEST_CASE(solids_and_placements_along_a_curve_past_the_budget_of_steps_are_refused) {
+    const std::string records = "#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCDIRECTION((1.,0.));\n"
+                                "#3=IFCAXIS2PLACEMENT2D(#1,#2);\n#7=IFCSINESPIRAL(#3,1.E-6,$,$);\n"
+                                "#8=IFCCURVESEGMENT(.CONTINUOUS.,#3,IFCLENGTHMEASURE(0.),"
+                                "IFCLENGTHMEASURE(50.),#7);\n#9=IFCCOMPOSITECURVE((#8),.F.);\n"
+                                "#40=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,2.,1.);\n"
+                                "#41=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(10.),$,$,$,#9);\n"
+                                "#42=IFCAXIS2PLACEMENTLINEAR(#41,$,$);\n"
+                                "#43=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(40.),$,$,$,#9);\n"
+                                "#44=IFCAXIS2PLACEMENTLINEAR(#43,$,$);\n"
+                                "#50=IFCSECTIONEDSOLIDHORIZONTAL(#9,(#40,#40),(#42,#44));\n"
+                                "#60=IFCLINEARPLACEMENT($,#44,$);\n"
+                                "#61=IFCCARTESIANPOINT((0.,0.,0.));\n#62=IFCAXIS2PLACEMENT3D(#61,$,$);\n"
+                                "#63=IFCLOCALPLACEMENT(#60,#62);\n";
+    for (const bool within_budget : {true, false}) {
+        BOOST_TEST_CONTEXT((within_budget ? "within a budget" : "without one")) {
+            Model_Fixture model;
+            BOOST_REQUIRE_EQUAL(model.load(records, "IFC4X3_ADD2"), 0);
+            auto* solid = model.get<Ifc_Sectioned_Solid_Horizontal>(50);
+            auto* placement = model.get<Ifc_Object_Placement>(60);
+            auto* relative = model.get<Ifc_Object_Placement>(63);
+            BOOST_REQUIRE(solid != nullptr);
+            BOOST_REQUIRE(placement != nullptr);
+            BOOST_REQUIRE(relative != nullptr);
+            std::optional<Clothoid_Steps_Budget> budget;
+            if (within_budget) budget.emplace(5000, 1);
+            OpenGL::Matrix m;
+            placement->get_matrix(m);
+            OpenGL::Matrix r;
+            relative->get_matrix(r);
+            BOOST_TEST(placement->points_refused == within_budget);
+            BOOST_TEST(relative->points_refused == within_budget);
+            if (within_budget) {
+                try {
+                    solid->build_mesh();
+                    BOOST_ERROR("the solid was built");
+                } catch (const OpenGL::Tess_Limit_Error& e) {
+                    BOOST_TEST(std::string(e.reason().key) == "txt_limit_curve_steps_budget");
+                }
+            } else {
+                BOOST_CHECK_NO_THROW(solid->build_mesh());
+                BOOST_TEST(solid->mesh().face_count > 0u);
+            }
+        }
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

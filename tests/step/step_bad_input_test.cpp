@@ -343,6 +343,37 @@ BOOST_DATA_TEST_CASE(a_real_not_written_as_step_writes_it_reads_with_one_warning
     BOOST_TEST(contains(shown[0], "memory.ifc"), shown[0]);
 }
 
+// Read in chunks, a chunk's records were numbered from the chunk's start: the warning named
+// "Record 1" of whichever chunk held such a real, not the file's first record with one. Read in
+// order and in chunks of 64 bytes by three threads, it names the same record, #150 of 300.
+BOOST_AUTO_TEST_CASE(a_loose_real_read_in_chunks_is_named_by_its_record_in_the_file) {
+    std::string data;
+    for (int n = 1; n <= 300; ++n)
+        data += "#" + std::to_string(n) + "=IFCCARTESIANPOINT((" + (n == 150 || n == 250 ? ".5" : "0.5") +
+                ",2.,3.));\n";
+    const struct {
+        std::size_t chunk;
+        unsigned threads;
+    } splits[] = {{0, 1}, {64, 3}};
+    for (const auto& split : splits) {
+        BOOST_TEST_CONTEXT("in chunks of " << split.chunk) {
+            Step_Read_Fixture f;
+            set_step_read_split(split.chunk, split.threads);
+            struct Reset {
+                ~Reset() { set_step_read_split(0, 0); }
+            } reset;
+            BOOST_TEST_REQUIRE(f.read_memory(step_file(data)) == 0);
+            if (split.chunk != 0) BOOST_TEST(step_read_chunks() > 1u);
+            std::vector<std::string> shown;
+            for (const Ui_Call& call : f.ui.calls())
+                if (call.kind == "error_box") shown.push_back(call.text.to_utf8());
+            BOOST_TEST_REQUIRE(shown.size() == 1u);
+            BOOST_TEST(contains(shown[0], "Record " + std::to_string(first_data_record + 149) + " (#150)"),
+                       shown[0]);
+        }
+    }
+}
+
 BOOST_AUTO_TEST_CASE(strict_reals_give_no_warning) {
     BOOST_TEST_REQUIRE(read_memory(step_file("#1=IFCCARTESIANPOINT((0.5,-1.E-3,2.,12,-0.,1.5E+2));\n")) == 0);
     for (const Ui_Call& call : ui.calls())

@@ -23,6 +23,7 @@
 #include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_product_representation.h"
+#include "model/product/ifc_properties.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/unicode_string.h"
 #include "step/ifc_file.h"
@@ -876,6 +877,119 @@ BOOST_AUTO_TEST_CASE(mapped_items_nested_too_deep_are_named_for_it) {
             BOOST_TEST((lines[0].find("4611686018427387904") != std::string::npos) == !row.endless, lines[0]);
         }
     }
+}
+
+// A list value of many values, a table value of many pairs and a list of three, each alone in a
+// set of the wall: the value rows are charged to the file's bound as the other property nodes are
+// (a list of a million values made a million rows), the last row under "Values" counting those
+// left out, "(+N)"; the short list shows every value and no such row.
+struct Value_Rows_Case {
+    const char* kind;
+    int values;
+    bool all_shown;
+};
+
+std::ostream& operator<<(std::ostream& os, const Value_Rows_Case& c) {
+    return os << c.kind << " of " << c.values;
+}
+
+const Value_Rows_Case value_rows_cases[] = {
+    {"list", 100000, false},
+    {"table", 100000, false},
+    {"list", 3, true},
+};
+
+BOOST_DATA_TEST_CASE(value_rows_of_lists_and_tables_are_charged_to_the_bound, bdata::make(value_rows_cases), c) {
+    std::string values;
+    for (int i = 0; i < c.values; ++i)
+        values += (i > 0 ? ",IFCINTEGER(" : "IFCINTEGER(") + std::to_string(i) + ")";
+    const std::string kind = c.kind;
+    std::string more = kind == "list" ? "#500=IFCPROPERTYLISTVALUE('L',$,(" + values + "),$);\n"
+                                      : "#500=IFCPROPERTYTABLEVALUE('T',$,(" + values + "),(" + values + "),$,$,$,$);\n";
+    more += "#501=IFCPROPERTYSET('3CCCCCCCCCCCCCCCCCC500',$,'Values set',$,(#500));\n"
+            "#502=IFCRELDEFINESBYPROPERTIES('4DDDDDDDDDDDDDDDDDD500',$,$,$,(#8),#501);\n";
+    std::string text = nested_model(Nest_Kind::complex, 1, 1);
+    text.insert(text.rfind("ENDSEC;"), more);
+    const uint32_t records = record_count(text);
+    Bytes_Load model;
+    BOOST_TEST_REQUIRE(model.load(text) == model_load_ok);
+    Ifc_Product* wall = model.wall();
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    BOOST_TEST(property_nodes(*wall) <= property_walk_nodes_bound_for(records) + 16);
+    // The value's node, its "Values" row, and that row's rows.
+    const Smp_Node* root = wall->property_node;
+    BOOST_TEST_REQUIRE(root != nullptr);
+    const Ifc_Tree_Node* value_node = nullptr;
+    for (const Smp_Node* n = root->next(); n != nullptr && n->depth() > root->depth(); n = n->next()) {
+        const Ifc_Node* entity = static_cast<const Ifc_Tree_Node*>(n)->entity;
+        if (entity != nullptr && (dynamic_cast<const Ifc_Property_List_Value*>(entity) != nullptr ||
+                                  dynamic_cast<const Ifc_Property_Table_Value*>(entity) != nullptr)) {
+            value_node = static_cast<const Ifc_Tree_Node*>(n);
+            break;
+        }
+    }
+    BOOST_TEST_REQUIRE(value_node != nullptr);
+    const auto* values_row = static_cast<const Ifc_Tree_Node*>(value_node->first_child());
+    BOOST_TEST_REQUIRE(values_row != nullptr);
+    const int rows = values_row->child_count();
+    const auto* last = static_cast<const Ifc_Tree_Node*>(values_row->last_child());
+    BOOST_TEST_REQUIRE(last != nullptr);
+    UnicodeString last_text;
+    last->entity->get_display_text(last_text);
+    if (c.all_shown) {
+        BOOST_TEST(rows == c.values);
+        BOOST_TEST(last_text.to_utf8() == std::to_string(c.values - 1));
+    } else {
+        BOOST_TEST(rows > 16);
+        BOOST_TEST(last_text.to_utf8() == "(+" + std::to_string(c.values - (rows - 1)) + ")");
+    }
+}
+
+// Products placed along a curve segment on a sine spiral, whose points take about 4,100 steps of
+// integration each, more of them than the file's budget of steps allows: those whose placement's
+// point or tangent the budget had no room for stood where the point was not made, and no message
+// named them. Each is now left out and named with the budget's reason; the others are kept.
+BOOST_AUTO_TEST_CASE(products_placed_along_a_curve_past_the_budget_of_steps_are_named) {
+    constexpr int products = 3000;
+    std::string text = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                       "FILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4X3_ADD2'));\nENDSEC;\nDATA;\n"
+                       "#1=IFCPROJECT('0$WU4A9R19$vKWO$AdOnKA',$,'Project',$,$,$,$,(#2),$);\n"
+                       "#2=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-5,#4,$);\n"
+                       "#3=IFCCARTESIANPOINT((0.,0.,0.));\n#4=IFCAXIS2PLACEMENT3D(#3,$,$);\n"
+                       "#5=IFCBUILDING('39t4Pu3nTC4ekXYRIHJB9W',$,'Building',$,$,#6,$,$,$,$,$,$);\n"
+                       "#6=IFCLOCALPLACEMENT($,#4);\n"
+                       "#7=IFCRELAGGREGATES('091a6ewbvCMQ2Vyiqspa7a',$,$,$,#1,(#5));\n"
+                       "#11=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,1.,1.);\n#12=IFCDIRECTION((0.,0.,1.));\n"
+                       "#13=IFCEXTRUDEDAREASOLID(#11,$,#12,1.);\n"
+                       "#14=IFCSHAPEREPRESENTATION(#2,'Body','SweptSolid',(#13));\n"
+                       "#9=IFCPRODUCTDEFINITIONSHAPE($,$,(#14));\n"
+                       "#20=IFCCARTESIANPOINT((0.,0.));\n#21=IFCDIRECTION((1.,0.));\n"
+                       "#22=IFCAXIS2PLACEMENT2D(#20,#21);\n#23=IFCSINESPIRAL(#22,1.E-6,$,$);\n"
+                       "#24=IFCCURVESEGMENT(.CONTINUOUS.,#22,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(50.),#23);\n"
+                       "#25=IFCCOMPOSITECURVE((#24),.F.);\n";
+    std::string contained;
+    for (int i = 0; i < products; ++i) {
+        const int base = 1000 + 4 * i;
+        const std::string id = std::to_string(i);
+        text += "#" + std::to_string(base) + "=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(40.),$,$,$,#25);\n";
+        text += "#" + std::to_string(base + 1) + "=IFCAXIS2PLACEMENTLINEAR(#" + std::to_string(base) + ",$,$);\n";
+        text += "#" + std::to_string(base + 2) + "=IFCLINEARPLACEMENT(#6,#" + std::to_string(base + 1) + ",$);\n";
+        text += "#" + std::to_string(base + 3) + "=IFCBUILDINGELEMENTPROXY('1" + std::string(21 - id.size(), 'P') +
+                id + "',$,'P" + id + "',$,$,#" + std::to_string(base + 2) + ",#9,$,$);\n";
+        contained += (i > 0 ? ",#" : "#") + std::to_string(base + 3);
+    }
+    text += "#10=IFCRELCONTAINEDINSPATIALSTRUCTURE('3Sa3dTJGn0H8TQIGiuGQd5',$,$,$,(" + contained + "),#5);\n";
+    text += model_tail;
+    Bytes_Load model;
+    BOOST_TEST_REQUIRE(model.load(text) == model_load_ok);
+    const std::vector<std::string>& lines = model.report.geometry.left_out;
+    BOOST_TEST(!lines.empty());
+    BOOST_TEST(lines.size() < static_cast<std::size_t>(products));
+    for (const std::string& line : lines) {
+        BOOST_TEST(line.find("IfcBuildingElementProxy 'P") != std::string::npos, line);
+        BOOST_TEST(line.find("steps of integration") != std::string::npos, line);
+    }
+    BOOST_TEST(model.left_out_messages().size() == 1u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -1,5 +1,6 @@
 #include "model/core/ifc_placements.h"
 
+#include "model/geometry/ifc_spirals.h"
 #include "model/registry/ifc_entity_registry.h"
 
 #include "core/ifc_config.h"
@@ -9,6 +10,7 @@
 #include "step/step_reader_state.h"
 
 #include <cmath>
+#include <cstdint>
 #include <unordered_set>
 #include <vector>
 
@@ -356,10 +358,14 @@ void Ifc_Object_Placement::get_matrix(OpenGL::Matrix& out) {
              p = p->PlacementRelTo)
             pending.push_back(p);
         for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+            const std::uint64_t refused_before = curve_steps_refused_here();
             OpenGL::Matrix m;
             (*it)->apply_placement_chain(m);
             (*it)->apply_relative_placement(m);
             (*it)->matrix = m;
+            const Ifc_Object_Placement* parent = (*it)->PlacementRelTo;
+            (*it)->points_refused = curve_steps_refused_here() != refused_before ||
+                                    (parent != nullptr && parent->matrix_computed() && parent->points_refused);
         }
     }
     out.multiply(matrix);

@@ -154,6 +154,10 @@ public:
     Ifc_Object_Placement* PlacementRelTo = nullptr;
     // Entry 0 = DBL_MAX until computed.
     OpenGL::Matrix matrix;
+    // Set when the matrix was computed: a point along a curve of this placement or of one it is
+    // placed relative to was refused by the curves' budget of steps (take_curve_steps), so the
+    // matrix stands where that point should have been.
+    bool points_refused = false;
 };
 
 class Ifc_Local_Placement : public Ifc_Object_Placement {

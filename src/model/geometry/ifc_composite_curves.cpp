@@ -37,10 +37,6 @@ constexpr Reason_Text limit_clothoid_segment_steps{"txt_limit_clothoid_segment_s
                                                    u"A clothoid segment of constant %g starting at %g is "
                                                    u"more than the %d steps of integration one clothoid's "
                                                    u"points may take."};
-constexpr Reason_Text limit_curve_steps_budget{
-    "txt_limit_curve_steps_budget",
-    u"A curve segment along a clothoid, a spiral or a cubic takes more steps of integration than are "
-    u"left of those the curves of a file of this size may take together."};
 
 constexpr double pi = 3.141592653589793;
 constexpr uint8_t parameter_value_type = 79;

@@ -407,17 +407,13 @@ void Ifc_Point_By_Distance_Expression::read_cache(KvBuff& record, KvBuff& scratc
     if (count > scratch.remaining() / (4 * sizeof(double))) return;
     cant.resize(count);
     for (Cant_Stretch& c : cant) {
-        c.start = scratch.read_double();
-        c.length = scratch.read_double();
-        c.start_turn = scratch.read_double();
-        c.end_turn = scratch.read_double();
-        // As the file's stretches are kept: a value that is no number gives no cant (a turn of
-        // one turned the frame into no numbers).
-        if (!std::isfinite(c.start) || !std::isfinite(c.length) || !std::isfinite(c.start_turn) ||
-            !std::isfinite(c.end_turn)) {
-            cant.clear();
-            return;
-        }
+        // The file's stretches are kept only with numbers (a turn of no number turned the frame
+        // into no numbers), so one of no number here is damage, as a distance or an offset is: the
+        // cache is refused and the model read from its file again.
+        c.start = cached_placement_number(scratch.read_double());
+        c.length = cached_placement_number(scratch.read_double());
+        c.start_turn = cached_placement_number(scratch.read_double());
+        c.end_turn = cached_placement_number(scratch.read_double());
     }
     if (scratch.remaining() < cant.size()) return;
     for (Cant_Stretch& c : cant) {
@@ -427,16 +423,11 @@ void Ifc_Point_By_Distance_Expression::read_cache(KvBuff& record, KvBuff& scratc
     }
     if (scratch.remaining() / (4 * sizeof(double)) < cant.size()) return;
     for (Cant_Stretch& c : cant) {
-        c.start_across = scratch.read_double();
-        c.start_up = scratch.read_double();
-        c.end_across = scratch.read_double();
-        c.end_up = scratch.read_double();
-        // As the turns: an offset that is no number gives no cant.
-        if (!std::isfinite(c.start_across) || !std::isfinite(c.start_up) || !std::isfinite(c.end_across) ||
-            !std::isfinite(c.end_up)) {
-            cant.clear();
-            return;
-        }
+        // As the turns: an offset of no number refuses the cache.
+        c.start_across = cached_placement_number(scratch.read_double());
+        c.start_up = cached_placement_number(scratch.read_double());
+        c.end_across = cached_placement_number(scratch.read_double());
+        c.end_up = cached_placement_number(scratch.read_double());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "model/core/ifc_swept_solids.h"
 #include "model/geometry/ifc_gradient_curve.h"
 #include "model/geometry/ifc_linear_placement.h"
+#include "model/geometry/ifc_spirals.h"
 #include "model/registry/ifc_entity_registry.h"
 
 #include "geometry/tessellation.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <utility>
 
@@ -258,7 +260,15 @@ void Ifc_Sectioned_Solid_Horizontal::build_mesh() {
     sort_sections(d, sections, positions, m);
     std::vector<double> s;
     std::vector<OpenGL::Vector3d> b;
+    // A station or a frame's tangent the curves' budget of steps had no room for would bend the
+    // solid wrong: it is not built, and its product named.
+    const std::uint64_t refused_before = curve_steps_refused_here();
+    const auto check_refused = [refused_before] {
+        if (curve_steps_refused_here() != refused_before)
+            throw OpenGL::Tess_Limit_Error(Text_Reason(limit_curve_steps_budget));
+    };
     walk_stations(*directrix, d, s, b);
+    check_refused();
     Section_Offsets offsets;
     std::vector<Section_Offsets> a(m);
     for (std::size_t i = 0; i < m; ++i) {
@@ -320,6 +330,7 @@ void Ifc_Sectioned_Solid_Horizontal::build_mesh() {
         }
         if (j + 2 == m) add_cap(mesh(), r, current, true);
     }
+    check_refused();
 }
 
 Ifc_Sectioned_Surface::Ifc_Sectioned_Surface(const Step_Entity& record) : Ifc_Surface(record) {

@@ -165,6 +165,11 @@ Clothoid_Steps_Budget::~Clothoid_Steps_Budget() {
     budget_records.store(before_records_);
 }
 
+const Reason_Text limit_curve_steps_budget{
+    "txt_limit_curve_steps_budget",
+    u"A curve segment along a clothoid, a spiral or a cubic takes more steps of integration than are "
+    u"left of those the curves of a file of this size may take together."};
+
 bool take_curve_steps(std::uint64_t steps) {
     std::uint64_t left = budget_steps_left.load(std::memory_order_relaxed);
     do {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/dptr_vct.h"
+#include "core/text_reason.h"
 #include "model/core/ifc_curves.h"
 
 #include <cstddef>
@@ -80,6 +81,8 @@ private:
 bool take_curve_steps(std::uint64_t steps);
 // How many points take_curve_steps has refused on this thread so far.
 std::uint64_t curve_steps_refused_here();
+// Why a curve, a solid along one or a placement along one missing such points is not built.
+extern const Reason_Text limit_curve_steps_budget;
 
 // The steps one point along a curve segment's clothoid stretch may take (see clothoid_stretch_point):
 // a railway's clothoids take a few hundred, a hundredth of the constant each along the arc length.

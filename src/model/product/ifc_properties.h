@@ -102,8 +102,9 @@ public:
     // empty text for none.
     void build_joined_text();
     // Under the node: a "Values" row, and below it one row "[i]" per value with the list's
-    // Unit. Rows are new entities of the current model; GUI thread.
-    void add_value_rows(Ifc_Tree_Node* node);
+    // Unit, within rows in all: where the values do not fit, the last row says how many are left
+    // out, "(+N)". Answers the rows made. Rows are new entities of the current model; GUI thread.
+    std::size_t add_value_rows(Ifc_Tree_Node* node, std::size_t rows);
 
     std::vector<Ifc_Value> ListValues;
     Ifc_Node* Unit = nullptr;
@@ -136,8 +137,9 @@ public:
     // "[(defining; defined), ...]" over the shorter of the two lists, interned.
     void build_joined_text();
     // Under the node: a "Values" row holding one row per pair (captioned by the defining value,
-    // holding the defined one), then "Expression" and "Curve Interpolation" when set.
-    void add_value_rows(Ifc_Tree_Node* node);
+    // holding the defined one), then "Expression" and "Curve Interpolation" when set; the pairs
+    // within rows, as the list value's values are. Answers the rows made.
+    std::size_t add_value_rows(Ifc_Tree_Node* node, std::size_t rows);
 
     std::vector<Ifc_Value> DefiningValues;
     std::vector<Ifc_Value> DefinedValues;

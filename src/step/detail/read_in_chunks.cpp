@@ -236,6 +236,7 @@ struct Data_Chunk {
     bool endsec = false;   // it met "ENDSEC;"
     Record_Runs parsed;               // its entity records in the file's order, not yet in the table
     std::vector<uint32_t> ids;        // their ids by file number, once given
+    Chunk_Record_Notes notes;         // its records' warnings, by its own record numbers
 };
 
 // What a thread keeps from chunk to chunk: its block, and its parser with a string pool of its own.
@@ -338,6 +339,7 @@ void read_chunk(const Data_Source& data, Data_Chunk& chunk, Chunk_Reader& reader
     input.set_progress_reports(false);
     chunk.ended = chunk.begin;
     reader.parser.keep_records_in(&chunk.parsed);
+    const Chunk_Record_Notes_Scope notes(chunk.notes);
     Record_Block& block = *reader.block;
     std::size_t counted = chunk.begin;
     const auto parse_block = [&] {
@@ -650,6 +652,7 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
     // When each thread began its first chunk and found none left.
     std::vector<double> begun(workers, 0.0), done(workers, 0.0);
     const UnicodeString error_before = step_error_text();
+    const uint32_t records_before = input.record_count(); // the header's
     const auto data_offset = static_cast<std::size_t>(input.consumed());
     const uint64_t total = input.total_size();
     std::atomic<std::size_t> next{0};
@@ -758,6 +761,11 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
     for (++k; right && k < chunks.size(); ++k)
         right = chunks[k].records == 0;
     if (right && store_chunk_records(chunks, workers, numbers)) {
+        uint32_t before = records_before;
+        for (const Data_Chunk& chunk : chunks) {
+            add_chunk_record_notes(chunk.notes, before);
+            before += chunk.records;
+        }
         chunks_of_last_read = chunks.size();
         return true;
     }
