@@ -625,6 +625,15 @@ std::uint64_t ts_zip_get_file_length(const char16_t* archive, const char16_t* en
                                                                                         as_c_text(entry));
 }
 
+void ts_zip_add(const char16_t* archive, const char16_t* path) {
+    call_host<host_fn::ts_zip_add, tessaline_ts_zip_add>(as_c_text(archive), as_c_text(path));
+}
+
+bool ts_zip_get(const char16_t* archive, const char16_t* entry, const char16_t* folder) {
+    return call_host<host_fn::ts_zip_get, tessaline_ts_zip_get>(as_c_text(archive), as_c_text(entry),
+                                                                as_c_text(folder)) != 0;
+}
+
 std::int32_t get_measure_state(Host_Handle h, void* buffer, std::uint32_t size) {
     return call_host<host_fn::get_measure_state, tessaline_get_measure_state>(h, buffer, size);
 }

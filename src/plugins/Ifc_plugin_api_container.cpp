@@ -619,13 +619,16 @@ void ts_zip_add(const char16_t* archive, const char16_t* file) {
                             "name a regular file (not a FIFO or a device); nothing was added");
             return;
         }
+        // The entry is named after the file, under the names ts_zip_write_buffer takes: a file
+        // whose name holds a control character (a tab, a new line) made an entry no other call
+        // would write.
         const std::u16string name = zip_entry_file_name(file);
-        if (name.empty()) return;
+        std::string refusal = zip_entry_name_refusal(name.c_str());
         // Bounded by what the host can tell before a byte is written: the file's size, and the
         // room free beside the archive in its turn (a huge or endless file filled the disk).
         const std::filesystem::path source = disk_path(file);
         std::uint64_t size = 0;
-        std::string refusal = copy_refusal(source, size);
+        if (refusal.empty()) refusal = copy_refusal(source, size);
         if (refusal.empty())
             refusal =
                 add_archive_entry(archive, UnicodeString(name).to_utf8(), size,

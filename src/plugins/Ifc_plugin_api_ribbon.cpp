@@ -72,10 +72,21 @@ void on_bar_item(std::uint8_t operation, Api_Handle h, std::int32_t number, Chan
         number, args...);
 }
 
-void add_to_context(Plugin& p, std::int32_t number, bool separated) {
+// An entry for the menu being opened. A number the plug-in was not given, or a call while no
+// menu opens, added nothing without a word: the author saw an entry missing and no reason.
+void add_to_context(Plugin& p, const char* function, std::int32_t number, bool separated) {
     auto* target = static_cast<QWidget*>(p.container->context_menu_links);
     Bar_Item* item = p.ui().bar_item(number);
-    if (target == nullptr || item == nullptr) return;
+    if (item == nullptr) {
+        log_refused_count(p, function, number, "not a control of this plug-in",
+                          "pass a number a create_... call of this plug-in answered");
+        return;
+    }
+    if (target == nullptr) {
+        log_refused_call(p, function, "no context menu is opening",
+                         "add the entry inside on_context_menu or on_gallery_item_context_menu");
+        return;
+    }
     if (separated) {
         if (auto* menu = qobject_cast<QMenu*>(target))
             menu->addSeparator();
@@ -408,12 +419,13 @@ void clear_gallery(PluginHolder* h, std::int32_t gallery) {
 
 void add_context_button(PluginHolder* h, std::int32_t number) {
     gui_only<void>(
-        h, [](Plugin& p, std::int32_t n) { add_to_context(p, n, false); }, number);
+        h, [](Plugin& p, std::int32_t n) { add_to_context(p, "add_context_button", n, false); }, number);
 }
 
 void add_context_button_with_separator(PluginHolder* h, std::int32_t number) {
     gui_only<void>(
-        h, [](Plugin& p, std::int32_t n) { add_to_context(p, n, true); }, number);
+        h, [](Plugin& p, std::int32_t n) { add_to_context(p, "add_context_button_with_separator", n, true); },
+        number);
 }
 
 void clear_context_menu(PluginHolder* h) {

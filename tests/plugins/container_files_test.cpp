@@ -610,6 +610,24 @@ BOOST_DATA_TEST_CASE(an_entry_is_written_only_under_a_name_that_names_a_file, bd
     BOOST_TEST(plugin::zip_entry_name_refusal(row.name).empty() == row.written);
 }
 
+// ts_zip_add names the entry after the file, under the same rule: a file whose name holds a
+// control character (a tab, a new line: Linux allows them) was added under that name, an entry
+// ts_zip_write_buffer refuses to write. It is refused with nothing written; a plain name beside
+// it is added.
+BOOST_AUTO_TEST_CASE(a_file_added_is_named_as_a_written_entry_is) {
+    project_test::Scratch_Folder scratch("zip_add_names");
+    const std::string archive = scratch.file("a.zip");
+    for (const char* bad : {"a\tb.txt", "a\nb.txt", "a\x7f.txt"}) {
+        const std::string file = scratch.write(bad, "x");
+        ts_zip_add(u16(archive).c_str(), u16(file).c_str());
+        BOOST_TEST(!std::filesystem::exists(archive), bad);
+    }
+    ts_zip_add(u16(archive).c_str(), u16(scratch.write("plain.txt", "y")).c_str());
+    const std::map<std::string, std::string> found = entries_of(archive);
+    BOOST_TEST(found.size() == 1u);
+    BOOST_TEST(found.count("plain.txt") == 1u);
+}
+
 // An entry another program put in under a path that leaves its folder ("../a.txt", "/etc/x", a
 // drive, a Windows tool's backslashes) is taken out into the folder under its last name part,
 // and nothing is written beside the folder or above it.

@@ -193,6 +193,20 @@ BOOST_AUTO_TEST_CASE(wrong_counts_answer_the_error_answer_and_are_logged_with_th
              return true;
          },
          8},
+        // A context-menu entry of a number the plug-in was not given, and one of its own while no
+        // menu opens: nothing is added, and the author is told (both added nothing silently).
+        {"add_context_button",
+         [](plugin::PluginHolder* p, std::uint64_t, const Page_End&) {
+             add_context_button(p, 9999);
+             return true;
+         },
+         8},
+        {"add_context_button_with_separator",
+         [](plugin::PluginHolder* p, std::uint64_t, const Page_End&) {
+             add_context_button_with_separator(p, create_button(p, -1, nullptr));
+             return true;
+         },
+         8},
         // The same for a measurement state: its first bytes as the whole, a length past the memory.
         {"set_measure_state",
          [](plugin::PluginHolder* p, std::uint64_t, const Page_End& a) {

@@ -323,6 +323,10 @@ bool ts_zip_write_buffer(const char16_t* archive, const char16_t* entry, const v
 std::uint64_t ts_zip_read_buffer(const char16_t* archive, const char16_t* entry, void* buffer,
                                  std::uint64_t size);
 std::uint64_t ts_zip_get_file_length(const char16_t* archive, const char16_t* entry);
+// ts_zip_add copies the file at path into the archive, the entry named after the file;
+// ts_zip_get writes the entry into folder under its last name part, true when written.
+void ts_zip_add(const char16_t* archive, const char16_t* path);
+bool ts_zip_get(const char16_t* archive, const char16_t* entry, const char16_t* folder);
 std::int32_t get_measure_state(Host_Handle h, void* buffer, std::uint32_t size);
 const void* set_measure_state(Host_Handle h, std::int32_t refresh, const void* state, std::uint32_t size);
 std::int32_t get_view_state(Host_Handle h, void* buffer, std::int32_t size);

@@ -584,30 +584,33 @@ typedef uint8_t (*tessaline_write_tsf_v2)(tessaline_handle handle, const void* b
 typedef uint8_t (*tessaline_tsf_file)(tessaline_handle handle, const tessaline_char* path);
 
 /* Zip archives on disk, any thread, no handle. ts_zip_get writes the entry into
-   the folder under the entry's last name part; ts_zip_write_buffer answers 0 when
-   nothing was written. An archive written is a regular file or none yet, and a file
-   added (ts_zip_add, write_file_to_tsf_v2) a regular file: a FIFO or a device is
-   refused at once, nothing written. An archive changes whole or not at all; a file
-   added holds at most 4 GiB, ends at the size it had as the copy began (a file that
-   grows, or one of /proc, is refused) and must fit the archive's folder's free room.
-   ts_zip_get refuses an entry whose claimed size its stored bytes cannot give, or
-   that does not fit the folder's free room, and writes beside its target, renamed
-   there once whole. ts_zip_write_buffer's entry names a file below the archive's
-   root, its folders separated by "/": an empty name, one ending in "/" (a
-   folder's), an absolute one ("/etc/x"), one with a drive or another ":", a
-   backslash, a control character, or a "." or ".." part ("../a.txt") is refused,
-   nothing written. ts_zip_get writes an entry into its folder under the entry's
-   last name part alone, whatever path its name holds. An entry added under a name the
-   archive holds already (without
-   the case of ASCII letters, as the readers look names up) replaces it: the archive
-   is written anew with its other entries, and one whose other entries cannot be
+   the folder (made when missing) under the last name part of the name it is given,
+   answering 1 when written; ts_zip_read_buffer copies at most size bytes of the
+   entry and answers how many (0 for a null buffer: ts_zip_get_file_length gives the
+   room to pass); ts_zip_write_buffer answers 0 when nothing was written. An archive
+   written is a regular file or none yet, and a file added (ts_zip_add,
+   write_file_to_tsf_v2) a regular file: a FIFO or a device is refused at once,
+   nothing written. An archive changes whole or not at all; a file added holds at
+   most 4 GiB, ends at the size it had as the copy began (a file that grows, or one
+   of /proc, is refused) and must fit the archive's folder's free room. ts_zip_get
+   refuses an entry whose claimed size its stored bytes cannot give, or that does
+   not fit the folder's free room, and writes beside its target, renamed there once
+   whole. ts_zip_write_buffer's entry names a file below the archive's root, its
+   folders separated by "/": an empty name, one ending in "/" (a folder's), an
+   absolute one ("/etc/x"), one with a drive or another ":", a backslash, a control
+   character, or a "." or ".." part ("../a.txt") is refused, nothing written;
+   ts_zip_add names the entry after the file's name under the same rule (a name
+   with a control character is refused). ts_zip_get follows no path the entry's
+   name holds. An entry added under a name the archive holds already (without the
+   case of ASCII letters, as the readers look names up) replaces it: the archive is
+   written anew with its other entries, and one whose other entries cannot be
    copied (an encrypted one, one of another method) is refused. Additions to one
-   archive from several threads or programs take
-   turns (an advisory flock on "<archive>.lock" beside it, made and removed by each
-   turn; a turn waited for 30 s is given up, the call refused), and the folder's
-   free room is judged in the turn. A refusal writes nothing
-   and is logged (on a thread of the plug-in's own, on standard error alone). Once
-   the plug-ins unload (see on_plugin_unload) every zip call is refused so. */
+   archive from several threads or programs take turns (an advisory flock on
+   "<archive>.lock" beside it, made and removed by each turn; a turn waited for 30 s
+   is given up, the call refused), and the folder's free room is judged in the
+   turn. A refusal writes nothing and is logged (on a thread of the plug-in's own,
+   on standard error alone). Once the plug-ins unload (see on_plugin_unload) every
+   zip call is refused so. */
 typedef void (*tessaline_ts_zip_add)(const tessaline_char* archive, const tessaline_char* file);
 typedef uint8_t (*tessaline_ts_zip_get)(const tessaline_char* archive, const tessaline_char* entry,
                                         const tessaline_char* folder);
