@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace plugin {
@@ -96,6 +97,15 @@ void write_colour(Colour_Record* out, const Color& c) {
 }
 
 // Visibility modes: 0 hidden, 1 shown opaque, 2 shown transparent.
+// Whether a visibility mode is one of the three (0 hidden, 1 opaque, 2 transparent); another
+// changes nothing, and the author is told.
+bool visibility_mode_known(const Plugin& p, const char* function, std::int32_t mode) {
+    if (mode >= 0 && mode <= 2) return true;
+    log_refused_call(p, function, ("mode " + std::to_string(mode) + " (no such mode)").c_str(),
+                     "pass 0 to hide, 1 to show opaque, 2 to show transparent; nothing was changed");
+    return false;
+}
+
 void show_by_mode(View_Selection& s, Ifc_Tree_Node* node, std::int32_t mode, bool with_descendants) {
     if (mode == 0) s.hide_node(node, with_descendants);
     if (mode == 1) s.show_node(node, with_descendants);
@@ -459,6 +469,7 @@ void set_visible(PluginHolder* h, std::uint64_t id, std::int32_t mode) {
     marshalled<void>(
         api_op::set_visible, h,
         [](Plugin& p, std::uint64_t object, std::int32_t m) {
+            if (!visibility_mode_known(p, "set_visible", m)) return;
             set_object_visible_on(p, object, m, true);
             p.pending_view_options = true;
         },
@@ -469,6 +480,7 @@ void set_object_visible(PluginHolder* h, std::uint64_t id, std::int32_t mode, st
     marshalled<void>(
         api_op::set_object_visible, h,
         [](Plugin& p, std::uint64_t object, std::int32_t m, std::uint8_t below) {
+            if (!visibility_mode_known(p, "set_object_visible", m)) return;
             set_object_visible_on(p, object, m, below != 0);
         },
         id, mode, with_descendants);
@@ -478,6 +490,7 @@ void set_visible_object(PluginHolder* h, std::uint64_t id, std::int32_t mode) {
     marshalled<void>(
         api_op::set_visible_object, h,
         [](Plugin& p, std::uint64_t object, std::int32_t m) {
+            if (!visibility_mode_known(p, "set_visible_object", m)) return;
             IfcRenderer* view = view_of(p);
             Ifc_Tree_Node* node = p.container->find_object(object);
             if (view == nullptr || node == nullptr) return;
@@ -495,7 +508,7 @@ void set_visible_many(PluginHolder* h, const std::uint64_t* ids, std::int32_t co
             if (view == nullptr) return;
             // A null array with a count is told like any other wrong count.
             const std::vector<std::uint64_t> objects = id_list(p, "set_visible_many", list, n);
-            if (list == nullptr) return;
+            if (list == nullptr || !visibility_mode_known(p, "set_visible_many", m)) return;
             for (std::uint64_t object : objects)
                 if (Ifc_Tree_Node* node = p.container->find_object(object))
                     show_by_mode(view->selection, node, m, true);
@@ -510,7 +523,9 @@ void set_visible_many_objects(PluginHolder* h, const std::uint64_t* ids, std::in
         [](Plugin& p, const std::uint64_t* list, std::int32_t n, std::int32_t m) {
             IfcRenderer* view = view_of(p);
             if (view == nullptr) return;
-            for (std::uint64_t object : id_list(p, "set_visible_many_objects", list, n))
+            const std::vector<std::uint64_t> objects = id_list(p, "set_visible_many_objects", list, n);
+            if (!visibility_mode_known(p, "set_visible_many_objects", m)) return;
+            for (std::uint64_t object : objects)
                 if (Ifc_Tree_Node* node = p.container->find_object(object)) {
                     show_by_mode(view->selection, node, m, false);
                     if (Ifc_Product* product = node->get_product()) recolour(p, *product);

@@ -207,6 +207,39 @@ BOOST_AUTO_TEST_CASE(wrong_counts_answer_the_error_answer_and_are_logged_with_th
              return true;
          },
          8},
+        // A visibility mode that is none of hidden, opaque and transparent changed nothing silently.
+        {"set_visible",
+         [](plugin::PluginHolder* p, std::uint64_t id, const Page_End&) {
+             set_visible(p, id, 7);
+             return true;
+         },
+         8},
+        {"set_object_visible",
+         [](plugin::PluginHolder* p, std::uint64_t id, const Page_End&) {
+             set_object_visible(p, id, -1, 1);
+             return true;
+         },
+         8},
+        {"set_visible_object",
+         [](plugin::PluginHolder* p, std::uint64_t id, const Page_End&) {
+             set_visible_object(p, id, 3);
+             return true;
+         },
+         8},
+        {"set_visible_many",
+         [](plugin::PluginHolder* p, std::uint64_t id, const Page_End& a) {
+             std::memcpy(a.data, &id, sizeof id);
+             set_visible_many(p, static_cast<const std::uint64_t*>(static_cast<void*>(a.data)), 1, 9);
+             return true;
+         },
+         8},
+        {"set_visible_many_objects",
+         [](plugin::PluginHolder* p, std::uint64_t id, const Page_End& a) {
+             std::memcpy(a.data, &id, sizeof id);
+             set_visible_many_objects(p, static_cast<const std::uint64_t*>(static_cast<void*>(a.data)), 1, 9);
+             return true;
+         },
+         8},
         // The same for a measurement state: its first bytes as the whole, a length past the memory.
         {"set_measure_state",
          [](plugin::PluginHolder* p, std::uint64_t, const Page_End& a) {

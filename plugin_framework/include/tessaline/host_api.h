@@ -175,7 +175,8 @@ typedef uint8_t (*tessaline_retrieve_color)(tessaline_handle handle, uint64_t id
 typedef void (*tessaline_add_color_to_transparency_list)(tessaline_handle handle, uint64_t id,
                                                          const tessaline_colour* colour);
 
-/* Visibility (mode 0 hidden, 1 opaque, 2 transparent), activity and selection
+/* Visibility (mode 0 hidden, 1 opaque, 2 transparent; another mode is refused and
+   logged, nothing changed), activity and selection
    (select: the object with everything below it, or the pseudo-ids' nodes;
    select_many: mode above 0 selects, 1 with the openings below). The view shows
    what changed at the plug-in's next invalidate. */
