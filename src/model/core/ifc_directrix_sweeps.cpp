@@ -207,6 +207,28 @@ double parameter_of_measure(Ifc_Curve& directrix, const Sweep_Parameter& m, bool
     return m.value * (directrix.is_closed() ? plane_angle_factor : 1.0);
 }
 
+// Every part of a profile swept through its rings: a cap at the first, walls from each ring to
+// the next, a cap at the last; each part's faces checked against the bound as `checked_rings`
+// steps before they are made.
+void sweep_profile_through(Ifc_Profile_Def& area, OpenGL::Solid& item_mesh,
+                           const std::vector<Ring_Place>& rings, std::size_t checked_rings, bool descends) {
+    area.build_outline();
+    const int parts = area.sub_profile_count();
+    for (int i = 0; i < parts; ++i) {
+        Ifc_Profile_Def* part = area.sub_profile(i);
+        Section section;
+        if (part == nullptr || !collect_section(*part, section)) continue;
+        check_swept_faces(swept_kind_sweep, section_points(section), checked_rings);
+        std::unique_ptr<OpenGL::Solid> temp;
+        OpenGL::Solid& work = working_mesh(item_mesh, parts, temp);
+        add_placed_cap(work, section, rings.front(), descends, descends);
+        for (std::size_t k = 1; k < rings.size(); ++k)
+            add_ring_walls(work, section, rings[k - 1], rings[k]);
+        add_placed_cap(work, section, rings.back(), true, false);
+        merge_working_mesh(item_mesh, work);
+    }
+}
+
 } // namespace
 
 OpenGL::Matrix frame_matrix(const Vector3d& x, const Vector3d& y, const Vector3d& z) {
@@ -318,29 +340,16 @@ void Ifc_Fixed_Reference_Swept_Area_Solid::build_mesh() {
         if (!cant.empty()) turn_frame_by_cant(frame, tangent, cant, place.distance);
         return frame;
     };
-    SweptArea->build_outline();
-    const int parts = SweptArea->sub_profile_count();
-    for (int i = 0; i < parts; ++i) {
-        Ifc_Profile_Def* part = SweptArea->sub_profile(i);
-        Section section;
-        if (part == nullptr || !collect_section(*part, section)) continue;
-        check_swept_faces(swept_kind_sweep, section_points(section), samples.size());
-        std::unique_ptr<OpenGL::Solid> temp;
-        OpenGL::Solid& work = working_mesh(mesh(), parts, temp);
-        Ring_Place prev{frame_at(samples[0].tangent, samples[0]), samples[0].point};
-        add_placed_cap(work, section, prev, descends, descends);
-        for (std::size_t k = 0; k + 2 < samples.size(); ++k) {
-            const Ring_Place next{frame_at(samples[k].tangent, samples[k + 1]),
-                                  prev.origin + (samples[k + 1].point - samples[k].point)};
-            add_ring_walls(work, section, prev, next);
-            prev = next;
-        }
-        const Vector3d d = samples.back().point - samples[samples.size() - 2].point;
-        const Ring_Place last{frame_at(unit(d), samples.back()), prev.origin + d};
-        add_ring_walls(work, section, prev, last);
-        add_placed_cap(work, section, last, true, false);
-        merge_working_mesh(mesh(), work);
-    }
+    // Each ring where its sample lies from the one before, the last along the last step.
+    std::vector<Ring_Place> rings;
+    rings.reserve(samples.size());
+    rings.push_back(Ring_Place{frame_at(samples[0].tangent, samples[0]), samples[0].point});
+    for (std::size_t k = 0; k + 2 < samples.size(); ++k)
+        rings.push_back(Ring_Place{frame_at(samples[k].tangent, samples[k + 1]),
+                                   rings.back().origin + (samples[k + 1].point - samples[k].point)});
+    const Vector3d d = samples.back().point - samples[samples.size() - 2].point;
+    rings.push_back(Ring_Place{frame_at(unit(d), samples.back()), rings.back().origin + d});
+    sweep_profile_through(*SweptArea, mesh(), rings, samples.size(), descends);
     finish_swept_mesh(mesh(), Position);
 }
 
@@ -374,34 +383,20 @@ void Ifc_Surface_Curve_Swept_Area_Solid::build_mesh() {
     const int count = rings < max_rings ? static_cast<int>(rings) : max_rings;
     const bool descends =
         unit(Directrix->point_at_parameter(start + step) - Directrix->point_at_parameter(start)).z < 0;
-    SweptArea->build_outline();
-    const int parts = SweptArea->sub_profile_count();
-    for (int i = 0; i < parts; ++i) {
-        Ifc_Profile_Def* part = SweptArea->sub_profile(i);
-        Section section;
-        if (part == nullptr || !collect_section(*part, section)) continue;
-        check_swept_faces(swept_kind_sweep, section_points(section),
-                          static_cast<std::size_t>(std::max(count, 1)));
-        std::unique_ptr<OpenGL::Solid> temp;
-        OpenGL::Solid& work = working_mesh(mesh(), parts, temp);
-        const Vector3d pa = Directrix->point_at_parameter(start);
-        Ring_Place prev{section_axis(pa), pa};
-        add_placed_cap(work, section, prev, descends, descends);
-        double s = start;
-        for (int ring = 0; ring + 1 < count && s < end && Directrix->end_parameter() > s; ++ring) {
-            const Vector3d pk = Directrix->point_at_parameter(s);
-            const Vector3d pk1 = Directrix->point_at_parameter(s + step);
-            s += step;
-            const Ring_Place next{section_axis(pk), prev.origin + (pk1 - pk)};
-            add_ring_walls(work, section, prev, next);
-            prev = next;
-        }
-        const Vector3d pe = Directrix->point_at_parameter(end);
-        const Ring_Place last{section_axis(pe), prev.origin + (pe - Directrix->point_at_parameter(s))};
-        add_ring_walls(work, section, prev, last);
-        add_placed_cap(work, section, last, true, false);
-        merge_working_mesh(mesh(), work);
+    std::vector<Ring_Place> places;
+    const Vector3d pa = Directrix->point_at_parameter(start);
+    places.push_back(Ring_Place{section_axis(pa), pa});
+    double s = start;
+    for (int ring = 0; ring + 1 < count && s < end && Directrix->end_parameter() > s; ++ring) {
+        const Vector3d pk = Directrix->point_at_parameter(s);
+        const Vector3d pk1 = Directrix->point_at_parameter(s + step);
+        s += step;
+        places.push_back(Ring_Place{section_axis(pk), places.back().origin + (pk1 - pk)});
     }
+    const Vector3d pe = Directrix->point_at_parameter(end);
+    places.push_back(
+        Ring_Place{section_axis(pe), places.back().origin + (pe - Directrix->point_at_parameter(s))});
+    sweep_profile_through(*SweptArea, mesh(), places, static_cast<std::size_t>(std::max(count, 1)), descends);
     finish_swept_mesh(mesh(), Position);
 }
 
@@ -485,25 +480,11 @@ void Ifc_Inclined_Reference_Swept_Area_Solid::build_mesh() {
         return Ring_Place{frame, place.point};
     };
     const bool descends = places[1].point.z < places[0].point.z;
-    SweptArea->build_outline();
-    const int parts = SweptArea->sub_profile_count();
-    for (int i = 0; i < parts; ++i) {
-        Ifc_Profile_Def* part = SweptArea->sub_profile(i);
-        Section section;
-        if (part == nullptr || !collect_section(*part, section)) continue;
-        check_swept_faces(swept_kind_sweep, section_points(section), places.size());
-        std::unique_ptr<OpenGL::Solid> temp;
-        OpenGL::Solid& work = working_mesh(mesh(), parts, temp);
-        Ring_Place prev = ring_at(places[0]);
-        add_placed_cap(work, section, prev, descends, descends);
-        for (std::size_t k = 1; k < places.size(); ++k) {
-            const Ring_Place next = ring_at(places[k]);
-            add_ring_walls(work, section, prev, next);
-            prev = next;
-        }
-        add_placed_cap(work, section, prev, true, false);
-        merge_working_mesh(mesh(), work);
-    }
+    std::vector<Ring_Place> rings;
+    rings.reserve(places.size());
+    for (const Directrix_Place& place : places)
+        rings.push_back(ring_at(place));
+    sweep_profile_through(*SweptArea, mesh(), rings, places.size(), descends);
     finish_swept_mesh(mesh(), Position);
 }
 
