@@ -587,6 +587,86 @@ const Placed hostile_rows[] = {
     {1250, 0, 0.5, true}, {1800, -0.75, 0, true}, {2040, 0.75, 0, true},
 };
 
+// Where the cant's curve lies off the gradient curve at a distance, across and up: from one piece's
+// placement to the next one's by the piece's law.
+void cant_offsets_at(const std::vector<Cant_Piece>& cant, double d, double& across, double& up) {
+    across = 0, up = 0;
+    for (std::size_t i = 0; i < cant.size(); ++i) {
+        const Cant_Piece& c = cant[i];
+        if (d > c.start + c.length && i + 1 < cant.size()) continue;
+        const Cant_Piece& next = i + 1 < cant.size() ? cant[i + 1] : c;
+        const double f = law_share(c.law, std::clamp((d - c.start) / c.length, 0.0, 1.0));
+        across = c.across + (next.across - c.across) * f;
+        up = c.up + (next.up - c.up) * f;
+        return;
+    }
+}
+
+// The frame a product placed at a distance stands in, in file units: its origin, the axes across to
+// the left and up, along the cant's curve (the gradient curve's point moved by the cant's offsets, its
+// frame turned by the cant's angle) or along the gradient curve itself. square_up: the up axis is the
+// vertical carried onto the plane square to the tangent (a fixed-reference sweep's section, whose
+// reference is the vertical), else the vertical itself (a placement's axes).
+struct Way_Frame {
+    OpenGL::Vector3d origin, across, up;
+};
+
+Way_Frame way_frame(const Layout& l, const std::vector<Cant_Piece>& cant, double d, bool reference_curve,
+                    bool square_up = false) {
+    const Plan_Point q = plan_at(l, d);
+    const double grade = (height_at(l, d + 1e-3) - height_at(l, d - 1e-3)) / 2e-3;
+    OpenGL::Vector3d t(std::cos(q.heading), std::sin(q.heading), grade);
+    t.normalize();
+    const double turn = reference_curve ? cant_turn_at(cant, d) : 0;
+    const OpenGL::Vector3d level(-std::sin(q.heading), std::cos(q.heading), 0);
+    double off_across = 0, off_up = 0;
+    if (reference_curve) cant_offsets_at(cant, d, off_across, off_up);
+    OpenGL::Vector3d up(0, 0, 1);
+    if (square_up) {
+        up = up - OpenGL::Vector3d::scaled(t, t.z);
+        up.normalize();
+    }
+    return {OpenGL::Vector3d(q.x, q.y, height_at(l, d)) + OpenGL::Vector3d::scaled(level, off_across) +
+                OpenGL::Vector3d(0, 0, off_up),
+            turned_about(level, t, turn), turned_about(up, t, turn)};
+}
+
+// The box of a rail's section swept from rail_reach before the row's distance to rail_reach after it,
+// in metres: the corners of its end sections in the frame there.
+Box rail_box(const Layout& l, const Placed& p, const Length_Unit& unit, const std::vector<Cant_Piece>& cant,
+             bool square_up = false) {
+    Box reference{OpenGL::Vector3d(1e300, 1e300, 1e300), OpenGL::Vector3d(-1e300, -1e300, -1e300)};
+    for (const double d : {p.along - rail_reach, p.along + rail_reach}) {
+        const Way_Frame f = way_frame(l, cant, d, p.reference_curve, square_up);
+        for (const double x : {-rail_width / 2, rail_width / 2})
+            for (const double y : {-rail_height / 2, rail_height / 2}) {
+                const OpenGL::Vector3d corner = f.origin + OpenGL::Vector3d::scaled(f.across, p.lateral + x) +
+                                                OpenGL::Vector3d::scaled(f.up, p.vertical + y);
+                const OpenGL::Vector3d c = OpenGL::Vector3d::scaled(corner, unit.metres);
+                reference.lo = OpenGL::Vector3d(std::min(reference.lo.x, c.x), std::min(reference.lo.y, c.y),
+                                                std::min(reference.lo.z, c.z));
+                reference.hi = OpenGL::Vector3d(std::max(reference.hi.x, c.x), std::max(reference.hi.y, c.y),
+                                                std::max(reference.hi.z, c.z));
+            }
+    }
+    return reference;
+}
+
+struct Sweep_Row {
+    const char* name;
+    Body body;
+};
+
+const Sweep_Row directrix_sweeps[] = {
+    {"fixed reference", Body::fixed_reference},
+    {"derived reference", Body::derived_reference},
+    {"inclined reference", Body::inclined_reference},
+};
+
+std::ostream& operator<<(std::ostream& out, const Sweep_Row& row) {
+    return out << row.name;
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(alignment_placements)
@@ -725,30 +805,7 @@ BOOST_DATA_TEST_CASE(rails_swept_along_the_cant_are_turned_by_its_angle_in_metre
     BOOST_TEST_REQUIRE(boxes.size() == std::size(rails));
     for (std::size_t i = 0; i < std::size(rails); ++i) {
         const Placed& p = rails[i];
-        Box reference{OpenGL::Vector3d(1e300, 1e300, 1e300), OpenGL::Vector3d(-1e300, -1e300, -1e300)};
-        for (const double d : {p.along - rail_reach, p.along + rail_reach}) {
-            const Plan_Point q = plan_at(l, d);
-            const double grade = (height_at(l, d + 1e-3) - height_at(l, d - 1e-3)) / 2e-3;
-            OpenGL::Vector3d t(std::cos(q.heading), std::sin(q.heading), grade);
-            t.normalize();
-            const double turn = p.reference_curve ? cant_turn_at(track_cant, d) : 0;
-            const OpenGL::Vector3d across =
-                turned_about(OpenGL::Vector3d(-std::sin(q.heading), std::cos(q.heading), 0), t, turn);
-            const OpenGL::Vector3d up = turned_about(OpenGL::Vector3d(0, 0, 1), t, turn);
-            for (const double x : {-rail_width / 2, rail_width / 2})
-                for (const double y : {-rail_height / 2, rail_height / 2}) {
-                    const OpenGL::Vector3d corner = OpenGL::Vector3d(q.x, q.y, height_at(l, d)) +
-                                                    OpenGL::Vector3d::scaled(across, p.lateral + x) +
-                                                    OpenGL::Vector3d::scaled(up, p.vertical + y);
-                    const OpenGL::Vector3d c = OpenGL::Vector3d::scaled(corner, unit.metres);
-                    reference.lo =
-                        OpenGL::Vector3d(std::min(reference.lo.x, c.x), std::min(reference.lo.y, c.y),
-                                         std::min(reference.lo.z, c.z));
-                    reference.hi =
-                        OpenGL::Vector3d(std::max(reference.hi.x, c.x), std::max(reference.hi.y, c.y),
-                                         std::max(reference.hi.z, c.z));
-                }
-        }
+        const Box reference = rail_box(l, p, unit, track_cant);
         const Box& b = boxes.at(static_cast<int>(i));
         BOOST_TEST_CONTEXT("at " << p.along << " across " << p.lateral << " up " << p.vertical
                                  << (p.reference_curve ? " along the cant" : " along the gradient curve")) {
@@ -812,90 +869,6 @@ BOOST_DATA_TEST_CASE(hostile_cant_stretches_place_every_product_finite,
 }
 
 BOOST_AUTO_TEST_SUITE_END()
-
-namespace {
-
-// Where the cant's curve lies off the gradient curve at a distance, across and up: from one piece's
-// placement to the next one's by the piece's law.
-void cant_offsets_at(const std::vector<Cant_Piece>& cant, double d, double& across, double& up) {
-    across = 0, up = 0;
-    for (std::size_t i = 0; i < cant.size(); ++i) {
-        const Cant_Piece& c = cant[i];
-        if (d > c.start + c.length && i + 1 < cant.size()) continue;
-        const Cant_Piece& next = i + 1 < cant.size() ? cant[i + 1] : c;
-        const double f = law_share(c.law, std::clamp((d - c.start) / c.length, 0.0, 1.0));
-        across = c.across + (next.across - c.across) * f;
-        up = c.up + (next.up - c.up) * f;
-        return;
-    }
-}
-
-// The frame a product placed at a distance stands in, in file units: its origin, the axes across to
-// the left and up, along the cant's curve (the gradient curve's point moved by the cant's offsets, its
-// frame turned by the cant's angle) or along the gradient curve itself. square_up: the up axis is the
-// vertical carried onto the plane square to the tangent (a fixed-reference sweep's section, whose
-// reference is the vertical), else the vertical itself (a placement's axes).
-struct Way_Frame {
-    OpenGL::Vector3d origin, across, up;
-};
-
-Way_Frame way_frame(const Layout& l, const std::vector<Cant_Piece>& cant, double d, bool reference_curve,
-                    bool square_up = false) {
-    const Plan_Point q = plan_at(l, d);
-    const double grade = (height_at(l, d + 1e-3) - height_at(l, d - 1e-3)) / 2e-3;
-    OpenGL::Vector3d t(std::cos(q.heading), std::sin(q.heading), grade);
-    t.normalize();
-    const double turn = reference_curve ? cant_turn_at(cant, d) : 0;
-    const OpenGL::Vector3d level(-std::sin(q.heading), std::cos(q.heading), 0);
-    double off_across = 0, off_up = 0;
-    if (reference_curve) cant_offsets_at(cant, d, off_across, off_up);
-    OpenGL::Vector3d up(0, 0, 1);
-    if (square_up) {
-        up = up - OpenGL::Vector3d::scaled(t, t.z);
-        up.normalize();
-    }
-    return {OpenGL::Vector3d(q.x, q.y, height_at(l, d)) + OpenGL::Vector3d::scaled(level, off_across) +
-                OpenGL::Vector3d(0, 0, off_up),
-            turned_about(level, t, turn), turned_about(up, t, turn)};
-}
-
-// The box of a rail's section swept from rail_reach before the row's distance to rail_reach after it,
-// in metres: the corners of its end sections in the frame there.
-Box rail_box(const Layout& l, const Placed& p, const Length_Unit& unit, const std::vector<Cant_Piece>& cant,
-             bool square_up = false) {
-    Box reference{OpenGL::Vector3d(1e300, 1e300, 1e300), OpenGL::Vector3d(-1e300, -1e300, -1e300)};
-    for (const double d : {p.along - rail_reach, p.along + rail_reach}) {
-        const Way_Frame f = way_frame(l, cant, d, p.reference_curve, square_up);
-        for (const double x : {-rail_width / 2, rail_width / 2})
-            for (const double y : {-rail_height / 2, rail_height / 2}) {
-                const OpenGL::Vector3d corner = f.origin + OpenGL::Vector3d::scaled(f.across, p.lateral + x) +
-                                                OpenGL::Vector3d::scaled(f.up, p.vertical + y);
-                const OpenGL::Vector3d c = OpenGL::Vector3d::scaled(corner, unit.metres);
-                reference.lo = OpenGL::Vector3d(std::min(reference.lo.x, c.x), std::min(reference.lo.y, c.y),
-                                                std::min(reference.lo.z, c.z));
-                reference.hi = OpenGL::Vector3d(std::max(reference.hi.x, c.x), std::max(reference.hi.y, c.y),
-                                                std::max(reference.hi.z, c.z));
-            }
-    }
-    return reference;
-}
-
-struct Sweep_Row {
-    const char* name;
-    Body body;
-};
-
-const Sweep_Row directrix_sweeps[] = {
-    {"fixed reference", Body::fixed_reference},
-    {"derived reference", Body::derived_reference},
-    {"inclined reference", Body::inclined_reference},
-};
-
-std::ostream& operator<<(std::ostream& out, const Sweep_Row& row) {
-    return out << row.name;
-}
-
-} // namespace
 
 BOOST_AUTO_TEST_SUITE(alignment_directrix_sweeps)
 
@@ -1023,17 +996,10 @@ BOOST_DATA_TEST_CASE(the_cant_along_a_transition_follows_its_parent_curve,
     BOOST_TEST_REQUIRE(centres.size() == std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const Placed& p = rows[i];
-        const Plan_Point q = plan_at(l, p.along);
-        const double grade = (height_at(l, p.along + 1e-3) - height_at(l, p.along - 1e-3)) / 2e-3;
-        OpenGL::Vector3d t(std::cos(q.heading), std::sin(q.heading), grade);
-        t.normalize();
-        const double turn = cant_turn_at(cant, p.along);
-        const OpenGL::Vector3d across =
-            turned_about(OpenGL::Vector3d(-std::sin(q.heading), std::cos(q.heading), 0), t, turn);
-        const OpenGL::Vector3d up = turned_about(OpenGL::Vector3d(0, 0, 1), t, turn);
-        const double x = q.x + p.lateral * across.x + p.vertical * up.x;
-        const double y = q.y + p.lateral * across.y + p.vertical * up.y;
-        const double z = height_at(l, p.along) + p.lateral * across.z + p.vertical * up.z;
+        const Way_Frame f = way_frame(l, cant, p.along, true);
+        const OpenGL::Vector3d e = f.origin + OpenGL::Vector3d::scaled(f.across, p.lateral) +
+                                   OpenGL::Vector3d::scaled(f.up, p.vertical);
+        const double x = e.x, y = e.y, z = e.z;
         const OpenGL::Vector3d c = centres.at(static_cast<int>(i));
         BOOST_TEST_CONTEXT("at " << p.along << " across " << p.lateral << " up " << p.vertical) {
             BOOST_TEST(std::fabs(c.x - x * unit.metres) <= 1e-3, c.x << " against " << x * unit.metres);
