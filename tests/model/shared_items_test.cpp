@@ -130,19 +130,9 @@ struct Trim_Segments_Scope {
     int32_t saved;
 };
 
-} // namespace
-
-BOOST_AUTO_TEST_SUITE(shared_items)
-
-// The race shows only when one builder reads the curve's points while another still makes
-// them; each round is a fresh model, so that the curve is built again.
-BOOST_DATA_TEST_CASE(items_on_one_curve_build_at_the_same_time, boost::unit_test::data::make(shared_curves),
-                     row) {
-    constexpr int rounds = 20;
-    const Trim_Segments_Scope segments(256);
-    const std::string records = trimmed_circle + row.records;
-    Model_Fixture single;
-    BOOST_REQUIRE(single.load(records) == 0);
+// Items #21 to #24 of a model of `records`, built on the builder threads at once in a fresh model
+// each round, give the faces they give built one after the other in `single`.
+void build_at_once_as_alone(Model_Fixture& single, const std::string& records, int rounds) {
     std::vector<std::size_t> alone;
     for (auto* item : entities<Ifc_Geometric_Representation_Item>(single, 21, 24)) {
         item->build_geometry();
@@ -157,6 +147,22 @@ BOOST_DATA_TEST_CASE(items_on_one_curve_build_at_the_same_time, boost::unit_test
         for (std::size_t k = 0; k < items.size(); ++k)
             BOOST_TEST(items[k]->mesh().face_count == alone[k], "round " << round << ", item " << k);
     }
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(shared_items)
+
+// The race shows only when one builder reads the curve's points while another still makes
+// them; each round is a fresh model, so that the curve is built again.
+BOOST_DATA_TEST_CASE(items_on_one_curve_build_at_the_same_time, boost::unit_test::data::make(shared_curves),
+                     row) {
+    constexpr int rounds = 20;
+    const Trim_Segments_Scope segments(256);
+    const std::string records = trimmed_circle + row.records;
+    Model_Fixture single;
+    BOOST_REQUIRE(single.load(records) == 0);
+    build_at_once_as_alone(single, records, rounds);
 }
 
 // Four IFC4X1 alignment curves on one horizontal of a transition and a line: each curve fills
@@ -292,20 +298,7 @@ BOOST_AUTO_TEST_CASE(sweeps_along_a_gradient_curve_and_its_base_curve_build_at_t
     BOOST_REQUIRE(single.load(records) == 0);
     single.get<Ifc_Curve>(37)->build_mesh();
     BOOST_TEST(single.get<Ifc_Curve>(36)->point_count() > 1);
-    std::vector<std::size_t> alone;
-    for (auto* item : entities<Ifc_Geometric_Representation_Item>(single, 21, 24)) {
-        item->build_geometry();
-        alone.push_back(item->mesh().face_count);
-        BOOST_TEST_REQUIRE(alone.back() > 0u);
-    }
-    for (int round = 0; round < rounds; ++round) {
-        Model_Fixture model;
-        BOOST_REQUIRE(model.load(records) == 0);
-        const auto items = entities<Ifc_Geometric_Representation_Item>(model, 21, 24);
-        on_builder_threads_at_once([&](int i) { items[static_cast<std::size_t>(i)]->build_geometry(); });
-        for (std::size_t k = 0; k < items.size(); ++k)
-            BOOST_TEST(items[k]->mesh().face_count == alone[k], "round " << round << ", item " << k);
-    }
+    build_at_once_as_alone(single, records, rounds);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
