@@ -387,13 +387,15 @@ std::uint8_t get_bounds(PluginHolder* h, std::uint64_t id, double* bounds) {
     return marshalled<std::uint8_t>(
         api_op::get_bounds, h,
         [](Plugin& p, std::uint64_t o, double* out) -> std::uint8_t {
-            if (out == nullptr || !writable_record(p, "get_bounds", "the bounds", out, 6 * sizeof *out))
+            // A null record asks only whether the object has a box, as the other getters answer.
+            if (out != nullptr && !writable_record(p, "get_bounds", "the bounds", out, 6 * sizeof *out))
                 return 0;
             Ifc_Tree_Node* node = p.container->find_object(o);
             if (node == nullptr) return 0;
             OpenGL::Vector3d lo{DBL_MAX, DBL_MAX, DBL_MAX}, hi{-DBL_MAX, -DBL_MAX, -DBL_MAX};
             node->get_bounds(lo, hi);
             if (lo.x > hi.x) return 0;
+            if (out == nullptr) return 1;
             lo = lo + coordinate_offset;
             hi = hi + coordinate_offset;
             const double values[6] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};

@@ -432,6 +432,10 @@ BOOST_AUTO_TEST_CASE(an_output_record_in_memory_the_program_cannot_write_is_refu
     double bounds[6]{};
     BOOST_TEST(get_bounds(h, wall_id, bounds) == 1u);
     BOOST_TEST(bounds[3] > bounds[0]);
+    // A null record only asks, as with the other getters: 1 for an object with a box, 0 for an
+    // id of no object, without a word.
+    BOOST_TEST(get_bounds(h, wall_id, nullptr) == 1u);
+    BOOST_TEST(get_bounds(h, 0x7777777777ull, nullptr) == 0u);
     BOOST_TEST(action_log().find("plugin call refused") == std::string::npos);
     delete_solid(h, solid);
 }

@@ -229,7 +229,8 @@ typedef double (*tessaline_get_draw_time)(tessaline_handle handle);
    tree's order (for the all-objects id every object of the model, as
    get_all_objects). The selection's id has no objects below it here: get_selected
    lists the selection. The enclosing-object getters answer the all-objects
-   id when none qualifies. get_bounds writes six doubles: lowest corner, highest. */
+   id when none qualifies. get_bounds writes six doubles: lowest corner, highest (1 when
+   the object has a box; a null bounds writes nothing and answers the same). */
 typedef int32_t (*tessaline_get_id_list)(tessaline_handle handle, uint64_t* ids, int32_t max);
 typedef uint8_t (*tessaline_object_flag)(tessaline_handle handle, uint64_t id);
 typedef int32_t (*tessaline_get_childs)(tessaline_handle handle, uint64_t id, uint64_t* ids, int32_t max);
