@@ -556,8 +556,9 @@ public:
     void* context_menu_links = nullptr;
     std::vector<Plugin*> plugins;
     std::vector<PluginHolder*> holders;
-    // The functions a call with a handle the container never gave out has been
-    // reported for on standard error (once each). GUI thread.
+    // The plug-ins (by file name, empty for a call no plug-in's code made) and the kinds of
+    // handle refusal (a handle the container never gave out, another plug-in's) reported on
+    // standard error, once each. GUI thread.
     std::unordered_set<std::string> foreign_handle_reports;
     // The functions a thread other than the GUI thread called although they serve the
     // GUI thread alone, reported on standard error once each. Any thread, under the lock.

@@ -188,6 +188,10 @@ namespace {
 // So many refusals of one plug-in reach standard error; the action log keeps all.
 constexpr std::int32_t refusals_shown = 20;
 
+// The kinds of handle refusal told once for each plug-in on standard error.
+constexpr const char* handle_not_given_out = "not given out";
+constexpr const char* handle_of_another_plugin = "another plug-in's";
+
 // The loaded plug-in whose code lies at address; null for the program's own code.
 const Plugin* plugin_with_code_at(const PluginContainer& host, const void* address) {
     const auto at = reinterpret_cast<std::uintptr_t>(address);
@@ -258,7 +262,8 @@ void report_foreign_handle(PluginContainer& host, const void* handle, const char
     if (function == nullptr) function = last_plugin_call.function;
     const std::string name = function != nullptr ? function : "a viewer function";
     // Every such call goes into the action log, as every other refused call does; standard
-    // error hears of each function once.
+    // error hears of it once for each plug-in (the first function named), so that a plug-in
+    // that loops with such a handle does not fill it.
     const std::string line = name + " (the handle " + pointer_text(handle) +
                              ", which the viewer did not give out): pass the handle the plug-in's "
                              "on_plugin_load received";
@@ -266,12 +271,13 @@ void report_foreign_handle(PluginContainer& host, const void* handle, const char
     log_user_action(u"plugin call refused\t",
                     (caller != nullptr ? caller->file_name + u": " : UnicodeString()) +
                         UnicodeString::from_utf8(line));
-    if (!host.foreign_handle_reports.insert(name).second) return;
+    const std::string teller = caller != nullptr ? caller->file_name.to_utf8() : std::string();
+    if (!host.foreign_handle_reports.insert(teller + "\n" + handle_not_given_out).second) return;
     std::fprintf(stderr,
                  "Tessaline: %s%s%scalled %s with the handle %p, which the viewer did not give out: the call "
-                 "does nothing and answers 0; pass the handle the plug-in's on_plugin_load received\n",
-                 caller != nullptr ? "plug-in " : "a plug-in ",
-                 caller != nullptr ? caller->file_name.to_utf8().c_str() : "", caller != nullptr ? " " : "",
+                 "does nothing and answers 0; pass the handle the plug-in's on_plugin_load received (further "
+                 "calls with a handle not given out are in the action log only)\n",
+                 caller != nullptr ? "plug-in " : "a plug-in ", teller.c_str(), caller != nullptr ? " " : "",
                  name.c_str(), handle);
 }
 
@@ -279,7 +285,7 @@ namespace {
 
 // Whether the running call came from the code of a loaded plug-in other than p
 // (which is then told in the log as every refused call is, when tell).
-bool called_by_another_plugin(const PluginContainer& host, const Plugin& p, bool tell) {
+bool called_by_another_plugin(PluginContainer& host, const Plugin& p, bool tell) {
     // A carried call runs the export again here: its own return address is the
     // program's, the plug-in's is the one the other thread's call returns to.
     const void* address = carried_caller != nullptr && last_plugin_call.running == carried_depth
@@ -290,8 +296,20 @@ bool called_by_another_plugin(const PluginContainer& host, const Plugin& p, bool
     if (caller == nullptr || caller == &p) return false;
     if (!tell) return true;
     const char* function = last_plugin_call.function != nullptr ? last_plugin_call.function : "a viewer function";
-    log_refused_call(*caller, function, ("the handle of " + p.file_name.to_utf8() + ", another plug-in").c_str(),
-                     "pass the handle this plug-in's on_plugin_load received");
+    const std::string line = std::string(function) + " (the handle of " + p.file_name.to_utf8() +
+                             ", another plug-in): pass the handle this plug-in's on_plugin_load received";
+    // The action log hears of every such call; standard error once for each calling plug-in
+    // (among its first refused calls), so that a plug-in looping with the handle does not fill it.
+    log_user_action(u"plugin call refused\t", caller->file_name + u": " + UnicodeString::from_utf8(line));
+    const std::string kind = caller->file_name.to_utf8() + "\n" + handle_of_another_plugin;
+    if (host.foreign_handle_reports.insert(kind).second && caller->refusals_reported < refusals_shown) {
+        std::fprintf(
+            stderr,
+            "Tessaline: plug-in %s: call refused: %s (further calls with another plug-in's handle are in "
+            "the action log only)\n",
+            caller->file_name.to_utf8().c_str(), line.c_str());
+        ++caller->refusals_reported;
+    }
     return true;
 }
 

@@ -3,7 +3,9 @@
 // answers 0 and leaves a line in the action log naming the plug-in that called, as
 // every other refused call does.
 #include "plugins_test_support.h"
+#include "standard_error_capture.h"
 
+#include "plugins/detail/counted_input.h"
 #include "plugins/plugin_api.h"
 #include "services/Error_report.h"
 
@@ -119,7 +121,7 @@ BOOST_AUTO_TEST_CASE(a_call_with_a_handle_never_given_out_is_logged_naming_the_c
     BOOST_TEST(call(&made_up) == 0.0);
     BOOST_TEST(call(&made_up) == 0.0);
     std::string log = action_log();
-    // Both calls are in the log (standard error tells of the function once).
+    // Both calls are in the log (standard error tells of the plug-in once).
     BOOST_TEST(occurrences(log, "plugin call refused\tcaller.so: get_unit_factor (the handle ") == 2u, log);
     BOOST_TEST(log.find("which the viewer did not give out): pass the handle the plug-in's on_plugin_load "
                         "received") != std::string::npos,
@@ -155,6 +157,53 @@ BOOST_AUTO_TEST_CASE(a_handle_of_a_container_that_is_gone_is_refused_and_logged)
                        std::string::npos,
                    log);
     }
+}
+
+// A plug-in that loops with a wrong handle is refused at every call and logged every time, but
+// standard error hears of it once for each kind of handle: once for handles the viewer never gave
+// out (whatever the function), once for another plug-in's.
+BOOST_AUTO_TEST_CASE(a_plugin_calling_in_a_loop_with_a_wrong_handle_is_told_on_standard_error_once_per_kind) {
+    One_Plugin one("handle_calls_plugin", "caller.so");
+    install(one.folder, "good_plugin", "other.so");
+    one.load_all();
+    BOOST_TEST_REQUIRE(one.container->loaded().size() == 2u);
+    const plugin::Plugin* caller = loaded_plugin(*one.container, u"caller.so");
+    const plugin::Plugin* other = loaded_plugin(*one.container, u"other.so");
+    BOOST_TEST_REQUIRE((caller != nullptr && other != nullptr));
+    plugin::PluginHolder* others = handle_of(*one.container, other);
+    auto* call = unit_factor_with(one);
+    void* found = library_symbol(caller->module, "test_need_save_tsf_with");
+    void (*mark_save)(void*) = nullptr;
+    std::memcpy(&mark_save, &found, sizeof found);
+    BOOST_TEST_REQUIRE((call != nullptr && mark_save != nullptr));
+    action_log();
+    int made_up[2] = {};
+    std::string told, log;
+    {
+        Standard_Error_Capture capture;
+        for (int i = 0; i < 30; ++i) {
+            BOOST_TEST(call(&made_up[i % 2]) == 0.0);
+            mark_save(&made_up[0]);
+            BOOST_TEST(call(others) == 0.0);
+            // The action log keeps the latest few: read it at every turn.
+            log += action_log();
+        }
+        told = capture.text();
+    }
+    BOOST_TEST(!other->tsf_data_to_save);
+    BOOST_TEST(occurrences(told, "which the viewer did not give out") == 1u, told);
+    BOOST_TEST(occurrences(told, "plug-in caller.so called get_unit_factor with the handle ") == 1u, told);
+    BOOST_TEST(occurrences(told, "(the handle of other.so, another plug-in)") == 1u, told);
+    BOOST_TEST(occurrences(told, "\n") == 2u, told);
+    BOOST_TEST(occurrences(log, "plugin call refused\tcaller.so: get_unit_factor (the handle 0x") == 30u);
+    BOOST_TEST(occurrences(log, "plugin call refused\tcaller.so: need_save_tsf (the handle 0x") == 30u);
+    BOOST_TEST(occurrences(log, "plugin call refused\tcaller.so: get_unit_factor (the handle of other.so") ==
+               30u);
+    // The refusals of other kinds still reach standard error.
+    Standard_Error_Capture capture;
+    plugin::log_refused_count(*caller, "set_visible_many", -1, "negative", "pass the number of records");
+    told = capture.text();
+    BOOST_TEST(told.find("caller.so: call refused: set_visible_many count -1") != std::string::npos, told);
 }
 
 BOOST_AUTO_TEST_CASE(a_call_with_a_foreign_handle_outside_any_plugin_is_logged_without_a_name) {
