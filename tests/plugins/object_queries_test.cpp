@@ -132,6 +132,35 @@ BOOST_AUTO_TEST_CASE(the_queries_of_a_sample_model_follow_its_structure_tree) {
     BOOST_TEST(in_storeys > 10);
 }
 
+// What the object records' texts hold, as the kit's header says: ifc_type spelt as the schema spells
+// it, a name or description the object lacks null (the sample's building has no Name), and every
+// text null for an id of no object.
+BOOST_AUTO_TEST_CASE(an_object_records_texts_are_the_schemas_type_name_and_null_where_the_object_has_none) {
+    Sample_House s;
+    plugin::PluginHolder* h = s.handle();
+    std::vector<std::uint64_t> ids(static_cast<std::size_t>(get_all_objects(h, nullptr, 0)));
+    get_all_objects(h, ids.data(), static_cast<std::int32_t>(ids.size()));
+    std::vector<plugin::Object_Info_Record> info(ids.size());
+    get_object_info(h, ids.data(), info.data(), static_cast<std::int32_t>(ids.size()));
+    int buildings = 0, walls = 0;
+    for (const plugin::Object_Info_Record& r : info) {
+        BOOST_TEST_REQUIRE(r.ifc_type != nullptr);
+        const std::string type = r.ifc_type;
+        if (r.kind == 3) {
+            ++buildings;
+            BOOST_TEST(type == "IfcBuilding");
+            BOOST_TEST((r.name == nullptr), "the sample's building has no Name");
+        }
+        walls += type == "IfcWall" ? 1 : 0;
+    }
+    BOOST_TEST(buildings == 1);
+    BOOST_TEST(walls > 0);
+    const std::uint64_t none = 0x7777777777ull;
+    plugin::Object_Info_Record nothing{};
+    get_object_info(h, &none, &nothing, 1);
+    BOOST_TEST((nothing.name == nullptr && nothing.description == nullptr && nothing.ifc_type == nullptr));
+}
+
 // Below the all-objects id lies every object, in the order get_all_objects lists them; below the
 // selection's id none (get_selected lists the selection). get_all_branch_childrens answered 0 for the
 // all-objects id, as for an id it did not know.

@@ -263,7 +263,10 @@ typedef void (*tessaline_get_direction_camera)(tessaline_handle handle, tessalin
 typedef void (*tessaline_set_direction_camera)(tessaline_handle handle, const tessaline_camera_direction* camera);
 
 /* Object records: state 0 hidden, 1 shown, 2 transparent; kind 1 project, 2 site,
-   3 building, 4 storey, 5 another object, 0 unknown; the texts are the viewer's. */
+   3 building, 4 storey, 5 another object, 0 unknown; ifc_type is the entity's name as
+   the schema spells it ("IfcWall", "IfcBuildingStorey"). The texts are the viewer's,
+   and null where the object has none (a building without a Name, an object without
+   a description) or the id names no object: look before reading one. */
 typedef struct {
     int32_t state;
     uint8_t active;
