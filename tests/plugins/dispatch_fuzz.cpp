@@ -5,7 +5,11 @@
 // stay within the buffers the arguments point at, callbacks are real functions,
 // and the records a call reads hold null or texts that end (their other members
 // from the input), as the interface leaves all three to the caller; everything
-// else is the input's. Nothing may crash, hang or leak.
+// else is the input's. Some pointers lie instead a few bytes before a page the
+// program may not touch, with the ids and the input's bytes before it and no 0
+// among them: there every count, size and record runs past what the program has
+// unless it is small enough, and every text runs into the page, which the program
+// tells and refuses. Nothing may crash, hang or leak.
 #include "product_nodes.h"
 
 #include "core/ifc_config.h"
@@ -27,6 +31,9 @@
 #include "step/generated/ifc_entity_types.h"
 
 #include <QtWidgets/QApplication>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstddef>
@@ -65,6 +72,28 @@ private:
 // Room for the largest list an argument may ask for: 64 records of any kind.
 constexpr std::size_t scratch_bytes = 1 << 16;
 constexpr std::int32_t max_count = 64;
+
+// Bytes that end where a page begins that the program may neither read nor write.
+class Guarded_Tail {
+public:
+    Guarded_Tail() {
+        page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        void* at = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED) std::abort();
+        base_ = static_cast<std::uint8_t*>(at);
+        if (mprotect(base_ + page_, page_, PROT_NONE) != 0) std::abort();
+    }
+    ~Guarded_Tail() { munmap(base_, 2 * page_); }
+    Guarded_Tail(const Guarded_Tail&) = delete;
+    Guarded_Tail& operator=(const Guarded_Tail&) = delete;
+    std::uint8_t* begin() const { return base_; }
+    std::uint8_t* end() const { return base_ + page_; }
+    std::size_t size() const { return page_; }
+
+private:
+    std::size_t page_ = 0;
+    std::uint8_t* base_ = nullptr;
+};
 
 // A project with a grouping node, two walls with geometry and an opening; two
 // plug-ins without modules; the view, the history and the settings they use.
@@ -150,7 +179,20 @@ struct World {
         }
         for (std::size_t i = 0; i < 1024 && in.more(); ++i)
             scratch[1024 + i] = in.byte();
+        // The page before the guard (taking no more of the input), in turns of 64 bytes: the ids
+        // of the scratch, then its input bytes with every 0 made 0x41. The last 64 bytes hold no 0,
+        // so a text that starts in them runs into the guard.
+        std::uint8_t* tail = guarded.begin();
+        for (std::size_t at = 0; at < guarded.size(); at += 64) {
+            const bool ids_here = (at / 64) % 2 == 0;
+            std::memcpy(tail + at, scratch.data() + (ids_here ? 0 : 1024) + at % 1024, 64);
+            if (!ids_here)
+                for (std::size_t i = at; i < at + 64; ++i)
+                    if (tail[i] == 0) tail[i] = 0x41;
+        }
     }
+    // A pointer a multiple of 8 bytes (up to 120) before the guarded page.
+    std::uint8_t* before_guard(Input& in) { return guarded.end() - 8 * (1 + in.byte() % 15); }
 
     // A text of the input for a record's text member, or null: at most 63 characters, ending in
     // a slot that lives until the next input.
@@ -183,6 +225,7 @@ struct World {
     std::vector<std::uint64_t> ids;
     PluginHolder* stale = nullptr;
     alignas(16) std::array<std::uint8_t, scratch_bytes> scratch{};
+    Guarded_Tail guarded;
     // More than any call's records take.
     std::array<std::array<char16_t, 64>, 16> wide_texts{};
     std::array<std::array<char, 64>, 16> narrow_texts{};
@@ -255,7 +298,9 @@ template <typename T> T argument(Input& in, World& w) {
         fill(*record, in, w);
         return record;
     } else if constexpr (std::is_pointer_v<T>) {
-        if ((in.byte() % 4) == 0) return nullptr;
+        const std::uint8_t kind = in.byte();
+        if ((kind % 4) == 0) return nullptr;
+        if ((kind % 16) == 15) return reinterpret_cast<T>(w.before_guard(in));
         return reinterpret_cast<T>(w.scratch.data() + (in.byte() % 8) * 8);
     } else if constexpr (std::is_integral_v<T> && sizeof(T) == 1) {
         return static_cast<T>(in.byte());
