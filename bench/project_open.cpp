@@ -8,7 +8,9 @@
 // pool_faces (the faces the process holds); a
 // third the stages of the cache read, and a fourth what the loaded and the reopened model hold:
 // ifc_products, ifc_tree_nodes, ifc_triangles, ifc_boxes and ifc_box_sum (the sum of every
-// product's mesh bounds' corners) and the same as cache_*; a fifth what the open cost beside
+// product's mesh bounds' corners), ifc_edge_points and ifc_edge_sum (the points of the feature
+// edges of the products' own and mapped meshes, counted and their coordinates summed) and the same as
+// cache_*; a fifth what the open cost beside
 // its time: open_faults (the process's page faults during it), open_waits and open_preempted (the
 // opening thread's voluntary and involuntary context switches: waits for other threads or the
 // system, and a processor taken by another process) and open_cpu_ms (the processor time of all the
@@ -68,9 +70,16 @@ namespace {
 
 // What a model shows, to be the same loaded from the file and opened from the cache.
 struct Model_Counts {
-    unsigned long long products = 0, tree_nodes = 0, triangles = 0, boxes = 0;
-    double box_sum = 0;
+    unsigned long long products = 0, tree_nodes = 0, triangles = 0, boxes = 0, edge_points = 0;
+    double box_sum = 0, edge_sum = 0;
 };
+
+// The feature edges' points of a mesh, counted and summed.
+void count_edges(Model_Counts& c, const OpenGL::Solid& mesh) {
+    c.edge_points += mesh.edges.size();
+    for (const OpenGL::Vector3d p : mesh.edges)
+        c.edge_sum += p.x + p.y + p.z;
+}
 
 Model_Counts count_model(Ifc_Tree& model) {
     Model_Counts c;
@@ -79,10 +88,15 @@ Model_Counts count_model(Ifc_Tree& model) {
         Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
         if (p == nullptr || p->tree_node != n) continue;
         ++c.products;
-        for (auto& solid : p->solids)
+        for (auto& solid : p->solids) {
             c.triangles += solid->face_count;
+            count_edges(c, *solid);
+        }
         for (const Mapped_Mesh& m : p->mapped_meshes)
-            c.triangles += m.mesh == nullptr ? 0 : m.mesh->face_count;
+            if (m.mesh != nullptr) {
+                c.triangles += m.mesh->face_count;
+                count_edges(c, *m.mesh);
+            }
         // The copies a product drawing a shared representation's items stands for, which the
         // cache keeps as its own.
         if (p->shared_items != 0 && !p->own_geometry)
@@ -97,8 +111,10 @@ Model_Counts count_model(Ifc_Tree& model) {
 }
 
 void print_counts(const char* prefix, const Model_Counts& c) {
-    std::printf("%s_products=%llu %s_tree_nodes=%llu %s_triangles=%llu %s_boxes=%llu %s_box_sum=%.9g", prefix,
-                c.products, prefix, c.tree_nodes, prefix, c.triangles, prefix, c.boxes, prefix, c.box_sum);
+    std::printf("%s_products=%llu %s_tree_nodes=%llu %s_triangles=%llu %s_boxes=%llu %s_box_sum=%.9g "
+                "%s_edge_points=%llu %s_edge_sum=%.9g",
+                prefix, c.products, prefix, c.tree_nodes, prefix, c.triangles, prefix, c.boxes, prefix,
+                c.box_sum, prefix, c.edge_points, prefix, c.edge_sum);
 }
 
 // Opens a saved container from its cache, times over: the best open in milliseconds, and the
@@ -292,7 +308,8 @@ int main(int argc, char** argv) {
     std::uintmax_t dump_bytes[2] = {0, 0};
     if (dumps)
         for (int i = 0; i < 2; ++i)
-            for (const auto& e : std::filesystem::directory_iterator(i == 0 ? dumps_written : dumps_read, ignored))
+            for (const auto& e :
+                 std::filesystem::directory_iterator(i == 0 ? dumps_written : dumps_read, ignored))
                 dump_bytes[i] += e.file_size(ignored);
     if (std::getenv("PROJECT_OPEN_KEEP") == nullptr) std::filesystem::remove_all(folder, ignored);
     if (!ok) {
@@ -305,10 +322,11 @@ int main(int argc, char** argv) {
         std::printf("dump_bytes=%ju dump_read_bytes=%ju dump_refusals=%d\n", dump_bytes[0], dump_bytes[1],
                     opened.relations_refusals.is_empty() ? 0 : 1);
     if (parts) {
-        std::printf("unpack_ms=%.1f cache_read_ms=%.1f cache_write_ms=%.0f cache_mb=%.1f cache_expected_mb=%.1f "
-                    "entities=%u pool_faces=%zu\n",
-                    unpacked * 1000, cache_read * 1000, cache_write * 1000, cache_mb, expected_mb,
-                    model.entities.count(), pool_faces);
+        std::printf(
+            "unpack_ms=%.1f cache_read_ms=%.1f cache_write_ms=%.0f cache_mb=%.1f cache_expected_mb=%.1f "
+            "entities=%u pool_faces=%zu\n",
+            unpacked * 1000, cache_read * 1000, cache_write * 1000, cache_mb, expected_mb,
+            model.entities.count(), pool_faces);
         std::printf("walk_ms=%.1f make_ms=%.1f records_ms=%.1f nodes_ms=%.1f trees_ms=%.1f finish_ms=%.1f\n",
                     stages.walk * 1000, stages.make * 1000, stages.records * 1000, stages.nodes * 1000,
                     stages.trees * 1000, stages.finish * 1000);
@@ -329,16 +347,17 @@ int main(int argc, char** argv) {
                         open_mark_start.tv_nsec, static_cast<long>(open_mark_end.tv_sec),
                         open_mark_end.tv_nsec);
         std::printf("save_cpu_ms=%.1f save_faults=%ld\n", cpu_ms(save_after) - cpu_ms(save_before),
-                    (save_after.ru_minflt + save_after.ru_majflt) - (save_before.ru_minflt + save_before.ru_majflt));
+                    (save_after.ru_minflt + save_after.ru_majflt) -
+                        (save_before.ru_minflt + save_before.ru_majflt));
         const double thread_cpu = cpu_ms(thread_after) - cpu_ms(thread_before);
-        std::printf("open_faults=%ld open_waits=%ld open_preempted=%ld open_cpu_ms=%.1f open_thread_cpu_ms=%.1f "
-                    "open_off_cpu_ms=%.1f idle_threads=%zu\n",
-                    (process_after.ru_minflt + process_after.ru_majflt) -
-                        (process_before.ru_minflt + process_before.ru_majflt),
-                    thread_after.ru_nvcsw - thread_before.ru_nvcsw,
-                    thread_after.ru_nivcsw - thread_before.ru_nivcsw,
-                    cpu_ms(process_after) - cpu_ms(process_before), thread_cpu,
-                    std::max(0.0, cache_open * 1000 - thread_cpu), idle_before_open);
+        std::printf(
+            "open_faults=%ld open_waits=%ld open_preempted=%ld open_cpu_ms=%.1f open_thread_cpu_ms=%.1f "
+            "open_off_cpu_ms=%.1f idle_threads=%zu\n",
+            (process_after.ru_minflt + process_after.ru_majflt) -
+                (process_before.ru_minflt + process_before.ru_majflt),
+            thread_after.ru_nvcsw - thread_before.ru_nvcsw, thread_after.ru_nivcsw - thread_before.ru_nivcsw,
+            cpu_ms(process_after) - cpu_ms(process_before), thread_cpu,
+            std::max(0.0, cache_open * 1000 - thread_cpu), idle_before_open);
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace OpenGL {
 
@@ -28,6 +29,39 @@ std::uint64_t point_hash(const Vector3d& p) noexcept {
 
 bool same_bits(const Vector3d& a, const Vector3d& b) noexcept {
     return std::memcmp(&a, &b, sizeof(Vector3d)) == 0;
+}
+
+// The little-endian number of `bytes` bytes at `at`.
+std::uint32_t number_at(const unsigned char* at, std::uint32_t bytes) noexcept {
+    if (bytes == 1) return at[0];
+    if (bytes == 2) return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8;
+    return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 |
+           std::uint32_t{at[3]} << 24;
+}
+
+Vector3d point_at(const unsigned char* table, std::uint32_t number) noexcept {
+    Vector3d p;
+    std::memcpy(static_cast<void*>(&p), table + std::size_t{number} * sizeof(Vector3d), sizeof(Vector3d));
+    return p;
+}
+
+// assign_numbered's room, kept from list to list on the thread: per table place the list's
+// number for it, and per distinct point its table place. Given back when large.
+struct Numbered_Room {
+    static constexpr std::size_t large_room = std::size_t{1} << 16;
+    std::vector<std::uint32_t> renumbered;
+    std::vector<std::uint32_t> firsts;
+    void release_if_large() noexcept {
+        if (renumbered.capacity() > large_room || firsts.capacity() > large_room) {
+            std::vector<std::uint32_t>().swap(renumbered);
+            std::vector<std::uint32_t>().swap(firsts);
+        }
+    }
+};
+
+Numbered_Room& numbered_room() {
+    thread_local Numbered_Room room;
+    return room;
 }
 
 } // namespace
@@ -231,6 +265,69 @@ void Edge_Points::pack() {
     }
     packed_ = block;
     std::vector<Vector3d>().swap(plain_);
+}
+
+void Edge_Points::assign_numbered(const unsigned char* table, std::uint32_t table_count,
+                                  const unsigned char* numbers, std::uint32_t number_bytes,
+                                  std::size_t count) {
+    clear();
+    const auto number = [numbers, number_bytes](std::size_t i) {
+        return number_at(numbers + i * number_bytes, number_bytes);
+    };
+    const auto take_plain = [&] {
+        std::vector<Vector3d> points;
+        points.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            points.push_back(point_at(table, number(i)));
+        plain_ = std::move(points);
+    };
+    if (count < least_packed || count >= no_slot) {
+        take_plain();
+        return;
+    }
+    // The distinct points by their first place in the list, as pack() numbers them: a table's
+    // place stands for its point.
+    Numbered_Room& room = numbered_room();
+    struct Release {
+        Numbered_Room& room;
+        ~Release() { room.release_if_large(); }
+    } release{room};
+    room.renumbered.assign(table_count, no_slot);
+    room.firsts.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t& slot = room.renumbered[number(i)];
+        if (slot == no_slot) {
+            slot = static_cast<std::uint32_t>(room.firsts.size());
+            room.firsts.push_back(number(i));
+        }
+    }
+    const std::size_t distinct = room.firsts.size();
+    const bool wide = distinct > 65536;
+    const std::size_t bytes = sizeof(Block) + distinct * sizeof(Vector3d) + count * (wide ? 4 : 2);
+    if (4 * bytes > 3 * count * sizeof(Vector3d)) {
+        take_plain();
+        return;
+    }
+    Block* block = static_cast<Block*>(::operator new(bytes));
+    block->count = static_cast<std::uint32_t>(count);
+    block->distinct = static_cast<std::uint32_t>(distinct);
+    block->wide = wide ? 1 : 0;
+    block->outside = 0;
+    Vector3d* corners = block->own_corners();
+    for (std::size_t k = 0; k < distinct; ++k)
+        std::memcpy(static_cast<void*>(corners + k), table + std::size_t{room.firsts[k]} * sizeof(Vector3d),
+                    sizeof(Vector3d));
+    void* numbers_at = corners + distinct;
+    if (wide) {
+        auto* out = static_cast<std::uint32_t*>(numbers_at);
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = room.renumbered[number(i)];
+    } else {
+        auto* out = static_cast<std::uint16_t*>(numbers_at);
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = static_cast<std::uint16_t>(room.renumbered[number(i)]);
+    }
+    packed_ = block;
 }
 
 void Edge_Points::pack_onto(const Vector3d* table, std::uint32_t count) {

@@ -106,11 +106,20 @@ public:
     // than 8 points stays as it is. Throws std::bad_alloc, leaving the list as it was.
     void pack();
     bool packed() const noexcept { return packed_ != nullptr; }
+    // The list becomes `count` points given by number: `numbers` holds count little-endian numbers
+    // of number_bytes bytes each (1, 2 or 4), every one below table_count (the caller has checked
+    // them), and the i-th point is the one the i-th names in `table`, table_count points of three
+    // doubles each (24 bytes, in any alignment). Packed as pack() packs those points, and where
+    // the table's points differ bit for bit (a mesh record's corners), the very list pack() makes
+    // of them; the points are read from the table and the numbers renumbered without a plain list
+    // of them or an index over their bits. Throws std::bad_alloc, leaving the list empty.
+    void assign_numbered(const unsigned char* table, std::uint32_t table_count, const unsigned char* numbers,
+                         std::uint32_t number_bytes, std::size_t count);
     // Packs the list as numbers of places in table (count points, at most as many as the list
     // has), when every point of the list is, bit for bit, one of the table's and that takes fewer
-    // bytes than the list holds now; else leaves it as it was. The list then reads the table: the caller keeps the table where
-    // it is and unchanged for as long as the list (and any list moved from it) names it. A copy
-    // of the list, or a change of its points, holds its points of its own again. Throws
+    // bytes than the list holds now; else leaves it as it was. The list then reads the table: the caller
+    // keeps the table where it is and unchanged for as long as the list (and any list moved from it) names
+    // it. A copy of the list, or a change of its points, holds its points of its own again. Throws
     // std::bad_alloc, leaving the list as it was.
     void pack_onto(const Vector3d* table, std::uint32_t count);
     // True while the packed list names a table it does not own.

@@ -6,9 +6,11 @@
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -130,9 +132,85 @@ std::vector<Table_Case> table_cases() {
     return cases;
 }
 
+// A list as a mesh record holds it: a table of points, 24 bytes each, and per point of the list
+// the number of its place, little-endian in `width` bytes. The table holds the list's distinct
+// points (bit for bit) last first, after one the list does not name, and `twice` names one of
+// them twice over, the list naming both places.
+struct Numbered_List {
+    std::vector<unsigned char> table;
+    std::uint32_t table_count = 0;
+    std::vector<unsigned char> numbers;
+};
+
+Numbered_List numbered_list(const std::vector<Vector3d>& points, std::uint32_t width, bool twice) {
+    std::map<std::array<std::uint64_t, 3>, std::uint32_t> place;
+    std::vector<Vector3d> distinct;
+    for (const Vector3d& p : points) {
+        std::array<std::uint64_t, 3> bits;
+        std::memcpy(bits.data(), &p, sizeof p);
+        if (place.emplace(bits, 0).second) distinct.push_back(p);
+    }
+    std::vector<Vector3d> table{Vector3d(-7, 7.5, 1e300)};
+    for (std::size_t i = distinct.size(); i-- > 0;)
+        table.push_back(distinct[i]);
+    if (twice && !distinct.empty()) table.push_back(distinct.front());
+    for (std::uint32_t i = 0; i < table.size(); ++i) {
+        std::array<std::uint64_t, 3> bits;
+        std::memcpy(bits.data(), &table[i], sizeof table[i]);
+        if (const auto it = place.find(bits); it != place.end() && it->second == 0) it->second = i;
+    }
+    Numbered_List out;
+    out.table_count = static_cast<std::uint32_t>(table.size());
+    out.table.resize(table.size() * sizeof(Vector3d));
+    std::memcpy(out.table.data(), table.data(), out.table.size());
+    // Every second naming of the point put in twice names its other place.
+    const std::uint32_t first_place = static_cast<std::uint32_t>(distinct.size());
+    bool other = false;
+    for (const Vector3d& p : points) {
+        std::array<std::uint64_t, 3> bits;
+        std::memcpy(bits.data(), &p, sizeof p);
+        std::uint32_t n = place.at(bits);
+        if (twice && n == first_place && (other = !other)) n = out.table_count - 1;
+        for (std::uint32_t b = 0; b < width; ++b)
+            out.numbers.push_back(static_cast<unsigned char>(n >> (8 * b)));
+    }
+    return out;
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(edge_points)
+
+BOOST_AUTO_TEST_CASE(a_list_given_by_numbers_of_table_places_is_the_list_pack_makes_of_its_points) {
+    for (const Pack_Case& c : pack_cases()) {
+        Edge_Points packed;
+        packed = std::vector<Vector3d>(c.points);
+        packed.pack();
+        for (const std::uint32_t width : {1u, 2u, 4u}) {
+            for (const bool twice : {false, true}) {
+                const Numbered_List given = numbered_list(c.points, width, twice);
+                if (width < 4 && given.table_count > (1u << (8 * width))) continue;
+                BOOST_TEST_CONTEXT(c.name << ", numbers of " << width << " bytes"
+                                          << (twice ? ", a point twice in the table" : "")) {
+                    Edge_Points list;
+                    list = box_pairs(3); // what it held before goes
+                    list.assign_numbered(given.table.data(), given.table_count, given.numbers.data(), width,
+                                         c.points.size());
+                    BOOST_TEST(same_bits(c.points, list));
+                    if (!twice) {
+                        // Bit for bit the list pack() makes: packed or not, its distinct points, its bytes.
+                        BOOST_TEST(list.packed() == packed.packed());
+                        BOOST_TEST(list.distinct_points() == packed.distinct_points());
+                        BOOST_TEST(list.bytes() == packed.bytes());
+                    }
+                    BOOST_TEST(same_bits(c.points, Edge_Points(list)));
+                    list.pack(); // changes nothing
+                    BOOST_TEST(same_bits(c.points, list));
+                }
+            }
+        }
+    }
+}
 
 BOOST_AUTO_TEST_CASE(a_list_packed_onto_a_table_reads_its_points_from_it_only_where_the_table_holds_them) {
     for (const Table_Case& c : table_cases()) {

@@ -121,6 +121,21 @@ const Mesh_Row mesh_rows[] = {
          m.polyline = 1;
      }},
     {"numbers of two bytes (600 corners)", [](OpenGL::Solid& m) { add_strip(m, 299); }},
+    {"creases of 70,000 distinct corners",
+     [](OpenGL::Solid& m) {
+         add_strip(m, 34999);
+         for (const OpenGL::Face* f = m.first_face; f != nullptr; f = f->next)
+             for (const Vector3d* p : {&f->p0, &f->p1, &f->p1, &f->p2})
+                 m.edges.push_back(*p);
+     }},
+    {"a line strip naming each of its points once",
+     [](OpenGL::Solid& m) {
+         add_strip(m, 20);
+         m.edges.clear();
+         for (int i = 0; i < 30; ++i)
+             m.edges.push_back(Vector3d(0.5 * i, -1.0 / (i + 1), 2));
+         m.polyline = 1;
+     }},
     {"numbers of four bytes (70,000 corners)", [](OpenGL::Solid& m) { add_strip(m, 34999); }},
     {"flags and colour",
      [](OpenGL::Solid& m) {
@@ -161,6 +176,13 @@ BOOST_DATA_TEST_CASE(a_mesh_of_shared_corners_is_written_numbered_and_reads_back
     read_solid_record(in, read);
     BOOST_TEST(in.remaining() == 0u);
     BOOST_TEST(same_mesh(read, mesh));
+    // The edge points held as the load holds them: packed where that pays, the same distinct
+    // points, the same bytes.
+    OpenGL::Edge_Points loaded = mesh.edges;
+    loaded.pack();
+    BOOST_TEST(read.edges.packed() == loaded.packed());
+    BOOST_TEST(read.edges.distinct_points() == loaded.distinct_points());
+    BOOST_TEST(read.edges.bytes() == loaded.bytes());
     // The same record again from the mesh read back.
     KvBuff again;
     write_solid_record(again, read);

@@ -266,11 +266,10 @@ void read_numbered_faces(KvBuff& block, OpenGL::Solid& mesh) {
         f->normal = OpenGL::Vector3f(normal[0], normal[1], normal[2]);
         f->clear_texture();
     }
-    std::vector<OpenGL::Vector3d> edge_points;
-    edge_points.reserve(edge_count);
-    for (uint32_t i = 0; i < edge_count; ++i, edge_corners += corner_number)
-        edge_points.push_back(corner_at(corners, number_at(edge_corners, corner_number)));
-    mesh.edges = std::move(edge_points);
+    // The edge points packed from their numbers where that pays, as pack() would pack them (the
+    // corners differ bit for bit): made as a plain list first, every point was copied twice and
+    // hashed again into pack()'s index only to find what the numbers say.
+    mesh.edges.assign_numbered(corners, corner_count, edge_corners, corner_number, edge_count);
 }
 
 void read_plain_faces(KvBuff& block, OpenGL::Solid& mesh, uint32_t face_count) {
@@ -341,7 +340,8 @@ void read_solid_record(KvBuff& block, OpenGL::Solid& mesh) {
         read_numbered_faces(block, mesh);
     else
         read_plain_faces(block, mesh, first);
-    // Read as points, then packed as the build packs them.
+    // Read as points, then packed as the build packs them (a numbered record's are packed where
+    // that pays already).
     mesh.edges.pack();
     mesh.polyline = block.read_byte_or(0);
     mesh.edges_simplified = block.read_byte_or(0);
