@@ -120,10 +120,17 @@ public:
 
     // Stores at an index, growing as needed; the slots skipped over stay zero.
     // Returns true when the slot held a non-null element before.
+    // A zero stored over a zero slot is not written: a table counted up to an id stores a null
+    // there, and the ids the property rows take leave one null every few slots (the roof grid's
+    // node and entity tables had 328 KiB of pages each made resident for nulls alone).
     bool set_at(std::uint32_t index, T element) {
         if (index >= capacity_) grow(std::max(widened(index, 1) - capacity_, grow_step_));
         const bool was_set = !is_null(items_[index]);
-        items_[index] = std::move(element);
+        if constexpr (nested) {
+            items_[index] = std::move(element);
+        } else if (was_set || !is_null(element)) {
+            items_[index] = element;
+        }
         if (index >= count_) count_ = index + 1;
         return was_set;
     }

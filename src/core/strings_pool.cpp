@@ -84,6 +84,16 @@ constexpr std::size_t ahead_index_bytes = std::size_t{64} << 10;
 // and 512 KiB); a smaller one goes back to the heap at once.
 constexpr std::size_t retired_index_bytes = std::size_t{256} << 10;
 
+// The count of texts at which the next index is made ahead of a table of `slots`: seven eighths
+// of the way to its growth, which comes past half its slots. Made at the growth before, the
+// roof grid's next index (2 MiB of backed pages) was never used: its 25,000 texts stop short
+// of the 32,768 that grow an index of 65,536 slots, and the unused index stood beside the
+// records and the entities at the read's highest point. The last eighth still leaves the
+// filler thousands of texts' time to back the pages.
+std::size_t ahead_point(std::size_t slots) {
+    return slots / 16 * 7;
+}
+
 // The text hashes step by a small prime, which leaves their low bits poorly mixed; the slot is
 // taken from the high bits of a multiplicative mix.
 std::uint32_t mix_of(std::uint64_t hash) {
@@ -309,7 +319,7 @@ const char16_t* Strings_Pool::find_or_add(Table& table, const char16_t* text, st
         if (slot.text == nullptr) {
             const char16_t* copy = arena_copy(table.arena, text, static_cast<int>(n));
             slot = Slot{copy, static_cast<std::uint32_t>(n), mix};
-            ++table.stored;
+            if (++table.stored >= table.ahead_at) make_index_ahead(table);
             return copy;
         }
         if (slot.mix == mix && slot.length == n && same_units(slot.text, text, n)) return slot.text;
@@ -323,7 +333,12 @@ void Strings_Pool::insert(Table& table, const Slot& slot) {
     while (table.index[at].text != nullptr)
         at = (at + 1) & mask;
     table.index[at] = slot;
-    ++table.stored;
+    if (++table.stored >= table.ahead_at) make_index_ahead(table);
+}
+
+void Strings_Pool::make_index_ahead(Table& table) noexcept {
+    table.ahead_at = static_cast<std::size_t>(-1);
+    if (table.ahead != nullptr) table.ahead->prepare(2 * table.index.size());
 }
 
 Strings_Pool::Slot_Index::Slot_Index(std::size_t count, bool zeroed) : count_(count) {
@@ -370,8 +385,9 @@ void Strings_Pool::grow_index(Table& table) {
     Slot_Index old = table.ahead != nullptr ? table.ahead->take(slots) : Slot_Index();
     if (old.empty()) old = Slot_Index(slots);
     std::swap(old, table.index);
-    if (table.ahead != nullptr && 2 * slots * sizeof(Slot) >= ahead_index_bytes)
-        table.ahead->prepare(2 * slots);
+    table.ahead_at = table.ahead != nullptr && 2 * slots * sizeof(Slot) >= ahead_index_bytes
+                         ? ahead_point(slots)
+                         : static_cast<std::size_t>(-1);
     const std::size_t mask = table.index.size() - 1;
     for (std::size_t i = 0; i < old.size(); ++i) {
         const Slot& slot = old[i];
@@ -425,7 +441,14 @@ void Strings_Pool::set_index_ahead(bool on) noexcept {
     table_.ahead = ahead_.get();
     // A pool that holds texts already grows next into twice its index.
     const std::size_t next = 2 * table_.index.size();
-    if (ahead_ && !table_.index.empty() && next * sizeof(Slot) >= ahead_index_bytes) ahead_->prepare(next);
+    table_.ahead_at = ahead_ && !table_.index.empty() && next * sizeof(Slot) >= ahead_index_bytes
+                          ? ahead_point(table_.index.size())
+                          : static_cast<std::size_t>(-1);
+    if (table_.stored >= table_.ahead_at) make_index_ahead(table_);
+}
+
+std::size_t Strings_Pool::index_slots_ahead() const noexcept {
+    return ahead_ ? ahead_->next.size() : 0;
 }
 
 void Strings_Pool::clear() {

@@ -81,6 +81,10 @@ public:
     // a process with processors to spare; turning it off gives the unused index back. Same
     // thread rules as add(); throws nothing.
     void set_index_ahead(bool on) noexcept;
+    // The slots of the index made ready ahead, 0 when none is. It is made once the texts stand
+    // seven eighths of the way to the next growth, so that a table that stops short of growing
+    // holds no index beside its own.
+    std::size_t index_slots_ahead() const noexcept;
 
     // Frees every chunk; all pointers handed out before become invalid.
     void clear();
@@ -152,6 +156,8 @@ private:
         std::size_t stored = 0;
         // The next index made ready while set_index_ahead is on; the pool's own table only.
         Index_Ahead* ahead = nullptr;
+        // The count of texts at which it is made; none when past every count.
+        std::size_t ahead_at = static_cast<std::size_t>(-1);
     };
     struct Shards;
 
@@ -161,6 +167,8 @@ private:
     static const char16_t* find(const Table& table, const char16_t* text, std::size_t n, std::uint64_t hash);
     // The stored copy, made when missing.
     static const char16_t* find_or_add(Table& table, const char16_t* text, std::size_t n, std::uint64_t hash);
+    // The next index made ready for the table, which has reached the count to make it at.
+    static void make_index_ahead(Table& table) noexcept;
     // Puts a slot of a text the index does not hold.
     static void insert(Table& table, const Slot& slot);
     static void grow_index(Table& table);

@@ -396,6 +396,9 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     // object pool touched ahead for them were counted in it unused (two to four on the roof and
     // the railway sample). Their blocks are touched as they are taken.
     const Model_Object_Forecast no_blocks_ahead(0);
+    // Nor the rest of the block the entities and the tree were carved from, where the pool had
+    // touched it ahead of them: the roof grid's last 828 KiB were resident to the load's end.
+    give_back_uncarved_pages();
     if (properties_beside_geometry(options, geometry)) {
         // The property stages tidy and sort their trees on half as many threads as the build has
         // workers: a small model's build ends long before them (houten kozijnen: the build 15 ms, the

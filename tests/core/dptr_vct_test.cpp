@@ -356,6 +356,43 @@ BOOST_AUTO_TEST_CASE(a_tables_room_taken_ahead_stays_untouched_until_its_slots_a
     }
 }
 
+// A null stored over an empty slot is not written: the ids the property rows take for rows kept
+// as records leave the tables counted up to them with one null every few slots, and each such
+// store made its page resident for nothing (328 KiB of each of the roof grid's two tables).
+// A null over a set slot still clears it, and anything else is stored as before.
+BOOST_AUTO_TEST_CASE(nulls_stored_over_empty_slots_leave_their_pages_untouched) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::uint32_t slots = static_cast<std::uint32_t>((std::size_t{1} << 20) / sizeof(int*));
+    for (const std::uint32_t every : {1u, 9u, 24u}) {
+        BOOST_TEST_CONTEXT("a null every " << every << " slots") {
+            Dptr_vct<int*> table;
+            table.grow(slots);
+            const auto* start = reinterpret_cast<const unsigned char*>(table.items());
+            BOOST_REQUIRE(reinterpret_cast<std::uintptr_t>(start) % page == 0);
+            for (std::uint32_t id = every - 1; id < slots; id += every)
+                BOOST_TEST(!table.set_at(id, nullptr));
+            BOOST_TEST(table.count() == slots - (slots % every));
+            BOOST_TEST(written_pages(start, std::size_t{slots} * sizeof(int*)) == 0);
+            int value = 7;
+            BOOST_TEST(!table.set_at(5, &value));
+            BOOST_TEST(table[5] == &value);
+            BOOST_TEST(table.set_at(5, nullptr));
+            BOOST_TEST(table[5] == nullptr);
+            BOOST_TEST(table[slots / 2] == nullptr);
+        }
+    }
+    // Plain records: an all-zero record is the empty one.
+    struct Pair {
+        std::uint32_t a, b;
+    };
+    Dptr_vct<Pair> pairs;
+    BOOST_TEST(!pairs.set_at(3, Pair{0, 0}));
+    BOOST_TEST(!pairs.set_at(4, Pair{0, 2}));
+    BOOST_TEST(pairs.set_at(4, Pair{0, 0}));
+    BOOST_TEST(pairs.count() == 5u);
+    BOOST_TEST(pairs[4].b == 0u);
+}
+
 // Slabs whose every block is free go back to the heap; a slab with a list still in it, or with
 // blocks in the own free lists of another living thread, is kept, and the lists left and those
 // made after keep their elements. Under the address sanitizer every list has a heap block of its

@@ -215,6 +215,36 @@ BOOST_AUTO_TEST_CASE(a_pool_holding_texts_grows_into_the_index_made_ahead_when_t
     }
 }
 
+BOOST_AUTO_TEST_CASE(the_next_index_is_made_ahead_only_near_the_growth_that_takes_it) {
+    // An index of 65,536 slots grows past 32,768 texts; the next one (131,072 slots) is made
+    // from 28,672 on, and a table that stops short of them holds none. Texts added while the
+    // index is made ahead are found as the growing table finds them.
+    struct Case {
+        int texts;
+        std::size_t ahead;
+    };
+    const Case cases[] = {{16385, 0},      {25000, 0}, {28671, 0},     {28672, 131072},
+                          {32768, 131072}, {32769, 0}, {57344, 262144}};
+    for (const Case& c : cases) {
+        KV::Strings_Pool pool;
+        pool.set_index_ahead(true);
+        std::vector<const char16_t*> made(static_cast<std::size_t>(c.texts));
+        for (int i = 0; i < c.texts; ++i)
+            made[static_cast<std::size_t>(i)] =
+                pool.add(UnicodeString(u"Name " + UnicodeString::from_int(i).str()));
+        BOOST_TEST(pool.index_slots_ahead() == c.ahead, c.texts << " texts");
+        int wrong = 0;
+        for (int i = 0; i < c.texts; ++i)
+            if (pool.add(UnicodeString(u"Name " + UnicodeString::from_int(i).str())) !=
+                made[static_cast<std::size_t>(i)])
+                ++wrong;
+        BOOST_TEST(wrong == 0, c.texts << " texts");
+        BOOST_TEST(pool.size() == static_cast<std::size_t>(c.texts));
+        pool.set_index_ahead(false);
+        BOOST_TEST(pool.index_slots_ahead() == 0u);
+    }
+}
+
 BOOST_AUTO_TEST_CASE(a_text_longer_than_a_chunk_gets_a_chunk_of_its_own) {
     KV::Strings_Pool pool(64);
     const std::u16string long_text(100, u'x');

@@ -308,6 +308,52 @@ BOOST_AUTO_TEST_CASE(blocks_touched_ahead_are_resident_whole_in_large_or_small_p
     release_free_model_blocks();
 }
 
+// The pages past the carving point of the block being carved go back to the system, resident
+// as a block touched ahead leaves them; the objects carved there after work as any other.
+BOOST_AUTO_TEST_CASE(the_pages_past_the_carving_point_are_given_back) {
+    if (!pool_serves_objects()) return;
+    constexpr std::size_t page = 4096;
+    constexpr std::size_t bytes = 1000; // a size no other case makes, so none is on a free list
+    std::vector<void*> made;
+    // Two objects one after the other: the second ends at the carving point.
+    unsigned char* carved = nullptr;
+    for (int i = 0; i < 64 && carved == nullptr; ++i) {
+        auto* a = static_cast<unsigned char*>(allocate_model_object(bytes));
+        auto* b = static_cast<unsigned char*>(allocate_model_object(bytes));
+        made.push_back(a);
+        made.push_back(b);
+        if (b == a + bytes) carved = b + bytes;
+    }
+    BOOST_REQUIRE(carved != nullptr);
+    const auto block_start =
+        reinterpret_cast<std::uintptr_t>(carved - 1) & ~(std::uintptr_t{spare_block_bytes} - 1);
+    const auto past = (reinterpret_cast<std::uintptr_t>(carved) + page - 1) & ~(page - 1);
+    const std::size_t tail = block_start + spare_block_bytes - past;
+    if (tail > 0) {
+        // Written as the pool's thread writes a block it touches ahead.
+        std::memset(reinterpret_cast<void*>(past), 0, tail);
+        BOOST_REQUIRE(pages_not_resident(reinterpret_cast<void*>(past), tail) == 0u);
+    }
+    BOOST_TEST(give_back_uncarved_pages() == tail);
+    BOOST_TEST(pages_not_resident(reinterpret_cast<void*>(past), tail) == tail / page);
+    BOOST_TEST(give_back_uncarved_pages() == tail); // nothing carved since: the same pages, none resident
+    // Objects carved there afterwards hold what is written to them.
+    for (int i = 0; i < 200; ++i) {
+        auto* o = static_cast<unsigned char*>(allocate_model_object(bytes));
+        std::memset(o, i & 0xff, bytes);
+        made.push_back(o);
+    }
+    int wrong = 0;
+    for (std::size_t i = made.size() - 200; i < made.size(); ++i) {
+        const auto* o = static_cast<const unsigned char*>(made[i]);
+        const auto value = static_cast<unsigned char>((i - (made.size() - 200)) & 0xff);
+        wrong += std::all_of(o, o + bytes, [&](unsigned char c) { return c == value; }) ? 0 : 1;
+    }
+    BOOST_TEST(wrong == 0);
+    free_all(made, bytes);
+    release_free_model_blocks();
+}
+
 BOOST_AUTO_TEST_CASE(the_touching_thread_is_joined_while_it_hands_its_block_over) {
     if (!pool_serves_objects()) return;
     release_free_model_blocks();

@@ -393,6 +393,21 @@ std::size_t model_object_block_count() noexcept {
     return p.carved.size();
 }
 
+std::size_t give_back_uncarved_pages() noexcept {
+    if (use_heap) return 0;
+    constexpr std::uintptr_t page = 4096;
+    Object_Pool& p = pool();
+    // Under the lock: the pages past the carving point are the pool's alone until it carves them.
+    std::lock_guard<std::mutex> hold(p.lock);
+    if (p.next == nullptr || p.left == 0) return 0;
+    const auto from = (reinterpret_cast<std::uintptr_t>(p.next) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(p.next) + p.left) & ~(page - 1);
+    if (end <= from) return 0;
+    // They read as zero afterwards: nothing is kept there before an object is made in it.
+    if (madvise(reinterpret_cast<void*>(from), end - from, MADV_DONTNEED) != 0) return 0;
+    return end - from;
+}
+
 Model_Object_Forecast::Model_Object_Forecast(std::size_t bytes) noexcept {
     if (use_heap) return;
     Object_Pool& p = pool();

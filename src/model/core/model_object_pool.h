@@ -22,6 +22,12 @@ void free_model_object(void* block, std::size_t bytes) noexcept;
 void release_free_model_blocks() noexcept;
 // Large blocks the pool has carved; 0 when the heap serves it.
 std::size_t model_object_block_count() noexcept;
+// Gives back to the system the pages wholly past the carving point of the block being carved:
+// a block touched ahead (by the toucher, or a spare block of the reader's) is resident whole,
+// and the objects made after a load's entities seldom fill it (the roof grid of 5,000 members
+// ended its load with 828 KiB of its last block touched and never used). The pages are touched
+// again as objects are carved there. The bytes given back. Any thread.
+std::size_t give_back_uncarved_pages() noexcept;
 
 // While one lives, the pool expects the objects made from now on to take about `bytes` (counted
 // at their rounded sizes), and touches ahead only the blocks they still need, not the most the
