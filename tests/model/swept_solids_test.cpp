@@ -862,4 +862,80 @@ BOOST_AUTO_TEST_CASE(revolved_solid_comes_back_from_the_cache_as_a_plain_item_wi
     }
 }
 
+// Tapered revolutions a quarter round about the profile's y axis, of profiles about (3, 0): the
+// outlines are paired from matching starts, and outlines of other counts at the same shares of
+// their lengths. Outlines of other counts built nothing; outlines starting at other corners twisted
+// through the turn, the middle ring of a rectangle into itself narrowed to a point.
+struct Tapered_Revolution_Row {
+    const char* name;
+    std::string end_profile; // #20, from #10 (a rectangle 1 by 2 about (3, 0)) and #11 (its placement)
+    std::string same_as;     // a revolution whose volume it has, else empty
+    double volume;           // else this volume, to 1 %
+};
+std::ostream& operator<<(std::ostream& os, const Tapered_Revolution_Row& row) {
+    return os << row.name;
+}
+
+// The rectangle's corners about (3, 0), counter-clockwise from (2.5, -1), and its sides' middles.
+const std::string rectangle_points = "#30=IFCCARTESIANPOINT((2.5,-1.));\n#31=IFCCARTESIANPOINT((3.5,-1.));\n"
+                                     "#32=IFCCARTESIANPOINT((3.5,1.));\n#33=IFCCARTESIANPOINT((2.5,1.));\n"
+                                     "#34=IFCCARTESIANPOINT((3.,-1.));\n#35=IFCCARTESIANPOINT((3.5,0.));\n"
+                                     "#36=IFCCARTESIANPOINT((3.,1.));\n#37=IFCCARTESIANPOINT((2.5,0.));\n";
+
+// Volume of the chorded quarter turn of an ellipse of semi-axes 0.5 and b(f) = 0.5 - 0.25 f about
+// x = 3, f the share of the turn: its area 0.5 b(f) times the 72-gon's share of the ellipse, its
+// centre's chord of 5 degrees, integrated over the turn.
+double circle_to_ellipse_volume() {
+    const double polygon = 72 / (2 * pi) * std::sin(2 * pi / 72);
+    const double chord = std::sin(pi / 72) / (pi / 72);
+    return polygon * chord * (pi / 2) * 3 * pi * 0.5 * (0.5 - 0.125);
+}
+
+const Tapered_Revolution_Row tapered_revolution_rows[] = {
+    {"a rectangle into itself written from its opposite corner",
+     rectangle_points +
+         "#21=IFCPOLYLINE((#32,#33,#30,#31,#32));\n#20=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#21);\n",
+     "#40=IFCREVOLVEDAREASOLID(#10,$,#6,90.);\n", 0},
+    {"a rectangle into itself written with its sides' middles from another corner",
+     rectangle_points + "#21=IFCPOLYLINE((#31,#35,#32,#36,#33,#37,#30,#34,#31));\n"
+                        "#20=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#21);\n",
+     "#40=IFCREVOLVEDAREASOLID(#10,$,#6,90.);\n", 0},
+    {"a rectangle into a square written from another corner",
+     "#30=IFCCARTESIANPOINT((2.75,-0.25));\n#31=IFCCARTESIANPOINT((3.25,-0.25));\n"
+     "#32=IFCCARTESIANPOINT((3.25,0.25));\n#33=IFCCARTESIANPOINT((2.75,0.25));\n"
+     "#21=IFCPOLYLINE((#33,#30,#31,#32,#33));\n#20=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#21);\n",
+     "#41=IFCRECTANGLEPROFILEDEF(.AREA.,$,#11,0.5,0.5);\n#40=IFCREVOLVEDAREASOLIDTAPERED(#10,$,#6,90.,#41);"
+     "\n",
+     0},
+    {"a circle into an ellipse", "#20=IFCELLIPSEPROFILEDEF(.AREA.,$,#11,0.5,0.25);\n", "", 0},
+};
+
+BOOST_DATA_TEST_CASE(a_tapered_revolution_pairs_its_outlines_from_matching_starts,
+                     bdata::make(tapered_revolution_rows), row) {
+    const Default_Globals defaults;
+    const bool circle = row.end_profile.find("ELLIPSE") != std::string::npos;
+    const std::string start = circle ? "#10=IFCCIRCLEPROFILEDEF(.AREA.,$,#11,0.5);\n"
+                                     : "#10=IFCRECTANGLEPROFILEDEF(.AREA.,$,#11,1.,2.);\n";
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((3.,0.));\n#11=IFCAXIS2PLACEMENT2D(#1,$);\n" + start +
+                                  "#4=IFCCARTESIANPOINT((0.,0.,0.));\n#5=IFCDIRECTION((0.,1.,0.));\n"
+                                  "#6=IFCAXIS1PLACEMENT(#4,#5);\n" +
+                                  row.end_profile + "#7=IFCREVOLVEDAREASOLIDTAPERED(#10,$,#6,90.,#20);\n" +
+                                  row.same_as) == 0);
+    auto& solid = built<Ifc_Revolved_Area_Solid_Tapered>(model, 7);
+    BOOST_TEST_REQUIRE(solid.mesh().face_count > 0u);
+    BOOST_TEST(is_closed(solid.mesh()));
+    // The caps' tessellation may pass over points on a straight side, which the walls keep.
+    if (std::string(row.name).find("middles") == std::string::npos) BOOST_TEST(edges_matched(solid.mesh()));
+    const double volume = volume_of(solid.mesh());
+    if (!row.same_as.empty()) {
+        auto& same = built<Ifc_Revolved_Area_Solid>(model, 40);
+        const double expected = volume_of(same.mesh());
+        BOOST_TEST(std::fabs(volume - expected) <= 1e-9 * expected, volume << " against " << expected);
+    } else {
+        const double expected = circle_to_ellipse_volume();
+        BOOST_TEST(std::fabs(volume - expected) <= 0.01 * expected, volume << " against " << expected);
+    }
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -17,6 +17,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -695,6 +696,118 @@ bool revolve_list(OpenGL::Solid& work, const Outline& list, const Outline& end_l
     return goes_below;
 }
 
+// Where a point of an outline lies within the outline's box, each coordinate from -0.5 to 0.5 of
+// the box's side (a side of no length stays as it is): outlines of other sizes, a rectangle and a
+// square, or a circle and an ellipse, meet corner for corner there.
+struct Outline_Frame {
+    double cx = 0, cy = 0, sx = 1, sy = 1;
+
+    explicit Outline_Frame(const Outline& list) {
+        double low_x = DBL_MAX, low_y = DBL_MAX, high_x = -DBL_MAX, high_y = -DBL_MAX;
+        for (const Vector3d& p : list) {
+            low_x = std::min(low_x, p.x);
+            high_x = std::max(high_x, p.x);
+            low_y = std::min(low_y, p.y);
+            high_y = std::max(high_y, p.y);
+        }
+        cx = (low_x + high_x) / 2;
+        cy = (low_y + high_y) / 2;
+        if (high_x - low_x > 0) sx = high_x - low_x;
+        if (high_y - low_y > 0) sy = high_y - low_y;
+    }
+    double squared_distance(const Vector3d& p, const Outline_Frame& other, const Vector3d& q) const {
+        const double dx = (p.x - cx) / sx - (q.x - other.cx) / other.sx;
+        const double dy = (p.y - cy) / sy - (q.y - other.cy) / other.sy;
+        return dx * dx + dy * dy;
+    }
+};
+
+// The distinct points of a closed outline (its last point is its first), from point `first` on.
+std::vector<Vector3d> open_points_from(const Outline& closed, uint32_t first) {
+    const uint32_t n = closed.count() - 1;
+    std::vector<Vector3d> out;
+    out.reserve(n);
+    for (uint32_t k = 0; k < n; ++k)
+        out.push_back(closed[(first + k) % n]);
+    return out;
+}
+
+// Each point's length along the closed polygon through the points, over its whole length; empty
+// for a polygon of no length (or one whose length is no number).
+std::vector<double> relative_lengths(const std::vector<Vector3d>& points) {
+    std::vector<double> at(points.size(), 0.0);
+    double total = 0;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        at[k] = total;
+        total += OpenGL::distance(points[k], points[(k + 1) % points.size()]);
+    }
+    if (!(total > 0) || !std::isfinite(total)) return {};
+    for (double& u : at)
+        u /= total;
+    return at;
+}
+
+// The point of the closed polygon at a relative length u in [0, 1), its points' lengths `at`.
+Vector3d point_at_relative_length(const std::vector<Vector3d>& points, const std::vector<double>& at,
+                                  double u) {
+    const std::size_t k =
+        static_cast<std::size_t>(std::upper_bound(at.begin(), at.end(), u) - at.begin()) - 1;
+    const double next = k + 1 < at.size() ? at[k + 1] : 1.0;
+    const Vector3d& p = points[k];
+    const Vector3d& q = points[(k + 1) % points.size()];
+    const double f = next > at[k] ? (u - at[k]) / (next - at[k]) : 0.0;
+    return p + Vector3d::scaled(q - p, f);
+}
+
+// A closed outline and the one it turns into, paired point for point for the rings between them
+// (point j of the one goes to point j of the other). The second starts at its point nearest the
+// first's start within their boxes (its own start unless another lies nearer), so that outlines
+// written from different corners do not twist; outlines of different counts are both taken at the
+// relative lengths of the points of either, so that every corner of both is a point of both and a
+// stretch of the one goes to the same share of the other. False when they cannot be paired: an
+// outline of no length.
+bool paired_outlines(const Outline& from, const Outline& to, Outline& from_out, Outline& to_out) {
+    if (from.count() < 2 || to.count() < 2) return false;
+    const Outline_Frame from_frame(from), to_frame(to);
+    uint32_t first = 0;
+    double nearest = to_frame.squared_distance(to[0], from_frame, from[0]);
+    for (uint32_t j = 1; j + 1 < to.count(); ++j) {
+        const double d = to_frame.squared_distance(to[j], from_frame, from[0]);
+        if (d < nearest - 1e-9) {
+            nearest = d;
+            first = j;
+        }
+    }
+    const std::vector<Vector3d> a = open_points_from(from, 0);
+    const std::vector<Vector3d> b = open_points_from(to, first);
+    from_out.clear();
+    to_out.clear();
+    if (a.size() == b.size()) {
+        for (const Vector3d& p : a)
+            from_out.add(p);
+        for (const Vector3d& p : b)
+            to_out.add(p);
+    } else {
+        const std::vector<double> ua = relative_lengths(a), ub = relative_lengths(b);
+        if (ua.empty() || ub.empty()) return false;
+        std::vector<double> u;
+        u.reserve(ua.size() + ub.size());
+        std::merge(ua.begin(), ua.end(), ub.begin(), ub.end(), std::back_inserter(u));
+        // Lengths of both a billionth of the way round apart are one point.
+        std::vector<double> kept;
+        kept.reserve(u.size());
+        for (const double v : u)
+            if (kept.empty() || v - kept.back() > 1e-9) kept.push_back(v);
+        for (const double v : kept) {
+            from_out.add(point_at_relative_length(a, ua, v));
+            to_out.add(point_at_relative_length(b, ub, v));
+        }
+    }
+    from_out.add(from_out[0]);
+    to_out.add(to_out[0]);
+    return true;
+}
+
 // The outer outline and the holes of a part, closed and counter-clockwise; empty when the
 // outer one encloses nothing.
 std::vector<Outline> revolved_lists(Ifc_Profile_Def& part) {
@@ -713,12 +826,19 @@ void Ifc_Revolved_Area_Solid::build_sub_profile(Ifc_Profile_Def& part, Ifc_Profi
     std::vector<Outline> lists = revolved_lists(part);
     if (lists.empty()) return;
     std::vector<Outline> end_lists;
-    // An end profile that is the start profile tapers nothing.
+    // An end profile that is the start profile tapers nothing. The outlines of the two are paired
+    // point for point (paired_outlines): outlines of other counts built nothing, and outlines
+    // starting at other corners twisted through the turn, their middle ring narrowed to a point.
+    // Profiles of other numbers of holes, and outlines of no length, still build nothing.
     if (end_part != nullptr && end_part != &part) {
         end_lists = revolved_lists(*end_part);
         if (end_lists.size() != lists.size()) return;
-        for (std::size_t k = 0; k < lists.size(); ++k)
-            if (end_lists[k].count() != lists[k].count()) return;
+        for (std::size_t k = 0; k < lists.size(); ++k) {
+            Outline from, to;
+            if (!paired_outlines(lists[k], end_lists[k], from, to)) return;
+            lists[k] = std::move(from);
+            end_lists[k] = std::move(to);
+        }
     }
     double a = Angle * plane_angle_factor * 180 / OpenGL::pi;
     if (!std::isfinite(a)) return;

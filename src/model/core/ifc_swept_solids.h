@@ -122,15 +122,16 @@ public:
     double Angle = 0;
 
 protected:
-    // The part swept from its own outline into end_part's (point j of one to point j of the
-    // other) when end_part is not null, else kept as it is.
+    // The part swept from its own outline into end_part's (their outlines paired point for point)
+    // when end_part is not null, else kept as it is.
     void build_sub_profile(Ifc_Profile_Def& profile, Ifc_Profile_Def* end_part, OpenGL::Solid& target);
     void build_parts(Ifc_Profile_Def* end_profile);
 };
 
 // A revolution whose profile turns into another, EndSweptArea, on its way round: the rings
-// between the two caps take the points between the two outlines' (their points in the same
-// order and number; outlines that differ in either build nothing).
+// between the two caps take the points between the two outlines', paired from matching starts
+// (and, for outlines of other counts, at the same shares of their lengths); profiles of other
+// numbers of parts or holes build nothing.
 class Ifc_Revolved_Area_Solid_Tapered : public Ifc_Revolved_Area_Solid {
 public:
     Ifc_Revolved_Area_Solid_Tapered() = default;

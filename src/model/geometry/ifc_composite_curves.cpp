@@ -88,10 +88,10 @@ double angle_of(double x, double y) {
 }
 
 // The pieces a curve segment's stretch of a line, circle or clothoid is drawn in, and the stretch's
-// length (a circle's at most one round); 0 for other parents and for a length that is no number,
-// whose parents' own points are joined instead.
-int stretch_pieces(const Ifc_Curve_Segment& segment, double& length) {
-    length = std::fabs(segment.SegmentLength.value);
+// length along its parent (a circle's at most one round); 0 for other parents and for a length
+// that is no number, whose parents' own points are joined instead.
+int stretch_pieces(Ifc_Curve_Segment& segment, double& length) {
+    length = segment.stretch_length();
     if (!std::isfinite(length) || segment.ParentCurve == nullptr) return 0;
     if (entity_cast<Ifc_Line>(segment.ParentCurve) != nullptr) return 1;
     if (entity_cast<Ifc_Clothoid>(segment.ParentCurve) != nullptr) return 10;
@@ -225,8 +225,24 @@ double Ifc_Curve_Segment::parent_start_parameter() {
     return to_parameter(SegmentStart);
 }
 
+// SegmentLength is the stretch's extent from SegmentStart, not where it ends: a segment of a
+// circle from 100 m along it for 50 m ends at 150 m, and it ended at 50 m (the stretch from 100 m
+// back to 50 m, sampled the other way round).
 double Ifc_Curve_Segment::parent_end_parameter() {
-    return to_parameter(SegmentLength);
+    if (SegmentLength.value_type == parameter_value_type || ParentCurve == nullptr)
+        return parent_start_parameter() + SegmentLength.value;
+    return parent_start_parameter() + ParentCurve->parameter_at_length(SegmentLength.value) -
+           ParentCurve->parameter_at_length(0);
+}
+
+// A line's, a clothoid's and a spiral's parameter is their length; a circle's its angle, the
+// length over the radius. The parents of other parameters (a composite curve below, asked at every
+// level) are taken at the value as it stands, as before.
+double Ifc_Curve_Segment::stretch_length() const {
+    const double length = std::fabs(SegmentLength.value);
+    if (SegmentLength.value_type != parameter_value_type) return length;
+    const auto* circle = entity_cast<Ifc_Circle>(ParentCurve);
+    return circle != nullptr ? length * std::fabs(circle->Radius) : length;
 }
 
 OpenGL::Vector3d Ifc_Curve_Segment::location() const {
@@ -543,10 +559,16 @@ void Ifc_Composite_Curve::make_points() {
             for (int k = 0; k < n; ++k)
                 joined.push_back(m.transformed_point(parent->point(reverse ? n - 1 - k : k)));
         }
-        const double d = parent->length_at_parameter(r) - parent->length_at_parameter(s);
+        // A curve segment's stretch is its length along the parent (from SegmentStart, not from
+        // the parent's start), and the next segment's range starts where its range ends: with
+        // the start added in between, a composite curve sampled over its whole range stopped at
+        // the first segment that started away from its parent's start.
+        const double d = curve_segment != nullptr
+                             ? curve_segment->stretch_length()
+                             : parent->length_at_parameter(r) - parent->length_at_parameter(s);
         ranges.push_back(Segment_Range{static_cast<int>(i), total, total + std::fabs(r), length, length + d});
         length += d;
-        total += std::fabs(r) + std::fabs(s);
+        total += std::fabs(r) + (curve_segment != nullptr ? 0.0 : std::fabs(s));
         if (i + 1 == Segments.count()) closed = !is_discontinuous(segment);
     }
     // A segment's first point joins the last point kept within a millimetre (a railway's segments
@@ -589,12 +611,51 @@ int Ifc_Composite_Curve::segment_at_parameter(double t, double& start, double& e
     return -1;
 }
 
-OpenGL::Vector3d Ifc_Composite_Curve::local_point(int segment, double t, double start) {
+namespace {
+
+// The local distance along a curve segment per composite parameter of its range (the stretch's
+// length over its parameters' span), when the segment is drawn by its local distances (a line,
+// circle, clothoid, spiral or cubic parent, as the curve's points are); 0 for any other.
+double local_distance_per_parameter(Ifc_Segment& s, double span, double& stretch, int& pieces) {
+    Ifc_Curve_Segment* segment = s.as_curve_segment();
+    stretch = 0;
+    pieces = segment != nullptr ? stretch_pieces(*segment, stretch) : 0;
+    if (pieces <= 0 || !(stretch > 0) || !(span > 0)) return 0;
+    const double per_parameter = segment->stretch_length() / span;
+    return std::isfinite(per_parameter) ? per_parameter : 0;
+}
+
+// The parent's parameter of a composite parameter t of a segment's range from `start`: a curve
+// segment's from its start on the parent, forwards or backwards as the stretch runs; a composite
+// curve segment's forwards from 0, backwards from its parent's start.
+double parent_parameter(Ifc_Segment& s, double t, double start) {
+    const double t0 = s.parent_start_parameter();
+    const bool forward = s.parent_end_parameter() > t0;
+    if (s.as_curve_segment() == nullptr) return forward ? t - start : t0 - (t - start);
+    return forward ? t0 + (t - start) : t0 - (t - start);
+}
+
+// The composite parameter of a parent's sample of a segment's range from `start`.
+double sample_parameter(Ifc_Segment& s, double parameter, double start) {
+    if (s.as_curve_segment() == nullptr) return std::fabs(parameter) + start;
+    return std::fabs(parameter - s.parent_start_parameter()) + start;
+}
+
+} // namespace
+
+// A curve segment drawn by its local distances answers at the local distance of t, as its points
+// were joined: its parent asked at its parameters and the point turned by the parent's tangent lay
+// elsewhere (a circle walked clockwise was turned half a round off).
+OpenGL::Vector3d Ifc_Composite_Curve::local_point(int segment, double t, double start, double end) {
     Ifc_Segment* s = Segments[static_cast<uint32_t>(segment)];
-    const double u = s->parent_end_parameter() > s->parent_start_parameter()
-                         ? t - start
-                         : s->parent_start_parameter() - (t - start);
-    return s->segment_frame(s->ParentCurve->point_at_parameter(u));
+    double stretch = 0;
+    int pieces = 0;
+    const double per_parameter = local_distance_per_parameter(*s, end - start, stretch, pieces);
+    if (per_parameter > 0) {
+        OpenGL::Vector3d p(0, 0, 0);
+        if (s->as_curve_segment()->point_at_local_distance((t - start) * per_parameter, p)) return p;
+    }
+    return s->segment_frame(s->ParentCurve->point_at_parameter(parent_parameter(*s, t, start)));
 }
 
 namespace {
@@ -693,7 +754,7 @@ OpenGL::Vector3d Ifc_Composite_Curve::point_at_parameter(double t) {
         const int i = segment_at_parameter(t, start, end);
         if (i < 0 || Segments[static_cast<uint32_t>(i)]->ParentCurve == nullptr)
             return OpenGL::Vector3d(0, 0, 0);
-        return local_point(i, t, start);
+        return local_point(i, t, start, end);
     });
 }
 
@@ -738,12 +799,42 @@ double Ifc_Composite_Curve::parameter_step() {
     });
 }
 
+OpenGL::Vector3d Ifc_Composite_Curve::tangent_at_parameter(double t) {
+    const double a = start_parameter(), b = end_parameter();
+    const double h = parameter_step();
+    const uint32_t n = own_points.count();
+    const bool comes_back = n < 2 || own_points[0] == own_points[n - 1];
+    if (comes_back || !(h > 0) || !(b > a) || (t - h >= a && t + h <= b))
+        return Ifc_Curve::tangent_at_parameter(t);
+    const OpenGL::Vector3d at = point_at_parameter(t);
+    if (t + h > b && t - h >= a) {
+        const OpenGL::Vector3d before = point_at_parameter(t - h);
+        return tangent_from_neighbours(&before, at, nullptr);
+    }
+    if (t - h < a && t + h <= b) {
+        const OpenGL::Vector3d after = point_at_parameter(t + h);
+        return tangent_from_neighbours(nullptr, at, &after);
+    }
+    // A step longer than the whole curve: from end to end.
+    const OpenGL::Vector3d first = point_at_parameter(a), last = point_at_parameter(b);
+    return tangent_from_neighbours(nullptr, first, &last);
+}
+
 double Ifc_Composite_Curve::parameter_at_length(double x) {
+    const auto along = [&](const Segment_Range& r) {
+        Ifc_Curve* parent = Segments[static_cast<uint32_t>(r.segment)]->ParentCurve;
+        return parent->parameter_at_length(x - r.length_start) + r.start;
+    };
     for (const Segment_Range& r : ranges)
-        if (r.length_start - 1e-8 <= x && x <= r.length_end + 1e-8)
-            return Segments[static_cast<uint32_t>(r.segment)]->ParentCurve->parameter_at_length(
-                       x - r.length_start) +
-                   r.start;
+        if (r.length_start - 1e-8 <= x && x <= r.length_end + 1e-8) return along(r);
+    // A length past the end of a curve ending in a curve segment lies on that segment, whose
+    // callers (a sweep's ends) hold it to the curve's range: with the lengths of segments starting
+    // away from their parents' starts counted too long, a rail swept to 5 cm past the end of an
+    // alignment lay within them, and without them it was the curve's start. A length before the
+    // start is the start, as before.
+    if (!ranges.empty() && x > ranges.back().length_end &&
+        Segments[static_cast<uint32_t>(ranges.back().segment)]->as_curve_segment() != nullptr)
+        return along(ranges.back());
     return start_parameter();
 }
 
@@ -757,35 +848,53 @@ double Ifc_Composite_Curve::length_at_parameter(double t) {
 
 Curve_Samples Ifc_Composite_Curve::sample_range(double a, double b) {
     return answer_once(&Composite_Questions::ranges, Range_Question{this, bits_of(a), bits_of(b)}, [&] {
-        // Along a composite curve segment, as the curve's points: a segment's first sample joins
-        // the last one kept within a millimetre (it is the end of the segment before), and the
-        // samples of one segment are one only when equal to the rounding of their coordinates.
-        // Any sample within a centimetre of the one before was left out: a bend of 5 mm radius
-        // between two straights lost its whole arc, and the sweep along it went across the corner.
-        // Along a curve segment (whose parent is asked here by the segment's lengths, a circle's
-        // by its angle) a sample within a centimetre of the one before is still left out.
+        // As the curve's points: a segment's first sample joins the last one kept within a
+        // millimetre (it is the end of the segment before), and the samples of one segment are
+        // one only when equal to the rounding of their coordinates. Any sample within a
+        // centimetre of the one before was left out: a bend of 5 mm radius between two straights
+        // lost its whole arc, and the sweep along it went across the corner.
+        // A curve segment of a line, circle, clothoid, spiral or cubic is sampled at the local
+        // distances its points were joined at (the part of them the range covers); its parent
+        // was asked at the segment's parameters counted from the parent's start instead of
+        // SegmentStart, and the points turned by the parent's tangent, which a stretch walked
+        // backwards (a circle clockwise) runs against. Other parents are asked from SegmentStart.
         const double metres = item_length_metres > 0 ? item_length_metres : 1.0;
-        const double joint = joint_gap / metres, close_samples = 0.01 / metres;
+        const double joint = joint_gap / metres;
         Curve_Samples out;
         double c = a;
         for (const Segment_Range& r : ranges) {
             if (c < r.start - 1e-6 || c > r.end + 1e-6) continue;
             const double e = b <= r.end ? b : r.end;
             Ifc_Segment* s = Segments[static_cast<uint32_t>(r.segment)];
-            const bool forward = s->parent_end_parameter() > s->parent_start_parameter();
-            const double u0 = forward ? c - r.start : s->parent_start_parameter() - (c - r.start);
-            const double u1 = forward ? e - r.start : s->parent_start_parameter() - (e - r.start);
-            const bool classic = s->as_composite_segment() != nullptr;
             bool first = true;
-            for (const Curve_Sample& sample : s->ParentCurve->sample_range(u0, u1)) {
-                const OpenGL::Vector3d p = s->segment_frame(sample.point);
+            const auto keep = [&](double parameter, const OpenGL::Vector3d& p) {
                 const bool joins = first;
                 first = false;
-                if (!out.empty() && (!classic ? near_within(p, out.back().point, close_samples)
-                                     : joins  ? near_within(p, out.back().point, joint)
-                                              : equal_to_rounding(p, out.back().point)))
-                    continue;
-                out.push_back(Curve_Sample{std::fabs(sample.parameter) + r.start, p});
+                if (!out.empty() && (joins ? near_within(p, out.back().point, joint)
+                                           : equal_to_rounding(p, out.back().point)))
+                    return;
+                out.push_back(Curve_Sample{parameter, p});
+            };
+            double stretch = 0;
+            int pieces = 0;
+            const double per_parameter = local_distance_per_parameter(*s, r.end - r.start, stretch, pieces);
+            if (per_parameter > 0) {
+                Ifc_Curve_Segment& segment = *s->as_curve_segment();
+                const Ifc_Curve_Segment::Shape shape = segment.shape();
+                const double s0 = (c - r.start) * per_parameter, s1 = (e - r.start) * per_parameter;
+                // The pieces of the whole stretch, as many for the part asked as it covers.
+                const double share = std::ceil(pieces * std::fabs(s1 - s0) / stretch);
+                const int n = std::max(1, static_cast<int>(std::min<double>(pieces, share)));
+                OpenGL::Vector3d p(0, 0, 0);
+                for (int k = 0; k <= n; ++k) {
+                    const double local = k == n ? s1 : s0 + (s1 - s0) * k / n;
+                    if (segment.point_at_local_distance(local, p, shape))
+                        keep(k == n ? e : r.start + local / per_parameter, p);
+                }
+            } else {
+                for (const Curve_Sample& sample : s->ParentCurve->sample_range(
+                         parent_parameter(*s, c, r.start), parent_parameter(*s, e, r.start)))
+                    keep(sample_parameter(*s, sample.parameter, r.start), s->segment_frame(sample.point));
             }
             c = e;
             if (b <= r.end) break;
@@ -803,7 +912,7 @@ const Ifc_Composite_Curve::Segment_Lookup& Ifc_Composite_Curve::segment_lookup()
             Ifc_Curve_Segment* segment = s != nullptr ? s->as_curve_segment() : nullptr;
             if (segment == nullptr) return;
             // The sums the walk forms, in its order, so that a search meets the same bounds.
-            const double g = c + std::fabs(segment->SegmentLength.value);
+            const double g = c + segment->stretch_length();
             if (!std::isfinite(g)) return;
             const double h = segment->location().x + std::fabs(segment->SegmentLength.value);
             if (!std::isfinite(h) || (!lookup.horizontal_ends.empty() && h < lookup.horizontal_ends.back()))
@@ -858,7 +967,7 @@ bool Ifc_Composite_Curve::walk_segments(double x, Curve_Frame& out) {
             }
             c = g;
         } else if (auto* segment = Segments[i]->as_curve_segment()) {
-            const double g = c + std::fabs(segment->SegmentLength.value);
+            const double g = c + segment->stretch_length();
             if (x <= g + 0.001 || last) return segment->point_at_local_distance(x - c, out.origin);
             c = g;
         }
@@ -876,7 +985,7 @@ double Ifc_Composite_Curve::next_step_length(double x) {
             if (x + 0.001 <= c + f) return classic->next_step_length(x - c);
             c += f;
         } else if (auto* segment = entity_cast<Ifc_Curve_Segment>(s)) {
-            const double f = std::fabs(segment->SegmentLength.value);
+            const double f = segment->stretch_length();
             if (f == 0) return DBL_MAX;
             if (x + 0.001 > c + f) {
                 c += f;

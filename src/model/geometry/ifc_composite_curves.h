@@ -76,10 +76,16 @@ public:
 
     Ifc_Curve_Segment* as_curve_segment() override { return this; }
 
-    // SegmentStart and SegmentLength as parent parameters (a parameter value as
-    // it stands, a length through the parent's parameter_at_length).
+    // Where the stretch starts and ends on the parent, as its parameters: SegmentStart (a
+    // parameter value as it stands, a length through the parent's parameter_at_length), and
+    // SegmentStart with SegmentLength, the stretch's extent (negative backwards), added to it.
+    // IFC4X3 gives both as a length along the parent or as its parameter: a circle's parameter is
+    // its angle, a line's and a spiral's their length.
     double parent_start_parameter() override;
     double parent_end_parameter() override;
+    // The stretch's length along the parent: |SegmentLength| for a length, a parameter value
+    // times a circle's radius (any other parent's parameter taken as its length).
+    double stretch_length() const;
     // Rot(alpha) (p - S) + O: the parent's start S moved to the placement's origin
     // O and its start tangent turned onto the placement's X direction.
     OpenGL::Vector3d segment_frame(const OpenGL::Vector3d& p) override;
@@ -165,6 +171,10 @@ public:
     double start_parameter() override;
     double end_parameter() override;
     double parameter_step() override;
+    // The direction through the points a step before and after, as any curve's; at the ends of a
+    // curve whose points do not come back to its start, from the end's own point towards the one
+    // inside: the step beyond the end was taken modulo the curve's range, on the curve's other end.
+    OpenGL::Vector3d tangent_at_parameter(double t) override;
     bool is_closed() override { return closed; }
     int sample_count() override { return 5 * static_cast<int>(Segments.count()); }
     double parameter_at_length(double length) override;
@@ -221,7 +231,8 @@ protected:
 
 private:
     void make_points();
-    OpenGL::Vector3d local_point(int segment, double t, double start);
+    // The point at composite parameter t of a segment whose range is start to end.
+    OpenGL::Vector3d local_point(int segment, double t, double start, double end);
     bool walk_segments(double distance, Curve_Frame& out);
 
     // build_points's: a build that throws leaves it unset, and the next build finds
