@@ -14,7 +14,7 @@ namespace {
 
 enum class Side { on, front, back };
 
-Side side_of(const Plane& plane, const Vector3d& p) {
+Side side_of(const Double_Plane& plane, const Vector3d& p) {
     const double d = plane_distance(plane, p);
     if (std::fabs(d) < 1e-6) return Side::on;
     return d > 0 ? Side::front : Side::back;
@@ -45,7 +45,7 @@ constexpr double on_edge_reach = 1e-8;
 // plane: where the edge crosses it is the rounding's choice (a wall in feet, not turned, had the
 // edges of the first slit's head split by the next slit's head at such points, three open edges
 // at each slit and a strip of the slit's sides missing), and the edge lies on it.
-Crossings crossings_of(const Face& f, const Plane& plane, bool split = false,
+Crossings crossings_of(const Face& f, const Double_Plane& plane, bool split = false,
                        Edge_Crossings* held = nullptr) {
     Crossings c;
     const Side s0 = side_of(plane, f.p0), s1 = side_of(plane, f.p1), s2 = side_of(plane, f.p2);
@@ -156,7 +156,7 @@ Edge_Crossings::Cell Edge_Crossings::cell_of(const Vector3d& p) {
     return {index(p.x), index(p.y), index(p.z)};
 }
 
-bool Edge_Crossings::find(const Vector3d& a, const Vector3d& b, const Plane& plane, const Vector3d& at,
+bool Edge_Crossings::find(const Vector3d& a, const Vector3d& b, const Double_Plane& plane, const Vector3d& at,
                           Vector3d& point) const {
     if (cells_.empty()) return false;
     const Vector3d ab = b - a;
@@ -191,10 +191,15 @@ void Edge_Crossings::add(const Vector3d& point) {
 
 bool segment_plane_intersection(const Vector3d& a, const Vector3d& b, const Plane& plane, Vector3d& point,
                                 double& t) {
+    return segment_plane_intersection(a, b, Double_Plane(plane), point, t);
+}
+
+bool segment_plane_intersection(const Vector3d& a, const Vector3d& b, const Double_Plane& plane,
+                                Vector3d& point, double& t) {
     t = -1;
     const Vector3d ab = b - a;
-    const double den = dot_float_double(plane.n, ab);
-    if (den != 0) t = (-dot_float_double(plane.n, a) - plane.d) / den;
+    const double den = plane.n.dot(ab);
+    if (den != 0) t = (-plane.n.dot(a) - plane.d) / den;
     if (!(t > 0 && t < 1)) return false;
     const Vector3d p = a + Vector3d::scaled(ab, t);
     if (Vector3d::near_equal(p, a) || Vector3d::near_equal(p, b)) return false;
@@ -203,7 +208,7 @@ bool segment_plane_intersection(const Vector3d& a, const Vector3d& b, const Plan
 }
 
 bool Face::intersect_plane(const Plane& plane, Vector3d& a, Vector3d& b) const {
-    const Crossings c = crossings_of(*this, plane);
+    const Crossings c = crossings_of(*this, Double_Plane(plane));
     if (c.all_one_side) return false;
     if (c.has01 && c.has12) {
         a = c.i01, b = c.i12;
@@ -224,6 +229,11 @@ bool Face::intersect_plane(const Plane& plane, Vector3d& a, Vector3d& b) const {
 }
 
 Face* Face::split_by_plane(const Plane& plane, Face*& second, Face*& third, Edge_Crossings* crossings) const {
+    return split_by_plane(Double_Plane(plane), second, third, crossings);
+}
+
+Face* Face::split_by_plane(const Double_Plane& plane, Face*& second, Face*& third,
+                           Edge_Crossings* crossings) const {
     const Crossings c = crossings_of(*this, plane, true, crossings);
     if (c.all_one_side) return nullptr;
     Face* first = nullptr;

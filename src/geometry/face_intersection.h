@@ -23,7 +23,7 @@ namespace OpenGL {
 class Edge_Crossings {
 public:
     // A crossing near at that lies on the plane and on a-b (not at its ends); false for none.
-    bool find(const Vector3d& a, const Vector3d& b, const Plane& plane, const Vector3d& at,
+    bool find(const Vector3d& a, const Vector3d& b, const Double_Plane& plane, const Vector3d& at,
               Vector3d& point) const;
     void add(const Vector3d& point);
 
@@ -43,6 +43,8 @@ private:
 // both); point and t (the parameter along a-b) are set when true. t is -1 when a-b is parallel.
 bool segment_plane_intersection(const Vector3d& a, const Vector3d& b, const Plane& plane, Vector3d& point,
                                 double& t);
+bool segment_plane_intersection(const Vector3d& a, const Vector3d& b, const Double_Plane& plane,
+                                Vector3d& point, double& t);
 
 // The interval-overlap test of two triangles (Möller 1997) with their stored unit normals; coplanar
 // triangles do not cross.

@@ -10,6 +10,8 @@
 #include "geometry/face_intersection.h"
 #include "geometry/face_pool.h"
 
+#include <cfloat>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -59,8 +61,10 @@ public:
         Face* last = nullptr;
         for (Face* f : order_) {
             f->next = nullptr;
-            if (last) last->next = f;
-            else solid_.first_face = f;
+            if (last)
+                last->next = f;
+            else
+                solid_.first_face = f;
             last = f;
         }
         solid_.face_count = static_cast<std::uint32_t>(order_.size());
@@ -74,6 +78,56 @@ private:
     std::vector<Face*> order_;
     bool dismissed_ = false;
 };
+
+// The plane a cutter's face splits the other mesh by: its float normal through its first corner,
+// unless that plane misses the face's other corners by more than a tenth of the weld (1e-6). A
+// float normal tilts a plane by up to some 1e-7 radians: the plane of a wall's back face 85 long,
+// turned 0.7 rad, missed its far corners by 1.4 um, and crossed the sides of doors flush with that
+// face micrometres from the corners the wall's own splits made there, leaving edges open. Faces up
+// to a metre or so keep their float plane, and with it their pieces.
+//
+// A longer face splits by the normal of its corners worked out in double, where their rounding
+// tilts it less than the float's does: each corner lies off the face it was cut from by a few
+// roundings of its coordinates, a tilt of that over the triangle's height. A long sliver (the
+// pieces of a cut face keep the face's float normal) takes its float normal turned about its
+// longest edge into the edge's line, through one end of the edge: the plane holds the edge, and
+// the float's tilt is left only across the sliver.
+Double_Plane split_plane_of(const Face& cutter) {
+    const Double_Plane stored(Plane(cutter.normal, -dot_float_double(cutter.normal, cutter.p0)));
+    constexpr double miss_kept = 1e-7;
+    const double miss =
+        std::fmax(std::fabs(plane_distance(stored, cutter.p1)), std::fabs(plane_distance(stored, cutter.p2)));
+    if (!(miss > miss_kept)) return stored;
+    const Vector3d* corner[3] = {&cutter.p0, &cutter.p1, &cutter.p2};
+    int from = 0;
+    double longest = 0, largest = 0;
+    for (int i = 0; i < 3; ++i) {
+        const double length = distance(*corner[i], *corner[(i + 1) % 3]);
+        if (length > longest) longest = length, from = i;
+        for (double v : {corner[i]->x, corner[i]->y, corner[i]->z})
+            largest = std::fmax(largest, std::fabs(v));
+    }
+    const Vector3d c = cross(cutter.p1 - cutter.p0, cutter.p2 - cutter.p0);
+    const double twice_area = c.length();
+    if (!(twice_area > 0) || !std::isfinite(twice_area) || !(longest > 0)) return stored;
+    constexpr double float_tilt = 0x1p-24;
+    const double corners_tilt = 16 * DBL_EPSILON * largest * longest / twice_area;
+    Vector3d n;
+    const Vector3d* through = &cutter.p0;
+    if (corners_tilt < float_tilt) {
+        n = Vector3d::scaled(c, 1 / twice_area);
+    } else {
+        const Vector3d edge = Vector3d::scaled(*corner[(from + 1) % 3] - *corner[from], 1 / longest);
+        n = stored.n - Vector3d::scaled(edge, stored.n.dot(edge));
+        const double length = n.length();
+        if (!(length > 0)) return stored;
+        n = Vector3d::scaled(n, 1 / length);
+        through = corner[from];
+    }
+    // A stored normal not that of the corners (a face turned without its normal) keeps its plane.
+    if (!((n - stored.n).length() < 1e-6)) return stored;
+    return Double_Plane(n, -n.dot(*through));
+}
 
 } // namespace
 
@@ -104,7 +158,7 @@ void Solid::split_copy(const Solid& a, const Solid& b, Solid& out) {
 }
 
 void Solid::split_by_face(const Face& cutter, Edge_Crossings* crossings) {
-    const Plane plane(cutter.normal, -dot_float_double(cutter.normal, cutter.p0));
+    const Double_Plane plane = split_plane_of(cutter);
     // A face whose float normal lies along an axis has the plane of the faces beside it in that
     // plane (their corners share the coordinate): its crossings are theirs without being kept, and
     // a wall and openings along the axes pay nothing for them.
