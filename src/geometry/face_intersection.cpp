@@ -39,6 +39,12 @@ constexpr double corner_reach = 1e-4;
 // strays from it by the rounding of its coordinates (some 1e-10 at 1E6 m), and a hundredth of
 // the weld leaves the faces beside the edge closed.
 constexpr double on_edge_reach = 1e-8;
+// Failing such a crossing, one this near that lies within the weld of the edge's line. Two edges
+// that meet at a corner a little beyond the plane (a diagonal of a cell's piece and the side it
+// starts from, a slit's width past it) cross it just over the weld apart, each crossing within the
+// weld of the other's edge: the mesh's weld then takes the one for a corner on the other's edge,
+// and the edges there were open (rows of 80 slits through a wall turned 17 degrees).
+constexpr double weld_reach = 1e-5;
 
 // With split, a crossing within corner_reach of an end of its edge that lies on the plane is
 // left out: the split runs through that corner. So is one on an edge whose two ends lie on the
@@ -167,22 +173,32 @@ bool Edge_Crossings::find(const Vector3d& a, const Vector3d& b, const Double_Pla
     const Cell beside = cell_of(at + Vector3d(corner_reach, corner_reach, corner_reach));
     const std::int64_t step[3] = {beside.x == c.x ? -1 : 1, beside.y == c.y ? -1 : 1,
                                   beside.z == c.z ? -1 : 1};
+    double nearest = weld_reach;
+    bool beside_edge = false;
     for (int k = 0; k < 8; ++k) {
         const Cell near{c.x + ((k & 1) ? step[0] : 0), c.y + ((k & 2) ? step[1] : 0),
                         c.z + ((k & 4) ? step[2] : 0)};
         const auto cell = cells_.find(near);
         if (cell == cells_.end()) continue;
         for (const Vector3d& p : cell->second) {
-            if (distance(p, at) >= corner_reach || side_of(plane, p) != Side::on) continue;
+            const double apart = distance(p, at);
+            if (apart >= corner_reach || side_of(plane, p) != Side::on) continue;
             if (Vector3d::near_equal(p, a) || Vector3d::near_equal(p, b)) continue;
             const double t = (p - a).dot(ab) / length2;
             if (!(t > 0 && t < 1)) continue;
-            if (distance(p, a + Vector3d::scaled(ab, t)) > on_edge_reach) continue;
-            point = p;
-            return true;
+            const double off = distance(p, a + Vector3d::scaled(ab, t));
+            if (off <= on_edge_reach) {
+                point = p;
+                return true;
+            }
+            if (off < point_tolerance && apart < nearest) {
+                nearest = apart;
+                point = p;
+                beside_edge = true;
+            }
         }
     }
-    return false;
+    return beside_edge;
 }
 
 void Edge_Crossings::add(const Vector3d& point) {

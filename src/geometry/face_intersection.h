@@ -19,7 +19,8 @@ namespace OpenGL {
 // corners of their own, over the 1e-6 a mesh's corners are welded by, and the edge between them
 // was left open (rows of slits through turned walls, split into cells). A split takes, for a
 // crossing it finds on an edge, a crossing made before within 1e-4 of it that lies on the edge
-// (within 1e-8) and on its plane (within 1e-6), where the two are further apart than the weld.
+// (within 1e-8) and on its plane (within 1e-6), where the two are further apart than the weld;
+// failing one, the nearest within 1e-5 that lies within the weld of the edge's line.
 class Edge_Crossings {
 public:
     // A crossing near at that lies on the plane and on a-b (not at its ends); false for none.

@@ -113,6 +113,9 @@ const Turned_Wall rows_in_cells[] = {
     {0.29, 1 / 0.3048, 1e6, 70, 0.01, 0.1},
     {0.7, 1000, 0, 65, 0.01, 0.1},
     {1.09, 1000, 1e6, 80, 0.01, 0.1},
+    {17 * degree, 1, 0, 80, 0.01, 0.1},
+    {17 * degree, 1000, 1e6, 80, 0.01, 0.1},
+    {17 * degree, 1 / 0.3048, 0, 80, 0.01, 0.1},
 };
 
 void check_closed_and_its_area(const Turned_Wall& w, const Solid& wall) {
@@ -218,7 +221,10 @@ BOOST_DATA_TEST_CASE(a_turned_wall_cut_by_openings_is_closed, boost::unit_test::
 // was crossed by one triangle's plane in the faces on one side of it and by the other's on the
 // other side (or in the piece an earlier cut left), micrometres apart: two corners over the weld
 // where the cut has one, and the edges between them open (2 to 4 edges in each row here). From
-// 64 slits still to come the rows are split into cells first (as the stage splits them).
+// 64 slits still to come the rows are split into cells first (as the stage splits them). The rows
+// of 80 slits at 17 degrees were open by 4 edges: a diagonal of a cell's piece and the side it
+// starts from, meeting a slit's width beyond the next slit's side, crossed that side 1.04 um
+// apart, each crossing within the weld of the other's edge.
 BOOST_DATA_TEST_CASE(a_turned_wall_split_into_cells_is_closed_after_its_cuts,
                      boost::unit_test::data::make(rows_in_cells), w) {
     Solid wall;
