@@ -116,6 +116,8 @@ const Turned_Wall rows_in_cells[] = {
     {17 * degree, 1, 0, 80, 0.01, 0.1},
     {17 * degree, 1000, 1e6, 80, 0.01, 0.1},
     {17 * degree, 1 / 0.3048, 0, 80, 0.01, 0.1},
+    {17 * degree, 1, 0, 100, 0.01, 0.1},
+    {17 * degree, 1 / 0.3048, 1e6, 100, 0.01, 0.1},
 };
 
 void check_closed_and_its_area(const Turned_Wall& w, const Solid& wall) {
@@ -224,7 +226,10 @@ BOOST_DATA_TEST_CASE(a_turned_wall_cut_by_openings_is_closed, boost::unit_test::
 // 64 slits still to come the rows are split into cells first (as the stage splits them). The rows
 // of 80 slits at 17 degrees were open by 4 edges: a diagonal of a cell's piece and the side it
 // starts from, meeting a slit's width beyond the next slit's side, crossed that side 1.04 um
-// apart, each crossing within the weld of the other's edge.
+// apart, each crossing within the weld of the other's edge. The rows of 100 by 2: a sliver of the
+// wall's back face reached past the 90th slit's head corner, 3.5e-7 high there, left whole by
+// the slit's side (the triangles' test takes touching for apart), the corner within the weld of
+// both its long edges.
 BOOST_DATA_TEST_CASE(a_turned_wall_split_into_cells_is_closed_after_its_cuts,
                      boost::unit_test::data::make(rows_in_cells), w) {
     Solid wall;
