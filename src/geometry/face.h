@@ -63,6 +63,8 @@ struct Face {
     // ones are added to it.
     Face* split_by_plane(const Plane& plane, Face*& second, Face*& third,
                          Edge_Crossings* crossings = nullptr) const;
+    Face* split_by_plane(const Double_Plane& plane, Face*& second, Face*& third,
+                         Edge_Crossings* crossings = nullptr) const;
     bool intersects_face(const Face& other) const;
     bool shares_two_corners(const Face& other) const;
     bool contains_point(const Vector3d& point) const;

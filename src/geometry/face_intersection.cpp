@@ -14,7 +14,7 @@ namespace {
 
 enum class Side { on, front, back };
 
-Side side_of(const Plane& plane, const Vector3d& p) {
+Side side_of(const Double_Plane& plane, const Vector3d& p) {
     const double d = plane_distance(plane, p);
     if (std::fabs(d) < 1e-6) return Side::on;
     return d > 0 ? Side::front : Side::back;
@@ -39,13 +39,19 @@ constexpr double corner_reach = 1e-4;
 // strays from it by the rounding of its coordinates (some 1e-10 at 1E6 m), and a hundredth of
 // the weld leaves the faces beside the edge closed.
 constexpr double on_edge_reach = 1e-8;
+// Failing such a crossing, one this near that lies within the weld of the edge's line. Two edges
+// that meet at a corner a little beyond the plane (a diagonal of a cell's piece and the side it
+// starts from, a slit's width past it) cross it just over the weld apart, each crossing within the
+// weld of the other's edge: the mesh's weld then takes the one for a corner on the other's edge,
+// and the edges there were open (rows of 80 slits through a wall turned 17 degrees).
+constexpr double weld_reach = 1e-5;
 
 // With split, a crossing within corner_reach of an end of its edge that lies on the plane is
 // left out: the split runs through that corner. So is one on an edge whose two ends lie on the
 // plane: where the edge crosses it is the rounding's choice (a wall in feet, not turned, had the
 // edges of the first slit's head split by the next slit's head at such points, three open edges
 // at each slit and a strip of the slit's sides missing), and the edge lies on it.
-Crossings crossings_of(const Face& f, const Plane& plane, bool split = false,
+Crossings crossings_of(const Face& f, const Double_Plane& plane, bool split = false,
                        Edge_Crossings* held = nullptr) {
     Crossings c;
     const Side s0 = side_of(plane, f.p0), s1 = side_of(plane, f.p1), s2 = side_of(plane, f.p2);
@@ -156,7 +162,7 @@ Edge_Crossings::Cell Edge_Crossings::cell_of(const Vector3d& p) {
     return {index(p.x), index(p.y), index(p.z)};
 }
 
-bool Edge_Crossings::find(const Vector3d& a, const Vector3d& b, const Plane& plane, const Vector3d& at,
+bool Edge_Crossings::find(const Vector3d& a, const Vector3d& b, const Double_Plane& plane, const Vector3d& at,
                           Vector3d& point) const {
     if (cells_.empty()) return false;
     const Vector3d ab = b - a;
@@ -167,22 +173,32 @@ bool Edge_Crossings::find(const Vector3d& a, const Vector3d& b, const Plane& pla
     const Cell beside = cell_of(at + Vector3d(corner_reach, corner_reach, corner_reach));
     const std::int64_t step[3] = {beside.x == c.x ? -1 : 1, beside.y == c.y ? -1 : 1,
                                   beside.z == c.z ? -1 : 1};
+    double nearest = weld_reach;
+    bool beside_edge = false;
     for (int k = 0; k < 8; ++k) {
         const Cell near{c.x + ((k & 1) ? step[0] : 0), c.y + ((k & 2) ? step[1] : 0),
                         c.z + ((k & 4) ? step[2] : 0)};
         const auto cell = cells_.find(near);
         if (cell == cells_.end()) continue;
         for (const Vector3d& p : cell->second) {
-            if (distance(p, at) >= corner_reach || side_of(plane, p) != Side::on) continue;
+            const double apart = distance(p, at);
+            if (apart >= corner_reach || side_of(plane, p) != Side::on) continue;
             if (Vector3d::near_equal(p, a) || Vector3d::near_equal(p, b)) continue;
             const double t = (p - a).dot(ab) / length2;
             if (!(t > 0 && t < 1)) continue;
-            if (distance(p, a + Vector3d::scaled(ab, t)) > on_edge_reach) continue;
-            point = p;
-            return true;
+            const double off = distance(p, a + Vector3d::scaled(ab, t));
+            if (off <= on_edge_reach) {
+                point = p;
+                return true;
+            }
+            if (off < point_tolerance && apart < nearest) {
+                nearest = apart;
+                point = p;
+                beside_edge = true;
+            }
         }
     }
-    return false;
+    return beside_edge;
 }
 
 void Edge_Crossings::add(const Vector3d& point) {
@@ -191,10 +207,15 @@ void Edge_Crossings::add(const Vector3d& point) {
 
 bool segment_plane_intersection(const Vector3d& a, const Vector3d& b, const Plane& plane, Vector3d& point,
                                 double& t) {
+    return segment_plane_intersection(a, b, Double_Plane(plane), point, t);
+}
+
+bool segment_plane_intersection(const Vector3d& a, const Vector3d& b, const Double_Plane& plane,
+                                Vector3d& point, double& t) {
     t = -1;
     const Vector3d ab = b - a;
-    const double den = dot_float_double(plane.n, ab);
-    if (den != 0) t = (-dot_float_double(plane.n, a) - plane.d) / den;
+    const double den = plane.n.dot(ab);
+    if (den != 0) t = (-plane.n.dot(a) - plane.d) / den;
     if (!(t > 0 && t < 1)) return false;
     const Vector3d p = a + Vector3d::scaled(ab, t);
     if (Vector3d::near_equal(p, a) || Vector3d::near_equal(p, b)) return false;
@@ -203,7 +224,7 @@ bool segment_plane_intersection(const Vector3d& a, const Vector3d& b, const Plan
 }
 
 bool Face::intersect_plane(const Plane& plane, Vector3d& a, Vector3d& b) const {
-    const Crossings c = crossings_of(*this, plane);
+    const Crossings c = crossings_of(*this, Double_Plane(plane));
     if (c.all_one_side) return false;
     if (c.has01 && c.has12) {
         a = c.i01, b = c.i12;
@@ -224,6 +245,11 @@ bool Face::intersect_plane(const Plane& plane, Vector3d& a, Vector3d& b) const {
 }
 
 Face* Face::split_by_plane(const Plane& plane, Face*& second, Face*& third, Edge_Crossings* crossings) const {
+    return split_by_plane(Double_Plane(plane), second, third, crossings);
+}
+
+Face* Face::split_by_plane(const Double_Plane& plane, Face*& second, Face*& third,
+                           Edge_Crossings* crossings) const {
     const Crossings c = crossings_of(*this, plane, true, crossings);
     if (c.all_one_side) return nullptr;
     Face* first = nullptr;

@@ -19,11 +19,12 @@ namespace OpenGL {
 // corners of their own, over the 1e-6 a mesh's corners are welded by, and the edge between them
 // was left open (rows of slits through turned walls, split into cells). A split takes, for a
 // crossing it finds on an edge, a crossing made before within 1e-4 of it that lies on the edge
-// (within 1e-8) and on its plane (within 1e-6), where the two are further apart than the weld.
+// (within 1e-8) and on its plane (within 1e-6), where the two are further apart than the weld;
+// failing one, the nearest within 1e-5 that lies within the weld of the edge's line.
 class Edge_Crossings {
 public:
     // A crossing near at that lies on the plane and on a-b (not at its ends); false for none.
-    bool find(const Vector3d& a, const Vector3d& b, const Plane& plane, const Vector3d& at,
+    bool find(const Vector3d& a, const Vector3d& b, const Double_Plane& plane, const Vector3d& at,
               Vector3d& point) const;
     void add(const Vector3d& point);
 
@@ -43,6 +44,8 @@ private:
 // both); point and t (the parameter along a-b) are set when true. t is -1 when a-b is parallel.
 bool segment_plane_intersection(const Vector3d& a, const Vector3d& b, const Plane& plane, Vector3d& point,
                                 double& t);
+bool segment_plane_intersection(const Vector3d& a, const Vector3d& b, const Double_Plane& plane,
+                                Vector3d& point, double& t);
 
 // The interval-overlap test of two triangles (Möller 1997) with their stored unit normals; coplanar
 // triangles do not cross.

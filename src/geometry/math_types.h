@@ -266,6 +266,22 @@ struct Plane_less {
 inline double plane_distance(const Plane& plane, const Vector3d& p) {
     return dot_float_double(plane.n, p) + plane.d;
 }
+
+// A plane whose normal is held in double: the plane a long face splits others by. A float normal
+// tilts a plane by up to some 1e-7 radians, and through one corner of a face 85 long it misses the
+// far corners by micrometres, over the weld.
+struct Double_Plane {
+    Vector3d n;
+    double d;
+    Double_Plane() = default;
+    constexpr Double_Plane(const Vector3d& n_, double d_) : n(n_), d(d_) {}
+    // The same plane: its distances are plane_distance's of `plane`, to the last bit.
+    explicit constexpr Double_Plane(const Plane& plane) : n(plane.n.x, plane.n.y, plane.n.z), d(plane.d) {}
+};
+
+inline double plane_distance(const Double_Plane& plane, const Vector3d& p) {
+    return plane.n.x * p.x + plane.n.y * p.y + plane.n.z * p.z + plane.d;
+}
 Vector3d plane_point(const Plane& plane);
 
 // 16 doubles in OpenGL's column-major order: row r, column c is entry 4c + r; 12, 13, 14 translate.

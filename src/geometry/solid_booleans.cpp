@@ -10,6 +10,9 @@
 #include "geometry/face_intersection.h"
 #include "geometry/face_pool.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -59,8 +62,10 @@ public:
         Face* last = nullptr;
         for (Face* f : order_) {
             f->next = nullptr;
-            if (last) last->next = f;
-            else solid_.first_face = f;
+            if (last)
+                last->next = f;
+            else
+                solid_.first_face = f;
             last = f;
         }
         solid_.face_count = static_cast<std::uint32_t>(order_.size());
@@ -74,6 +79,112 @@ private:
     std::vector<Face*> order_;
     bool dismissed_ = false;
 };
+
+// The plane a cutter's face splits the other mesh by: its float normal through its first corner,
+// unless that plane misses the face's other corners by more than a tenth of the weld (1e-6). A
+// float normal tilts a plane by up to some 1e-7 radians: the plane of a wall's back face 85 long,
+// turned 0.7 rad, missed its far corners by 1.4 um, and crossed the sides of doors flush with that
+// face micrometres from the corners the wall's own splits made there, leaving edges open. Faces up
+// to a metre or so keep their float plane, and with it their pieces.
+//
+// A longer face splits by the normal of its corners worked out in double, where their rounding
+// tilts it less than the float's does: each corner lies off the face it was cut from by a few
+// roundings of its coordinates, a tilt of that over the triangle's height. A long sliver (the
+// pieces of a cut face keep the face's float normal) takes its float normal turned about its
+// longest edge into the edge's line, through one end of the edge: the plane holds the edge, and
+// the float's tilt is left only across the sliver.
+Double_Plane split_plane_of(const Face& cutter) {
+    const Double_Plane stored(Plane(cutter.normal, -dot_float_double(cutter.normal, cutter.p0)));
+    constexpr double miss_kept = 1e-7;
+    const double miss =
+        std::fmax(std::fabs(plane_distance(stored, cutter.p1)), std::fabs(plane_distance(stored, cutter.p2)));
+    if (!(miss > miss_kept)) return stored;
+    const Vector3d* corner[3] = {&cutter.p0, &cutter.p1, &cutter.p2};
+    int from = 0;
+    double longest = 0, largest = 0;
+    for (int i = 0; i < 3; ++i) {
+        const double length = distance(*corner[i], *corner[(i + 1) % 3]);
+        if (length > longest) longest = length, from = i;
+        for (double v : {corner[i]->x, corner[i]->y, corner[i]->z})
+            largest = std::fmax(largest, std::fabs(v));
+    }
+    const Vector3d c = cross(cutter.p1 - cutter.p0, cutter.p2 - cutter.p0);
+    const double twice_area = c.length();
+    if (!(twice_area > 0) || !std::isfinite(twice_area) || !(longest > 0)) return stored;
+    constexpr double float_tilt = 0x1p-24;
+    const double corners_tilt = 16 * DBL_EPSILON * largest * longest / twice_area;
+    Vector3d n;
+    const Vector3d* through = &cutter.p0;
+    if (corners_tilt < float_tilt) {
+        n = Vector3d::scaled(c, 1 / twice_area);
+    } else {
+        const Vector3d edge = Vector3d::scaled(*corner[(from + 1) % 3] - *corner[from], 1 / longest);
+        n = stored.n - Vector3d::scaled(edge, stored.n.dot(edge));
+        const double length = n.length();
+        if (!(length > 0)) return stored;
+        n = Vector3d::scaled(n, 1 / length);
+        through = corner[from];
+    }
+    // A stored normal not that of the corners (a face turned without its normal) keeps its plane.
+    if (!((n - stored.n).length() < 1e-6)) return stored;
+    return Double_Plane(n, -n.dot(*through));
+}
+
+// The distance from p to the triangle f (its nearest point found by the regions of the plane
+// its corners and sides bound).
+double distance_to_face(const Vector3d& p, const Face& f) {
+    const Vector3d &a = f.p0, &b = f.p1, &c = f.p2;
+    const Vector3d ab = b - a, ac = c - a, ap = p - a;
+    const double d1 = ab.dot(ap), d2 = ac.dot(ap);
+    if (d1 <= 0 && d2 <= 0) return distance(p, a);
+    const Vector3d bp = p - b;
+    const double d3 = ab.dot(bp), d4 = ac.dot(bp);
+    if (d3 >= 0 && d4 <= d3) return distance(p, b);
+    const Vector3d cp = p - c;
+    const double d5 = ab.dot(cp), d6 = ac.dot(cp);
+    if (d6 >= 0 && d5 <= d6) return distance(p, c);
+    const double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) return distance(p, a + Vector3d::scaled(ab, d1 / (d1 - d3)));
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return distance(p, a + Vector3d::scaled(ac, d2 / (d2 - d6)));
+    const double va = d3 * d6 - d5 * d4;
+    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0)
+        return distance(p, b + Vector3d::scaled(c - b, (d4 - d3) / ((d4 - d3) + (d5 - d6))));
+    const double sum = va + vb + vc;
+    return distance(p, a + Vector3d::scaled(ab, vb / sum) + Vector3d::scaled(ac, vc / sum));
+}
+
+// Whether g crosses the cutter's plane along a piece shorter than the weld (1e-6) that touches the
+// cutter within the weld: the tip of a sliver of g that reaches just past a corner of the cut. The
+// triangles' test takes touching for apart, so the plane left such a sliver whole, and the corner
+// the cut made there lay within the weld of both its long edges: the mesh's weld took that corner
+// for one on each of them, and the edges there were open (a row of 100 slits through a wall turned
+// 17 degrees, a sliver of the wall's back face 3.5e-7 high where the 90th slit's head meets its
+// side). Split there, the sliver's tip is a piece thinner than the weld, which the cut drops.
+bool crosses_at_a_sliver_tip(const Face& g, const Face& cutter, const Double_Plane& plane) {
+    const auto side = [&](const Vector3d& p) {
+        const double d = plane_distance(plane, p);
+        return std::fabs(d) < point_tolerance ? 0 : (d > 0 ? 1 : -1);
+    };
+    const Vector3d* ring[3] = {&g.p0, &g.p1, &g.p2};
+    const int sides[3] = {side(g.p0), side(g.p1), side(g.p2)};
+    if (std::max({sides[0], sides[1], sides[2]}) < 1 || std::min({sides[0], sides[1], sides[2]}) > -1)
+        return false;
+    Vector3d ends[2];
+    int found = 0;
+    for (int i = 0; i < 3 && found < 2; ++i) {
+        const int j = (i + 1) % 3;
+        if (sides[i] == 0) {
+            ends[found++] = *ring[i];
+        } else if (sides[i] * sides[j] < 0) {
+            const double da = plane_distance(plane, *ring[i]), db = plane_distance(plane, *ring[j]);
+            ends[found++] = *ring[i] + Vector3d::scaled(*ring[j] - *ring[i], da / (da - db));
+        }
+    }
+    if (found < 2 || !(distance(ends[0], ends[1]) < point_tolerance)) return false;
+    return distance_to_face(ends[0], cutter) < point_tolerance ||
+           distance_to_face(ends[1], cutter) < point_tolerance;
+}
 
 } // namespace
 
@@ -104,7 +215,7 @@ void Solid::split_copy(const Solid& a, const Solid& b, Solid& out) {
 }
 
 void Solid::split_by_face(const Face& cutter, Edge_Crossings* crossings) {
-    const Plane plane(cutter.normal, -dot_float_double(cutter.normal, cutter.p0));
+    const Double_Plane plane = split_plane_of(cutter);
     // A face whose float normal lies along an axis has the plane of the faces beside it in that
     // plane (their corners share the coordinate): its crossings are theirs without being kept, and
     // a wall and openings along the axes pay nothing for them.
@@ -121,7 +232,8 @@ void Solid::split_by_face(const Face& cutter, Edge_Crossings* crossings) {
     reach_box.max = Vector3d(reach_box.max.x + reach, reach_box.max.y + reach, reach_box.max.z + reach);
     Face* g = first_face;
     while (g) {
-        if (!box_may_touch(reach_box, *g) || !g->intersects_face(cutter)) {
+        if (!box_may_touch(reach_box, *g) ||
+            (!g->intersects_face(cutter) && !crosses_at_a_sliver_tip(*g, cutter, plane))) {
             g = g->next;
             continue;
         }

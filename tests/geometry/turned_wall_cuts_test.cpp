@@ -91,9 +91,10 @@ void cut_as_the_stage_does(Solid& wall, std::deque<Solid>& cutters) {
     if (series) series->finish();
 }
 
+const double degree = std::acos(-1.0) / 180;
+
 std::vector<Turned_Wall> turned_walls() {
     std::vector<Turned_Wall> rows;
-    const double degree = std::acos(-1.0) / 180;
     for (double angle : {0.0, 17 * degree, 30 * degree, 0.29, 0.7, 1.09})
         for (double per_metre : {1.0, 1000.0, 1 / 0.3048})
             for (double out : {0.0, 1e5}) {
@@ -112,6 +113,11 @@ const Turned_Wall rows_in_cells[] = {
     {0.29, 1 / 0.3048, 1e6, 70, 0.01, 0.1},
     {0.7, 1000, 0, 65, 0.01, 0.1},
     {1.09, 1000, 1e6, 80, 0.01, 0.1},
+    {17 * degree, 1, 0, 80, 0.01, 0.1},
+    {17 * degree, 1000, 1e6, 80, 0.01, 0.1},
+    {17 * degree, 1 / 0.3048, 0, 80, 0.01, 0.1},
+    {17 * degree, 1, 0, 100, 0.01, 0.1},
+    {17 * degree, 1 / 0.3048, 1e6, 100, 0.01, 0.1},
 };
 
 void check_closed_and_its_area(const Turned_Wall& w, const Solid& wall) {
@@ -138,19 +144,29 @@ std::ostream& operator<<(std::ostream& out, const Flush_Row& r) {
     return out << r.name << " at " << r.angle << " rad, " << r.per_metre << " a metre, " << r.out << " out";
 }
 
-const double degree = std::acos(-1.0) / 180;
-
 const Flush_Row flush_rows[] = {
     {"slits flush with the back face", 1.09, 1, 0, 8, 0.5, 0.01, -0.3, 0.55, 0.5, 2, 0.1},
     {"windows, the last past the wall's end", 0.7, 1000, 1e5, 84.05, 0.5, 0.9, -0.1, 0.45, 0.9, 1.2, 1.2},
     {"windows past both ends and the top", 0.7, 1 / 0.3048, 1e6, 83.7, -0.45, 0.9, -0.1, 0.45, 0.9, 2.3, 1.2},
     {"doors flush with the floor and the front face", 0, 1, 0, 85, 0.5, 0.9, 0, 0.5, 0, 2.1, 1.2},
-    {"doors flush with the floor and the front face", 17 * degree, 1000, 0, 85, 0.5, 0.9, 0, 0.5, 0, 2.1, 1.2},
-    {"doors flush with the floor and the front face", 1.09, 1 / 0.3048, 1e6, 85, 0.5, 0.9, 0, 0.5, 0, 2.1, 1.2},
+    {"doors flush with the floor and the front face", 17 * degree, 1000, 0, 85, 0.5, 0.9, 0, 0.5, 0, 2.1,
+     1.2},
+    {"doors flush with the floor and the front face", 1.09, 1 / 0.3048, 1e6, 85, 0.5, 0.9, 0, 0.5, 0, 2.1,
+     1.2},
     {"doors as thick as the wall", 0, 1 / 0.3048, 1e5, 85, 0.5, 0.9, 0, 0.25, 0, 2.1, 1.2},
     {"doors as thick as the wall", 0, 1000, 1e6, 85, 0.5, 0.9, 0, 0.25, 0, 2.1, 1.2},
-    {"a window as thick as the wall past its end", 17 * degree, 1, 1e6, 1.25, 0.5, 0.9, 0, 0.25, 0.9, 1.2, 1.2, 1},
+    {"a window as thick as the wall past its end", 17 * degree, 1, 1e6, 1.25, 0.5, 0.9, 0, 0.25, 0.9, 1.2,
+     1.2, 1},
     {"a window as thick as the wall past its end", 1.09, 1, 1e6, 1.25, 0.5, 0.9, 0, 0.25, 0.9, 1.2, 1.2, 1},
+    {"doors as thick as the wall", 0.7, 1, 0, 85, 0.5, 0.9, 0, 0.25, 0, 2.1, 1.2},
+    {"doors as thick as the wall", 0.7, 1000, 1e6, 85, 0.5, 0.9, 0, 0.25, 0, 2.1, 1.2},
+    {"doors as thick as the wall", 0.7, 1 / 0.3048, 1e5, 85, 0.5, 0.9, 0, 0.25, 0, 2.1, 1.2},
+    {"doors flush with the floor and the front face", 0.7, 1, 0, 85, 0.5, 0.9, 0, 0.5, 0, 2.1, 1.2},
+    {"doors flush with the floor and the front face", 0.7, 1 / 0.3048, 1e6, 85, 0.5, 0.9, 0, 0.5, 0, 2.1,
+     1.2},
+    {"a door as thick as the wall", 0.7, 1, 0, 50, 0.5, 0.9, 0, 0.25, 0, 2.1, 1.2, 1},
+    {"a door as thick as the wall", 0.7, 1 / 0.3048, 1e6, 200, 0.5, 0.9, 0, 0.25, 0, 2.1, 1.2, 1},
+    {"a door flush with the floor and the front face", 0.7, 1000, 1e5, 200, 0.5, 0.9, 0, 0.5, 0, 2.1, 1.2, 1},
 };
 
 // Doors as thick as the wall turned 1.09 rad, still open by 4 edges (8 here before), but keeping
@@ -207,7 +223,13 @@ BOOST_DATA_TEST_CASE(a_turned_wall_cut_by_openings_is_closed, boost::unit_test::
 // was crossed by one triangle's plane in the faces on one side of it and by the other's on the
 // other side (or in the piece an earlier cut left), micrometres apart: two corners over the weld
 // where the cut has one, and the edges between them open (2 to 4 edges in each row here). From
-// 64 slits still to come the rows are split into cells first (as the stage splits them).
+// 64 slits still to come the rows are split into cells first (as the stage splits them). The rows
+// of 80 slits at 17 degrees were open by 4 edges: a diagonal of a cell's piece and the side it
+// starts from, meeting a slit's width beyond the next slit's side, crossed that side 1.04 um
+// apart, each crossing within the weld of the other's edge. The rows of 100 by 2: a sliver of the
+// wall's back face reached past the 90th slit's head corner, 3.5e-7 high there, left whole by
+// the slit's side (the triangles' test takes touching for apart), the corner within the weld of
+// both its long edges.
 BOOST_DATA_TEST_CASE(a_turned_wall_split_into_cells_is_closed_after_its_cuts,
                      boost::unit_test::data::make(rows_in_cells), w) {
     Solid wall;
@@ -219,7 +241,11 @@ BOOST_DATA_TEST_CASE(a_turned_wall_split_into_cells_is_closed_after_its_cuts,
 }
 
 // Openings flush with the wall's back face or past its end, turned and split into cells, were
-// left open by the crossings of the two planes of an opening's side (2 and 4 edges). The wall
+// left open by the crossings of the two planes of an opening's side (2 and 4 edges). Doors as
+// thick as a wall 50 to 200 long turned 0.7 rad, or flush with its front face, were open by 10 to
+// 18 edges for one door, 733 and 735 for rows of 70: the plane of the wall's back face, its float
+// normal through one corner, missed the face's far corners by 1.4 um, and crossed the doors'
+// sides there micrometres from where the wall's own splits put their corners. The wall
 // keeps its volume less the openings' parts in it (the cut faces lie on the cutters' float
 // planes, some 1e-7 of their size off the exact ones).
 BOOST_DATA_TEST_CASE(openings_flush_with_a_face_or_past_the_end_leave_the_wall_closed,
