@@ -137,6 +137,11 @@ public:
     // append_copy, transform and (mirrored) flip_faces give a solid without faces, in one walk.
     // Leaves this solid's edges and corners alone; other must not be this solid.
     void append_placed_copy(const Solid& other, const Matrix& matrix, bool mirrored);
+    // append_placed_copy's faces with their points alone placed (and traded where mirrored): each
+    // keeps other's normal. For a copy that transform moves before anything reads its normals
+    // (the geometry build's copies, moved into model space): transform forms every normal again
+    // from the points, so the normals come out the same bits as append_placed_copy's would.
+    void append_placed_points(const Solid& other, const Matrix& matrix, bool mirrored);
     // The edges alone moved by matrix, as transform moves them.
     void transform_edges(const Matrix& matrix);
     void append_edges(const Solid& other);
@@ -145,6 +150,10 @@ public:
     bool get_bounds(Vector3d& min, Vector3d& max);
     bool transformed_bounds(const Matrix& matrix, Vector3d& min, Vector3d& max) const;
     void transform(const Matrix& matrix);
+    // transform, with the bounds get_bounds would give next formed in the same walk of the faces
+    // (for a solid with faces; one without is left to get_bounds). For a solid whose faces are
+    // changed afterwards only by calls that reset its bounds (as the cuts' do).
+    void transform_with_bounds(const Matrix& matrix);
     void flip_faces();
     // Removes the invalid faces before stop (null: all), keeping the others' order.
     void remove_invalid_faces(const Face* stop = nullptr);

@@ -120,6 +120,16 @@ void Solid::append_placed_copy(const Solid& other, const Matrix& matrix, bool mi
     });
 }
 
+void Solid::append_placed_points(const Solid& other, const Matrix& matrix, bool mirrored) {
+    take_copy_flags(other);
+    append_faces_of(*this, other, [&](Face& g) {
+        matrix.transform_point(g.p0);
+        matrix.transform_point(g.p1);
+        matrix.transform_point(g.p2);
+        if (mirrored) std::swap(g.p1, g.p2);
+    });
+}
+
 void Solid::transform_edges(const Matrix& matrix) {
     edges.change_points([&matrix](Vector3d& p) { matrix.transform_point(p); });
     reset_bounds();
@@ -183,20 +193,46 @@ bool Solid::transformed_bounds(const Matrix& matrix, Vector3d& min, Vector3d& ma
     return first_face || !edges.empty();
 }
 
-void Solid::transform(const Matrix& matrix) {
-    for (Face* f = first_face; f; f = f->next) {
+namespace {
+// The faces moved by matrix, their normals formed again from the moved points; each moved face
+// handed to seen, in the list's order.
+template <class Seen>
+void transform_faces(Face* first, const Matrix& matrix, Seen seen) {
+    for (Face* f = first; f; f = f->next) {
         matrix.transform_point(f->p0);
         matrix.transform_point(f->p1);
         matrix.transform_point(f->p2);
         f->normal = Vector3f::cross_of(f->p2 - f->p1, f->p0 - f->p1);
         f->normal.normalize_twice();
+        seen(*f);
     }
+}
+} // namespace
+
+void Solid::transform(const Matrix& matrix) {
+    transform_faces(first_face, matrix, [](const Face&) {});
     edges.change_points([&matrix](Vector3d& p) { matrix.transform_point(p); });
     // Re-inserting merges corners that the transform brought within the point tolerance.
     const Seldom_Vector_Set old = std::exchange(corners, Seldom_Vector_Set());
     for (const Vector3d& p : old)
         corners.insert(matrix.transformed_point(p));
     reset_bounds();
+}
+
+void Solid::transform_with_bounds(const Matrix& matrix) {
+    // get_bounds' walk: the faces in the list's order, each face's corners in turn.
+    BoundingBox box;
+    transform_faces(first_face, matrix, [&box](const Face& f) {
+        widen(box, f.p0);
+        widen(box, f.p1);
+        widen(box, f.p2);
+    });
+    edges.change_points([&matrix](Vector3d& p) { matrix.transform_point(p); });
+    const Seldom_Vector_Set old = std::exchange(corners, Seldom_Vector_Set());
+    for (const Vector3d& p : old)
+        corners.insert(matrix.transformed_point(p));
+    reset_bounds();
+    if (first_face) bounds = box;
 }
 
 void Solid::flip_faces() {

@@ -96,7 +96,8 @@ bool add_item_copies(Ifc_Product& product, const Ifc_Representation& representat
             continue;
         }
         auto copy = std::make_unique<OpenGL::Solid>();
-        copy->append_placed_copy(geometric->mesh(), matrix, determinant3(matrix) < 0);
+        // Its normals are formed when move_into_model_space moves it, before anything reads them.
+        copy->append_placed_points(geometric->mesh(), matrix, determinant3(matrix) < 0);
         if (edges != nullptr)
             edges->copy_edges(*geometric, *copy);
         else
@@ -395,10 +396,9 @@ void move_into_model_space(const std::vector<Ifc_Product*>& products, const Box&
     run_on_workers(
         products.size(), quiet,
         [&](std::size_t i, int) {
-            for (auto& solid : products[i]->solids) {
-                solid->transform(matrix);
-                solid->reset_bounds();
-            }
+            // Their boxes are formed as they move (compute_mesh_boxes and the cuts ask for them).
+            for (auto& solid : products[i]->solids)
+                solid->transform_with_bounds(matrix);
         },
         0, moves_per_worker);
 }

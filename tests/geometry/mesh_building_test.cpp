@@ -182,6 +182,82 @@ BOOST_DATA_TEST_CASE(placed_copy_is_the_copy_transformed_and_flipped, boost::uni
     BOOST_TEST(src.face_count == 25u);
 }
 
+namespace {
+
+// The source of the copies below: boxes far apart and near, a thin triangle, corners of signed
+// zeros (the box's ties: a walk in another order would keep the other zero).
+void add_copy_source(Solid& src) {
+    add_unit_cube(src);
+    add_box(src, {0.25, 0.5, -3}, {1e4, 0.75, 2.5});
+    src.add_triangle({1e-7, 0, 0}, {1, 1e-9, 0}, {0.3, 1, -0.0});
+    src.add_triangle({-0.0, -0.0, 4}, {0.0, 2, 4}, {1, -0.0, 4});
+    src.add_triangle({0.0, 0.0, -0.0}, {-0.0, 1, 0.0}, {1, 0.0, -0.0});
+    src.oriented = 1;
+    src.edges = {{0, 0, 0}, {1, 0, 0}, {0.5, -2, 1e5}, {3, 3, 3}};
+}
+
+// The model-space moves the copies take after their placements.
+const Vector3d model_moves[] = {{0, 0, 0}, {-81234.5, 4321.1, -0.001}, {0.5, -0.0, 0.0}};
+
+} // namespace
+
+BOOST_DATA_TEST_CASE(copies_of_placed_points_moved_are_the_placed_copies_moved,
+                     boost::unit_test::data::make(placement_rows), row) {
+    Solid src;
+    add_copy_source(src);
+    OpenGL::Matrix m;
+    m.translate(row.move.x, row.move.y, row.move.z);
+    if (row.turn_degrees != 0) m.rotate_degrees(row.turn_degrees, row.axis.x, row.axis.y, row.axis.z);
+    m.scale(row.scale.x, row.scale.y, row.scale.z);
+    const bool mirrored = determinant_of(m) < 0;
+    for (const Vector3d& move : model_moves)
+        for (const double scale : {1.0, 0.001}) {
+            OpenGL::Matrix model;
+            model.translate(-move.x, -move.y, -move.z);
+            model.scale(scale, scale, scale);
+            Solid placed, points;
+            placed.append_placed_copy(src, m, mirrored);
+            placed.append_edges(src);
+            placed.transform(model);
+            points.append_placed_points(src, m, mirrored);
+            points.append_edges(src);
+            points.transform_with_bounds(model);
+            const std::vector<Face*> a = faces_of(placed), b = faces_of(points);
+            BOOST_REQUIRE(b.size() == a.size());
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < a.size(); ++i)
+                differing += same_bits(*a[i], *b[i]) ? 0 : 1;
+            BOOST_TEST(differing == 0u);
+            BOOST_TEST(points.oriented == placed.oriented);
+            const std::vector<Vector3d> pe = points.edges.points(), ae = placed.edges.points();
+            BOOST_REQUIRE(pe.size() == ae.size());
+            BOOST_TEST(std::memcmp(pe.data(), ae.data(), pe.size() * sizeof(Vector3d)) == 0);
+            // The box formed in the move is the one the faces give when asked, to the bit.
+            BOOST_TEST(!bounds_marked(points));
+            Vector3d lo_a, hi_a, lo_b, hi_b;
+            BOOST_TEST(placed.get_bounds(lo_a, hi_a));
+            BOOST_TEST(points.get_bounds(lo_b, hi_b));
+            BOOST_TEST(std::memcmp(&lo_a, &lo_b, sizeof lo_a) == 0);
+            BOOST_TEST(std::memcmp(&hi_a, &hi_b, sizeof hi_a) == 0);
+        }
+}
+
+BOOST_AUTO_TEST_CASE(a_move_with_bounds_leaves_a_solid_without_faces_to_its_edges) {
+    Solid s;
+    s.edges = {{0, 0, 0}, {1, 2, 3}};
+    OpenGL::Matrix m;
+    m.translate(1, 1, 1);
+    s.transform_with_bounds(m);
+    BOOST_TEST(bounds_marked(s));
+    Vector3d lo, hi;
+    BOOST_TEST(s.get_bounds(lo, hi));
+    BOOST_TEST((lo == Vector3d(1, 1, 1)));
+    BOOST_TEST((hi == Vector3d(2, 3, 4)));
+    Solid empty;
+    empty.transform_with_bounds(m);
+    BOOST_TEST(!empty.get_bounds(lo, hi));
+}
+
 BOOST_AUTO_TEST_CASE(bounds_come_from_edge_points_when_there_are_no_faces) {
     Solid s;
     Vector3d lo(7, 7, 7), hi(7, 7, 7);

@@ -292,6 +292,27 @@ bool Ifc_Product::shared_item_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& ma
     return true;
 }
 
+namespace {
+
+// Whether extend_mesh_bounds may widen a box by the product's shapes: only where an item is
+// mapped or drawn as lines (the own meshes are the product's solids). Most products of a large
+// model hold neither, and the walk made each one's model matrix and a stack of matrices for
+// nothing.
+bool shapes_reach_beyond_solids(const Ifc_Product_Representation& representation) {
+    for (const Ifc_Representation* shape : representation.shapes) {
+        if (shape == nullptr) continue;
+        for (Ifc_Representation_Item* item : shape->Items) {
+            if (item == nullptr) continue;
+            if (entity_cast<Ifc_Mapped_Item>(item) != nullptr) return true;
+            const Ifc_Geometric_Representation_Item* g = item->as_geometric_item();
+            if (g != nullptr && g->has_line_geometry()) return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 void Ifc_Product::compute_mesh_bounds(const OpenGL::Mesh_Corners* corners) {
     OpenGL::init_min_max(mesh_min, mesh_max);
     OpenGL::Vector3d lo, hi;
@@ -303,8 +324,10 @@ void Ifc_Product::compute_mesh_bounds(const OpenGL::Mesh_Corners* corners) {
         for (const Mapped_Mesh& m : mapped_meshes)
             if (m.mesh != nullptr && mesh_bounds(*m.mesh, m.matrix, corners, lo, hi))
                 widen(mesh_min, mesh_max, lo, hi);
-    for_each_shape(
-        [&](Ifc_Representation& r, OpenGL::MatrixStack& stack) { extend_mesh_bounds(r, stack, 0, corners); });
+    if (Representation != nullptr && shapes_reach_beyond_solids(*Representation))
+        for_each_shape([&](Ifc_Representation& r, OpenGL::MatrixStack& stack) {
+            extend_mesh_bounds(r, stack, 0, corners);
+        });
 }
 
 void Ifc_Product::extend_mesh_bounds(const Ifc_Representation& representation, OpenGL::MatrixStack& stack,
