@@ -129,7 +129,8 @@ std::uint32_t Solid::split_sides_at_corners(double reach) {
     // The corners in cubic cells of the median side's length (at least twice the reach): a side is
     // walked in steps of half a cell, and a corner within reach of it lies in a cell beside one of
     // the steps' cells. A side of more than 4096 steps (a side across a model of small pieces, or
-    // coordinates out of all proportion) is tested against every corner.
+    // coordinates out of all proportion), or one whose walk would look into more cells than there
+    // are corners, is tested against every corner.
     std::vector<double> lengths;
     lengths.reserve(3 * static_cast<std::size_t>(face_count));
     for (const Face* f = first_face; f; f = f->next)
@@ -178,10 +179,13 @@ std::uint32_t Solid::split_sides_at_corners(double reach) {
         const double length = std::sqrt(length2);
         const double steps = std::ceil(2 * length / cell);
         near.clear();
-        if (steps <= 4096) {
+        if (steps <= 4096 && 27 * (steps + 1) < static_cast<double>(corners.size())) {
             walked.clear();
+            Cell_Key previous{0, 0, 0};
             for (double k = 0; k <= steps; ++k) {
                 const Cell_Key c = cell_of(a + Vector3d::scaled(ab, k / steps));
+                if (k > 0 && c == previous) continue;
+                previous = c;
                 for (std::int64_t dx = -1; dx <= 1; ++dx)
                     for (std::int64_t dy = -1; dy <= 1; ++dy)
                         for (std::int64_t dz = -1; dz <= 1; ++dz)
