@@ -167,6 +167,13 @@ public:
     // With faces_valid the caller knows every face to be valid (as after an earlier difference):
     // the faces a large difference keeps unchanged are not tested again.
     void subtract(Solid& other, int worker_index, bool with_edges = true, bool faces_valid = false);
+    // Splits every face at the corners of other faces that lie on its sides (within reach of a
+    // side's line, further than reach from its ends): the T-junctions a cut leaves where it split
+    // a face along a plane and not the face beside it. Each side is then met by the sides of the
+    // faces beside it, corner to corner. Corners within the point tolerance of one another are made
+    // one first (a face left with two equal corners goes). A split face loses its texture. The number
+    // of faces split or dropped.
+    std::uint32_t split_sides_at_corners(double reach);
     void intersect(Solid& other);
     // kept, when given, receives the first of the faces a large difference kept unchanged, which
     // follow those it made (null for none).

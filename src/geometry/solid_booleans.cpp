@@ -9,11 +9,14 @@
 #include "core/ifc_config.h"
 #include "geometry/face_intersection.h"
 #include "geometry/face_pool.h"
+#include "geometry/tolerant_map.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -199,6 +202,188 @@ void Solid::subtract(Solid& other, int worker_index, bool with_edges, bool faces
     remove_invalid_faces(kept);
     if (main_config && main_config->use_remesh) remesh_coplanar_regions();
     reset_bounds();
+}
+
+std::uint32_t Solid::split_sides_at_corners(double reach) {
+    // The corners within the point tolerance of one another are made one first, the first met
+    // standing for the others; a face two of whose corners became one goes.
+    std::uint32_t split = 0;
+    std::vector<Vector3d> corners;
+    corners.reserve(3 * static_cast<std::size_t>(face_count));
+    {
+        Point_Map<char> welded;
+        for (Face** link = &first_face; Face* f = *link;) {
+            for (Vector3d* p : {&f->p0, &f->p1, &f->p2})
+                *p = welded.insert(*p).first->first;
+            if (f->p0 == f->p1 || f->p1 == f->p2 || f->p2 == f->p0) {
+                *link = f->next;
+                free_face(f);
+                --face_count;
+                ++split;
+                continue;
+            }
+            corners.push_back(f->p0);
+            corners.push_back(f->p1);
+            corners.push_back(f->p2);
+            link = &f->next;
+        }
+    }
+    const auto lexical = [](const Vector3d& a, const Vector3d& b) {
+        if (a.x != b.x) return a.x < b.x;
+        if (a.y != b.y) return a.y < b.y;
+        return a.z < b.z;
+    };
+    std::sort(corners.begin(), corners.end(), lexical);
+    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    // The corners in cubic cells of the median side's length (at least twice the reach): a side is
+    // walked in steps of half a cell, and a corner within reach of it lies in a cell beside one of
+    // the steps' cells. A side of more than 4096 steps (a side across a model of small pieces, or
+    // coordinates out of all proportion), or one whose walk would look into more cells than there
+    // are corners, is tested against every corner.
+    std::vector<double> lengths;
+    lengths.reserve(3 * static_cast<std::size_t>(face_count));
+    for (const Face* f = first_face; f; f = f->next)
+        lengths.insert(lengths.end(),
+                       {distance(f->p0, f->p1), distance(f->p1, f->p2), distance(f->p2, f->p0)});
+    double cell = 2 * reach;
+    if (!lengths.empty()) {
+        auto middle = lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2);
+        std::nth_element(lengths.begin(), middle, lengths.end());
+        if (std::isfinite(*middle)) cell = std::max(cell, *middle);
+    }
+    struct Cell_Key {
+        std::int64_t x, y, z;
+        bool operator==(const Cell_Key&) const = default;
+    };
+    struct Cell_Key_Hash {
+        std::size_t operator()(const Cell_Key& c) const {
+            std::uint64_t h = 1469598103934665603ull;
+            for (const std::int64_t part : {c.x, c.y, c.z})
+                h = (h ^ static_cast<std::uint64_t>(part)) * 1099511628211ull;
+            return static_cast<std::size_t>(h ^ (h >> 29));
+        }
+    };
+    const auto cell_of = [cell](const Vector3d& p) {
+        const auto index = [cell](double v) {
+            const double c = std::floor(v / cell);
+            return static_cast<std::int64_t>(std::clamp(std::isfinite(c) ? c : 0.0, -1e18, 1e18));
+        };
+        return Cell_Key{index(p.x), index(p.y), index(p.z)};
+    };
+    std::unordered_map<Cell_Key, std::vector<std::uint32_t>, Cell_Key_Hash> cells;
+    for (std::size_t i = 0; i < corners.size(); ++i)
+        cells[cell_of(corners[i])].push_back(static_cast<std::uint32_t>(i));
+    struct On_Side {
+        double t;
+        Vector3d p;
+    };
+    std::vector<Cell_Key> walked;
+    std::vector<std::uint32_t> near;
+    // The corners strictly inside the side a -> b, in their order from a.
+    const auto on_side = [&](const Vector3d& a, const Vector3d& b, std::vector<On_Side>& out) {
+        out.clear();
+        const Vector3d ab = b - a;
+        const double length2 = ab.dot(ab);
+        if (!(length2 > 4 * reach * reach)) return;
+        const double length = std::sqrt(length2);
+        const double steps = std::ceil(2 * length / cell);
+        near.clear();
+        if (steps <= 4096 && 27 * (steps + 1) < static_cast<double>(corners.size())) {
+            walked.clear();
+            Cell_Key previous{0, 0, 0};
+            for (double k = 0; k <= steps; ++k) {
+                const Cell_Key c = cell_of(a + Vector3d::scaled(ab, k / steps));
+                if (k > 0 && c == previous) continue;
+                previous = c;
+                for (std::int64_t dx = -1; dx <= 1; ++dx)
+                    for (std::int64_t dy = -1; dy <= 1; ++dy)
+                        for (std::int64_t dz = -1; dz <= 1; ++dz)
+                            walked.push_back({c.x + dx, c.y + dy, c.z + dz});
+            }
+            const auto key_less = [](const Cell_Key& l, const Cell_Key& r) {
+                return l.x != r.x ? l.x < r.x : l.y != r.y ? l.y < r.y : l.z < r.z;
+            };
+            std::sort(walked.begin(), walked.end(), key_less);
+            walked.erase(std::unique(walked.begin(), walked.end()), walked.end());
+            for (const Cell_Key& c : walked) {
+                const auto found = cells.find(c);
+                if (found != cells.end()) near.insert(near.end(), found->second.begin(), found->second.end());
+            }
+        } else {
+            for (std::size_t i = 0; i < corners.size(); ++i)
+                near.push_back(static_cast<std::uint32_t>(i));
+        }
+        for (const std::uint32_t i : near) {
+            const Vector3d& c = corners[i];
+            const double t = (c - a).dot(ab) / length2;
+            if (!(t * length > reach && (1 - t) * length > reach)) continue;
+            const Vector3d foot = a + Vector3d::scaled(ab, t);
+            const Vector3d off = c - foot;
+            if (off.dot(off) < reach * reach) out.push_back({t, c});
+        }
+        std::sort(out.begin(), out.end(), [](const On_Side& l, const On_Side& r) { return l.t < r.t; });
+        // Two corners nearer along the side than the reach are taken as the first of them.
+        out.erase(
+            std::unique(out.begin(), out.end(),
+                        [&](const On_Side& l, const On_Side& r) { return (r.t - l.t) * length <= reach; }),
+            out.end());
+    };
+    std::vector<On_Side> sides[3];
+    std::vector<Vector3d> ring;
+    for (Face* f = first_face; f;) {
+        Face* const next = f->next;
+        const Vector3d corner[3] = {f->p0, f->p1, f->p2};
+        bool any = false;
+        for (int i = 0; i < 3; ++i) {
+            on_side(corner[i], corner[(i + 1) % 3], sides[i]);
+            any = any || !sides[i].empty();
+        }
+        if (!any) {
+            f = next;
+            continue;
+        }
+        // The face's outline with the corners on its sides, from a corner none of whose two sides
+        // holds any: a fan from there covers the face. Without such a corner the fan starts at the
+        // face's centroid.
+        int apex = -1;
+        for (int i = 0; i < 3 && apex < 0; ++i)
+            if (sides[i].empty() && sides[(i + 2) % 3].empty()) apex = i;
+        ring.clear();
+        const int first = apex < 0 ? 0 : apex;
+        for (int k = 0; k < 3; ++k) {
+            const int i = (first + k) % 3;
+            ring.push_back(corner[i]);
+            for (const On_Side& c : sides[i])
+                ring.push_back(c.p);
+        }
+        Face original;
+        original.assign(*f);
+        original.clear_texture();
+        Face* last = f;
+        bool first_piece = true;
+        const auto add_piece = [&](const Vector3d& a, const Vector3d& b, const Vector3d& c) {
+            Face* piece = first_piece ? f : new_face();
+            piece->assign(original);
+            piece->p0 = a;
+            piece->p1 = b;
+            piece->p2 = c;
+            if (!first_piece) last = insert_face_after(last, piece);
+            first_piece = false;
+        };
+        if (apex >= 0) {
+            for (std::size_t k = 1; k + 1 < ring.size(); ++k)
+                add_piece(ring[0], ring[k], ring[k + 1]);
+        } else {
+            Vector3d centre;
+            original.centroid(centre);
+            for (std::size_t k = 0; k < ring.size(); ++k)
+                add_piece(centre, ring[k], ring[(k + 1) % ring.size()]);
+        }
+        ++split;
+        f = next;
+    }
+    if (split > 0) reset_bounds();
+    return split;
 }
 
 void Solid::intersect(Solid& other) {

@@ -16,6 +16,7 @@
 namespace OpenGL {
 
 double test_offset = default_test_offset;
+thread_local double test_offset_factor = 1.0;
 
 namespace {
 
@@ -277,9 +278,10 @@ void Solid::orient_outward() {
     for (Face* f = first_face; f; f = f->next, ++index) {
         Vector3d c;
         f->centroid(c);
-        c.x += f->normal.x * test_offset;
-        c.y += f->normal.y * test_offset;
-        c.z += f->normal.z * test_offset;
+        const double offset = current_test_offset();
+        c.x += f->normal.x * offset;
+        c.y += f->normal.y * offset;
+        c.z += f->normal.z * offset;
         if (faces.contains_point(c, f->normal)) {
             std::swap(f->p1, f->p2);
             f->normal.negate();

@@ -12,4 +12,25 @@ extern double test_offset;
 
 inline constexpr double default_test_offset = 1e-4;
 
+// What the test offset is taken by on this thread, 1 unless a cut of a model in other units than
+// the metre is made in metres (Test_Offset_Factor); the offset the tests move by is
+// current_test_offset().
+extern thread_local double test_offset_factor;
+
+inline double current_test_offset() {
+    return test_offset * test_offset_factor;
+}
+
+// Sets this thread's test offset factor for its lifetime.
+class Test_Offset_Factor {
+public:
+    explicit Test_Offset_Factor(double factor) : before_(test_offset_factor) { test_offset_factor = factor; }
+    ~Test_Offset_Factor() { test_offset_factor = before_; }
+    Test_Offset_Factor(const Test_Offset_Factor&) = delete;
+    Test_Offset_Factor& operator=(const Test_Offset_Factor&) = delete;
+
+private:
+    double before_;
+};
+
 } // namespace OpenGL

@@ -49,8 +49,9 @@ bool covering_quad(const Plane& plane, const Vector3d& min, const Vector3d& max,
 Vector3d along_normal(const Face& f, double sign) {
     Vector3d c;
     f.centroid(c);
-    return Vector3d(c.x + sign * f.normal.x * test_offset, c.y + sign * f.normal.y * test_offset,
-                    c.z + sign * f.normal.z * test_offset);
+    const double offset = current_test_offset();
+    return Vector3d(c.x + sign * f.normal.x * offset, c.y + sign * f.normal.y * offset,
+                    c.z + sign * f.normal.z * offset);
 }
 
 using detail::filter_faces;

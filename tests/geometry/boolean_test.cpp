@@ -3,7 +3,10 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <array>
+#include <map>
 #include <thread>
+#include <vector>
 
 using OpenGL::Solid;
 using OpenGL::Vector3d;
@@ -63,9 +66,92 @@ void add_sphere(Solid& s, const Vector3d& c, double r, int n) {
     }
 }
 
+// Every side a -> b of a face is met by exactly one side b -> a of another face, corner to corner:
+// the mesh is closed without T-junctions.
+bool sides_matched(const Solid& s) {
+    std::map<std::array<double, 6>, int> sides;
+    for (const OpenGL::Face* f : faces_of(s)) {
+        const Vector3d* c[3] = {&f->p0, &f->p1, &f->p2};
+        for (int i = 0; i < 3; ++i) {
+            const Vector3d& a = *c[i];
+            const Vector3d& b = *c[(i + 1) % 3];
+            ++sides[{a.x, a.y, a.z, b.x, b.y, b.z}];
+        }
+    }
+    for (const auto& [side, count] : sides) {
+        const auto back = sides.find({side[3], side[4], side[5], side[0], side[1], side[2]});
+        if (count != 1 || back == sides.end() || back->second != 1) return false;
+    }
+    return !sides.empty();
+}
+
+// Some corner of a face lies inside a side of another, off its ends.
+bool corner_inside_a_side(const Solid& s) {
+    std::vector<Vector3d> corners;
+    for (const OpenGL::Face* f : faces_of(s))
+        corners.insert(corners.end(), {f->p0, f->p1, f->p2});
+    for (const OpenGL::Face* f : faces_of(s)) {
+        const Vector3d* c[3] = {&f->p0, &f->p1, &f->p2};
+        for (int i = 0; i < 3; ++i) {
+            const Vector3d a = *c[i], ab = *c[(i + 1) % 3] - a;
+            for (const Vector3d& p : corners) {
+                const double t = (p - a).dot(ab) / ab.dot(ab);
+                const Vector3d off = p - (a + Vector3d::scaled(ab, t));
+                if (t > 1e-9 && t < 1 - 1e-9 && off.dot(off) < 1e-18) return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(booleans)
+
+BOOST_AUTO_TEST_CASE(pocket_cut_leaves_t_junctions_that_splitting_the_sides_closes) {
+    // The pocket's planes split the cube's faces they cross and not the faces beside them.
+    Solid s, pocket;
+    add_unit_cube(s);
+    add_box(pocket, {0.25, 0.3, 0.5}, {0.75, 0.6, 2});
+    s.subtract(pocket, 0);
+    BOOST_TEST(is_closed(s));
+    BOOST_TEST(corner_inside_a_side(s));
+    BOOST_TEST(!sides_matched(s));
+    const auto faces = s.face_count;
+    BOOST_TEST(s.split_sides_at_corners(OpenGL::point_tolerance) > 0u);
+    BOOST_TEST(s.face_count > faces);
+    BOOST_TEST(!corner_inside_a_side(s));
+    BOOST_TEST(sides_matched(s));
+    BOOST_TEST(volume_of(s) == 1 - 0.5 * 0.3 * 0.5, tt::tolerance(1e-9));
+    for (const OpenGL::Face* f : faces_of(s))
+        BOOST_TEST(f->is_valid());
+}
+
+BOOST_AUTO_TEST_CASE(a_face_with_corners_on_every_corners_sides_is_fanned_from_its_centre) {
+    // (1, 0, 0) lies on the first side of the big triangle and (1, 1, 0) on its second: no corner
+    // of it has both its sides free, and the pieces fan out from its centroid.
+    Solid s;
+    s.add_triangle({0, 0, 0}, {2, 0, 0}, {0, 2, 0});
+    s.add_triangle({0, 0, 0}, {1, -1, 0}, {1, 0, 0});
+    s.add_triangle({1, 1, 0}, {2, 1, 0}, {2, 2, 0});
+    const double area = s.area();
+    BOOST_TEST(s.split_sides_at_corners(OpenGL::point_tolerance) == 1u);
+    BOOST_TEST(s.face_count == 2u + 5u);
+    BOOST_TEST(s.area() == area, tt::tolerance(1e-12));
+    BOOST_TEST(!corner_inside_a_side(s));
+    for (const OpenGL::Face* f : faces_of(s))
+        BOOST_TEST(f->normal.z > 0.99f);
+}
+
+BOOST_AUTO_TEST_CASE(corners_within_the_point_tolerance_become_one) {
+    Solid s;
+    add_unit_cube(s);
+    s.first_face->p0 = s.first_face->p0 + Vector3d(4e-7, -3e-7, 2e-7);
+    BOOST_TEST(!sides_matched(s));
+    s.split_sides_at_corners(OpenGL::point_tolerance);
+    BOOST_TEST(s.face_count == 12u);
+    BOOST_TEST(sides_matched(s));
+}
 
 BOOST_AUTO_TEST_CASE(cube_minus_inner_cube_leaves_a_closed_cavity_of_volume_7) {
     Solid s, hole;

@@ -5,6 +5,8 @@
 #include "geometry_test_support.h"
 #include "solid_mesh_checks.h"
 
+#include "geometry/solid_building.h"
+#include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_representation_item.h"
 
 #include <boost/test/data/monomorphic.hpp>
@@ -245,6 +247,11 @@ const std::string placements = "#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCDIRECTI
     "#160=IFCCARTESIANPOINT((@2.5,@0.25));\n#161=IFCAXIS2PLACEMENT2D(#160,#101);\n"                          \
     "#162=IFCRECTANGLEPROFILEDEF(.AREA.,$,#161,@1.,@0.5);\n#163=IFCAXIS1PLACEMENT(#1,#5);\n"
 
+// A right circular cylinder #191 along z from the point given, of the height and radius given.
+#define CYLINDER_AT(point, height, radius)                                                                   \
+    "#180=IFCCARTESIANPOINT(" point ");\n#181=IFCAXIS2PLACEMENT3D(#180,#2,#3);\n"                            \
+    "#191=IFCRIGHTCIRCULARCYLINDER(#181," height "," radius ");\n"
+
 const double ball = 4.0 / 3 * pi * 0.125;
 
 const Solid_Row solid_rows[] = {
@@ -349,6 +356,33 @@ const Solid_Row solid_rows[] = {
      190, 4 * 0.02, 1e-9},
     {"unit cube with a B-spline face", CUBE_WITH_BSPLINE_TOP CUBE_FACES, 368, 1, 1e-9},
     {"eighth of a ball with a corner at the pole", BALL_OCTANT, 64, ball / 8, 0.02},
+    {"block less a cylinder through it",
+     "#190=IFCBLOCK(#4,@1.,@2.,@3.);\n" CYLINDER_AT(
+         "(@0.5,@1.,@-0.5)", "@4.", "@0.25") "#192=IFCBOOLEANRESULT(.DIFFERENCE.,#190,#191);\n",
+     192, 6 - pi * 0.0625 * 3, 1e-9, 0.002},
+    {"block less a cylinder ending inside it",
+     "#190=IFCBLOCK(#4,@1.,@2.,@3.);\n" CYLINDER_AT(
+         "(@0.5,@1.,@1.)", "@4.", "@0.25") "#192=IFCBOOLEANRESULT(.DIFFERENCE.,#190,#191);\n",
+     192, 6 - pi * 0.0625 * 2, 1e-9, 0.002},
+    {"block less a cylinder across its side",
+     "#190=IFCBLOCK(#4,@1.,@2.,@3.);\n" CYLINDER_AT(
+         "(@1.,@1.,@-0.5)", "@4.", "@0.25") "#192=IFCBOOLEANRESULT(.DIFFERENCE.,#190,#191);\n",
+     192, 6 - pi * 0.0625 * 3 / 2, 1e-9, 0.002},
+    {"extruded rectangle less an extruded circle",
+     PROFILE_FRAME "#180=IFCRECTANGLEPROFILEDEF(.AREA.,$,#102,@1.,@2.);\n"
+                   "#190=IFCEXTRUDEDAREASOLID(#180,#4,#2,@3.);\n"
+                   "#183=IFCCIRCLEPROFILEDEF(.AREA.,$,#102,@0.25);\n"
+                   "#184=IFCCARTESIANPOINT((0.,0.,@-0.5));\n#185=IFCAXIS2PLACEMENT3D(#184,#2,#3);\n"
+                   "#191=IFCEXTRUDEDAREASOLID(#183,#185,#2,@4.);\n"
+                   "#192=IFCBOOLEANRESULT(.DIFFERENCE.,#190,#191);\n",
+     192, 6 - pi * 0.0625 * 3, 1e-9, 0.002},
+    {"block less an extruded rounded rectangle up to its top",
+     PROFILE_FRAME "#190=IFCBLOCK(#4,@2.,@0.8,@0.8);\n"
+                   "#180=IFCROUNDEDRECTANGLEPROFILEDEF(.AREA.,$,#102,@1.8,@0.6,@0.2);\n"
+                   "#184=IFCCARTESIANPOINT((@1.,@0.4,@0.1));\n#185=IFCAXIS2PLACEMENT3D(#184,#2,#3);\n"
+                   "#191=IFCEXTRUDEDAREASOLID(#180,#185,#2,@0.7);\n"
+                   "#192=IFCBOOLEANRESULT(.DIFFERENCE.,#190,#191);\n",
+     192, 1.28 - 0.7 * (1.08 - (4 - pi) * 0.04), 1e-9, 0.005},
 };
 
 // The mesh's triangles with their corners divided by the unit's metre, rounded to
@@ -400,6 +434,21 @@ bool closed_in_metres(const std::vector<std::array<long long, 9>>& triangles) {
     return !sides.empty();
 }
 
+// The globals a model's build sets for its items in a unit of `metre` to the metre: the unit's
+// size in metres and the test offset in the unit (a tenth of a millimetre); put back after.
+struct Unit_Globals {
+    explicit Unit_Globals(double metre) {
+        item_length_metres = 1 / metre;
+        OpenGL::test_offset = OpenGL::default_test_offset * metre;
+    }
+    ~Unit_Globals() {
+        item_length_metres = 1;
+        OpenGL::test_offset = OpenGL::default_test_offset;
+    }
+    Unit_Globals(const Unit_Globals&) = delete;
+    Unit_Globals& operator=(const Unit_Globals&) = delete;
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(solids_in_units)
@@ -410,6 +459,7 @@ BOOST_DATA_TEST_CASE(solid_is_closed_of_its_volume_and_alike_in_every_unit, bdat
     std::vector<std::array<long long, 9>> in_metres;
     double area_in_metres = 0;
     for (const double metre : metres) {
+        const Unit_Globals unit(metre);
         Model_Fixture model;
         BOOST_REQUIRE(model.load(placements + in_unit(row.records, metre)) == 0);
         auto* item = model.get<Ifc_Geometric_Representation_Item>(row.item);

@@ -84,8 +84,8 @@ struct Side_Test {
 };
 
 inline Vector3d offset_point(const Vector3d& c, const Vector3f& n, double sign) {
-    return Vector3d(c.x + sign * n.x * test_offset, c.y + sign * n.y * test_offset,
-                    c.z + sign * n.z * test_offset);
+    const double offset = current_test_offset();
+    return Vector3d(c.x + sign * n.x * offset, c.y + sign * n.y * offset, c.z + sign * n.z * offset);
 }
 
 // Against is anything with Parity_Faces' contains_points(p, q, direction, p_inside, q_inside).

@@ -3,10 +3,12 @@
 #include "model/core/ifc_csg.h"
 #include "model/core/ifc_curves.h"
 #include "model/registry/ifc_entity_registry.h"
+#include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_swept_solids.h"
 
 #include "geometry/feature_edges.h"
+#include "geometry/solid_building.h"
 #include "geometry/solid_clipping.h"
 #include "geometry/tessellation.h"
 #include "step/generated/ifc_entity_types.h"
@@ -15,6 +17,7 @@
 
 #include <atomic>
 #include <cfloat>
+#include <cmath>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -45,6 +48,56 @@ private:
 void subtract_operand(OpenGL::Solid& mesh, Ifc_Geometric_Representation_Item& operand) {
     Operand_Adapter adapter(operand);
     OpenGL::subtract_half_space(mesh, adapter);
+}
+
+// Scales a mesh's faces by `factor` with their corners on a grid of a nanometre, their normals
+// made again from the corners: the same solid written in two units lands on the same bits.
+void to_metre_grid(OpenGL::Solid& mesh, double factor) {
+    const auto snap = [factor](Vector3d& p) {
+        p = Vector3d(std::nearbyint(p.x * factor * 1e9) / 1e9, std::nearbyint(p.y * factor * 1e9) / 1e9,
+                     std::nearbyint(p.z * factor * 1e9) / 1e9);
+    };
+    for (OpenGL::Face* f = mesh.first_face; f; f = f->next) {
+        snap(f->p0);
+        snap(f->p1);
+        snap(f->p2);
+        f->normal = OpenGL::Vector3f::cross_of(f->p2 - f->p1, f->p0 - f->p1);
+        f->normal.normalize_twice();
+    }
+    if (factor == 1) return;
+    OpenGL::Matrix edges;
+    edges.scale(factor, factor, factor);
+    mesh.transform_edges(edges);
+    mesh.reset_bounds();
+}
+
+// A result's difference with a solid operand is cut in metres, on a grid of a nanometre, and
+// scaled back: the kernel's welds and reaches are lengths (a corner within 1e-6 of a plane lies on
+// it, a crossing within 1e-4 of a corner is that corner), and a block less a cylinder in
+// millimetres was cut with them a thousand times finer than the same block in metres, and the
+// last bits of the corners and normals decided the rest: its corners and triangles came out
+// otherwise. Then every face is split at the corners that lie on its sides: the cut splits a face
+// along the operand's planes and not the face beside it, and the two met at T-junctions, the mesh
+// not closed.
+void subtract_in_metres(OpenGL::Solid& mesh, Ifc_Geometric_Representation_Item& operand) {
+    const double given = item_length_metres;
+    const double metres = std::isfinite(given) && given > 0 ? given : 1.0;
+    OpenGL::Solid cutter;
+    cutter.append_copy(operand.mesh());
+    to_metre_grid(cutter, metres);
+    to_metre_grid(mesh, metres);
+    if (mesh.uncut) to_metre_grid(*mesh.uncut, metres);
+    {
+        // The test offset is set in the model's units.
+        const OpenGL::Test_Offset_Factor offset(metres);
+        mesh.subtract(cutter, OpenGL::current_worker_index());
+    }
+    mesh.split_sides_at_corners(OpenGL::point_tolerance);
+    if (metres == 1) return;
+    OpenGL::Matrix back;
+    back.scale(1 / metres, 1 / metres, 1 / metres);
+    mesh.transform(back);
+    if (mesh.uncut) mesh.uncut->transform(back);
 }
 
 bool is_plain_half_space(const Ifc_Geometric_Representation_Item* item) {
@@ -315,7 +368,7 @@ void Ifc_Boolean_Result::build_difference(const Dptr_vct<Ifc_Geometric_Represent
                 k = i;
             }
         }
-        subtract_operand(mesh(), *entry);
+        subtract_in_metres(mesh(), *entry);
     }
     if (n > 1) mesh().uncut.reset();
 }
