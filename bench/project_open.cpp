@@ -13,10 +13,11 @@
 // ifc_item_edge_points and ifc_item_edge_sum (the same over every geometric item holding a mesh
 // that a product's representations name, its axis representations too, directly, as elements of
 // geometric sets or through mapped items) and
-// ifc_unnamed_edge_points (the items holding a mesh that none names: the operands of boolean
-// results and their half spaces' boundaries, which the load keeps as its builds read them and no
-// product draws; the cache holds none of them, so this one is not compared) and the same as
-// cache_*; a fifth what the open cost beside
+// ifc_unnamed_edge_points (the items holding a mesh that none names, which other items' builds
+// read: the operands of boolean results and solids of constructive geometry, half spaces'
+// boundaries, an advanced brep's edge curves; the load keeps their meshes, no product draws them
+// and the cache holds none, so this one is not compared) and the same as cache_*; a fifth what
+// the open cost beside
 // its time: open_faults (the process's page faults during it), open_waits and open_preempted (the
 // opening thread's voluntary and involuntary context switches: waits for other threads or the
 // system, and a processor taken by another process) and open_cpu_ms (the processor time of all the
