@@ -9,8 +9,15 @@
 // third the stages of the cache read, and a fourth what the loaded and the reopened model hold:
 // ifc_products, ifc_tree_nodes, ifc_triangles, ifc_boxes and ifc_box_sum (the sum of every
 // product's mesh bounds' corners), ifc_edge_points and ifc_edge_sum (the points of the feature
-// edges of the products' own and mapped meshes, counted and their coordinates summed) and the same as
-// cache_*; a fifth what the open cost beside
+// edges of the products' own and mapped meshes, counted and their coordinates summed),
+// ifc_item_edge_points and ifc_item_edge_sum (the same over every geometric item holding a mesh
+// that a product's representations name, its axis representations too, directly, as elements of
+// geometric sets or through mapped items) and
+// ifc_unnamed_edge_points (the items holding a mesh that none names, which other items' builds
+// read: the operands of boolean results and solids of constructive geometry, half spaces'
+// boundaries, an advanced brep's edge curves; the load keeps their meshes, no product draws them
+// and the cache holds none, so this one is not compared) and the same as cache_*; a fifth what
+// the open cost beside
 // its time: open_faults (the process's page faults during it), open_waits and open_preempted (the
 // opening thread's voluntary and involuntary context switches: waits for other threads or the
 // system, and a processor taken by another process) and open_cpu_ms (the processor time of all the
@@ -40,7 +47,10 @@
 #include "core/kv_file.h"
 #include "geometry/face_pool.h"
 #include "geometry/solid.h"
+#include "model/geometry/ifc_composite_curves.h"
+#include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product.h"
+#include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/replaced_files.h"
 #include "platform/thread_heap.h"
@@ -65,13 +75,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
 // What a model shows, to be the same loaded from the file and opened from the cache.
 struct Model_Counts {
     unsigned long long products = 0, tree_nodes = 0, triangles = 0, boxes = 0, edge_points = 0;
-    double box_sum = 0, edge_sum = 0;
+    unsigned long long item_edge_points = 0, unnamed_edge_points = 0;
+    double box_sum = 0, edge_sum = 0, item_edge_sum = 0;
 };
 
 // The feature edges' points of a mesh, counted and summed.
@@ -81,8 +94,60 @@ void count_edges(Model_Counts& c, const OpenGL::Solid& mesh) {
         c.edge_sum += p.x + p.y + p.z;
 }
 
+// Marks the items of representation as named, with the elements of its geometric sets and the
+// items of the representations its mapped items place; each representation once.
+void mark_named_items(const Ifc_Representation* top, std::unordered_set<const Ifc_Node*>& named,
+                      std::unordered_set<const Ifc_Representation*>& walked) {
+    std::vector<const Ifc_Representation*> pending{top};
+    std::vector<const Ifc_Node*> items;
+    while (!pending.empty()) {
+        const Ifc_Representation* representation = pending.back();
+        pending.pop_back();
+        if (representation == nullptr || !walked.insert(representation).second) continue;
+        items.assign(representation->Items.begin(), representation->Items.end());
+        while (!items.empty()) {
+            const Ifc_Node* item = items.back();
+            items.pop_back();
+            if (item == nullptr || !named.insert(item).second) continue;
+            if (const auto* mapped = dynamic_cast<const Ifc_Mapped_Item*>(item))
+                pending.push_back(mapped->mapped_representation());
+            else if (const auto* set = dynamic_cast<const Ifc_Geometric_Set*>(item))
+                items.insert(items.end(), set->Elements.begin(), set->Elements.end());
+        }
+    }
+}
+
+// The edge points of every geometric item holding a mesh: those a product's representations name
+// and the others apart.
+void count_item_edges(Model_Counts& c, Ifc_Tree& model) {
+    std::unordered_set<const Ifc_Node*> named;
+    std::unordered_set<const Ifc_Representation*> walked;
+    const auto count = static_cast<int32_t>(model.entities.count());
+    for (int32_t id = 1; id < count; ++id) {
+        const auto* p = dynamic_cast<const Ifc_Product*>(model.entities.at(id));
+        if (p != nullptr && p->Representation != nullptr)
+            for (const auto* list : {&p->Representation->shapes, &p->Representation->axes})
+                for (const Ifc_Representation* r : *list)
+                    mark_named_items(r, named, walked);
+    }
+    for (int32_t id = 1; id < count; ++id) {
+        Ifc_Node* e = model.entities.at(id);
+        const Ifc_Geometric_Representation_Item* item = e != nullptr ? e->as_geometric_item() : nullptr;
+        if (item == nullptr || !item->holds_mesh()) continue;
+        const OpenGL::Solid& mesh = item->mesh();
+        if (named.count(e) == 0) {
+            c.unnamed_edge_points += mesh.edges.size();
+            continue;
+        }
+        c.item_edge_points += mesh.edges.size();
+        for (const OpenGL::Vector3d p : mesh.edges)
+            c.item_edge_sum += p.x + p.y + p.z;
+    }
+}
+
 Model_Counts count_model(Ifc_Tree& model) {
     Model_Counts c;
+    count_item_edges(c, model);
     for (Smp_Node* n = model.first(); n != nullptr; n = n->next()) {
         ++c.tree_nodes;
         Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
@@ -112,9 +177,11 @@ Model_Counts count_model(Ifc_Tree& model) {
 
 void print_counts(const char* prefix, const Model_Counts& c) {
     std::printf("%s_products=%llu %s_tree_nodes=%llu %s_triangles=%llu %s_boxes=%llu %s_box_sum=%.9g "
-                "%s_edge_points=%llu %s_edge_sum=%.9g",
+                "%s_edge_points=%llu %s_edge_sum=%.9g %s_item_edge_points=%llu %s_item_edge_sum=%.9g "
+                "%s_unnamed_edge_points=%llu",
                 prefix, c.products, prefix, c.tree_nodes, prefix, c.triangles, prefix, c.boxes, prefix,
-                c.box_sum, prefix, c.edge_points, prefix, c.edge_sum);
+                c.box_sum, prefix, c.edge_points, prefix, c.edge_sum, prefix, c.item_edge_points, prefix,
+                c.item_edge_sum, prefix, c.unnamed_edge_points);
 }
 
 // Opens a saved container from its cache, times over: the best open in milliseconds, and the

@@ -9,6 +9,7 @@
 #include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_properties.h"
+#include "model/product/ifc_solid_iterator.h"
 #include "model/product/ifc_spatial.h"
 #include "render/file_moves.h"
 
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -291,6 +293,35 @@ std::string unit_of_property_p(const Ifc_Tree& model) {
     return text == nullptr ? "" : text;
 }
 
+// The feature edges every product shows, by GlobalId and class: the points of its own meshes and
+// of the copies it stands for, as the view, measures and plug-ins walk them, in order.
+std::map<std::string, std::vector<double>> shown_edges(const Ifc_Tree& model) {
+    std::map<std::string, std::vector<double>> out;
+    Ifc_Solid_Iterator meshes;
+    meshes.copy_edges = 1;
+    for (uint32_t id = 1; id < model.entities.count(); ++id) {
+        Ifc_Node* e = model.entities.at(static_cast<int32_t>(id));
+        if (e == nullptr || !e->is_product()) continue;
+        auto* product = static_cast<Ifc_Product*>(e);
+        if (product->GlobalId == nullptr) continue;
+        std::vector<double>& points =
+            out[UnicodeString(product->GlobalId).to_utf8() + " " + std::to_string(product->type_code)];
+        meshes.set_product(product);
+        for (const OpenGL::Solid* mesh = meshes.first(); mesh != nullptr; mesh = meshes.next())
+            for (const OpenGL::Vector3d p : mesh->edges)
+                points.insert(points.end(), {p.x, p.y, p.z});
+    }
+    return out;
+}
+
+// The edge points the products of the two maps show, added up.
+std::size_t edge_point_count(const std::map<std::string, std::vector<double>>& edges) {
+    std::size_t n = 0;
+    for (const auto& [key, points] : edges)
+        n += points.size() / 3;
+    return n;
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(container_round_trip)
@@ -538,6 +569,59 @@ BOOST_AUTO_TEST_CASE(an_annotation_drawn_by_a_curve_set_keeps_its_box_through_th
     BOOST_TEST(found->second.find("box empty") == std::string::npos);
     BOOST_TEST_REQUIRE(project.reopened->cache.ok);
     check_same(project.saved, digest_of(project.reopened->model));
+}
+
+// A box clipped by a half space bounded by a polyline: the load keeps the meshes its build read
+// (the box's and the half space's, with the box's edges and the boundary's line strip), which no
+// product draws and the cache does not hold. The edges the products show come back bit for bit:
+// the clipped one's, and those of a house whose walls and members are clipped so.
+BOOST_AUTO_TEST_CASE(the_edges_a_clipped_product_shows_come_back_from_the_cache_as_loaded) {
+    const Small_Building_Project project(
+        "clipped edges",
+        "#920=IFCCARTESIANPOINT((0.,0.));\n#921=IFCCARTESIANPOINT((4000.,0.));\n"
+        "#922=IFCCARTESIANPOINT((4000.,3000.));\n#923=IFCCARTESIANPOINT((0.,3000.));\n"
+        "#924=IFCPOLYLINE((#920,#921,#922,#923,#920));\n#925=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#924);\n"
+        "#926=IFCCARTESIANPOINT((0.,0.,0.));\n#927=IFCAXIS2PLACEMENT3D(#926,$,$);\n"
+        "#928=IFCDIRECTION((0.,0.,1.));\n#929=IFCEXTRUDEDAREASOLID(#925,#927,#928,2000.);\n"
+        "#930=IFCCARTESIANPOINT((0.,0.,1500.));\n#931=IFCAXIS2PLACEMENT3D(#930,$,$);\n#932=IFCPLANE(#931);\n"
+        "#933=IFCCARTESIANPOINT((-100.,-100.));\n#934=IFCCARTESIANPOINT((2000.,-100.));\n"
+        "#935=IFCCARTESIANPOINT((2000.,3100.));\n#936=IFCCARTESIANPOINT((-100.,3100.));\n"
+        "#937=IFCPOLYLINE((#933,#934,#935,#936,#933));\n"
+        "#938=IFCPOLYGONALBOUNDEDHALFSPACE(#932,.F.,#927,#937);\n"
+        "#939=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#929,#938);\n"
+        "#940=IFCSHAPEREPRESENTATION(#24,'Body','Clipping',(#939));\n"
+        "#941=IFCPRODUCTDEFINITIONSHAPE($,$,(#940));\n"
+        "#942=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0920',#5,'Clipped',$,$,#44,#941,$,$);\n"
+        "#943=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0921',#5,$,$,(#942),#45);\n");
+    BOOST_TEST_REQUIRE(project.reopened->cache.ok);
+    check_same(project.saved, digest_of(project.reopened->model));
+    const auto loaded = shown_edges(project.model);
+    const auto clipped = std::find_if(loaded.begin(), loaded.end(), [](const auto& entry) {
+        return entry.first.rfind("2Xj8ZrZ0nB8fKq2b8d0920", 0) == 0;
+    });
+    BOOST_TEST_REQUIRE((clipped != loaded.end()));
+    // More than the box's twelve edges: the cut's steps are edges too.
+    BOOST_TEST(clipped->second.size() / 3 > 24u);
+    BOOST_TEST((shown_edges(project.reopened->model) == loaded));
+}
+
+BOOST_AUTO_TEST_CASE(the_edges_a_house_with_clipped_walls_shows_come_back_from_the_cache_as_loaded) {
+    struct Offset_Kept {
+        ~Offset_Kept() { global_model_offset = offset; }
+        const OpenGL::Vector3d offset = global_model_offset;
+    } kept;
+    Scratch_Folder folder("clipped house");
+    Ifc_Tree house;
+    BOOST_TEST_REQUIRE(load_into(house, {sample("xBimTeam-XbimEssentials/SampleHouse4.ifc")}).failed == 0u);
+    const std::string path = folder.file("house.TSF");
+    Project_Save_Request request;
+    request.model = &house;
+    write_project_container_file(request, u(path));
+    const std::unique_ptr<Reopened> reopened = reopen(path, true);
+    BOOST_TEST_REQUIRE(reopened->cache.ok);
+    const auto house_edges = shown_edges(house);
+    BOOST_TEST(edge_point_count(house_edges) > 0u);
+    BOOST_TEST((shown_edges(reopened->model) == house_edges));
 }
 
 // Products of classes the cacheable-type table leaves out: IFC2x3's electrical element, a

@@ -1,6 +1,6 @@
 // model_view FILE [--png OUT --size WxH] [--cut F [--cut-normal X,Y,Z] [--fast-fill] [--slice]]
 //                 [--minimap] [--view top|front|side|iso | --eye X,Y,Z --target X,Y,Z] [--focus N]
-//                 [--print-box] [--cap-report]
+//                 [--print-box] [--cap-report] [--through-cache]
 // The 3D view of one model file in a window of its own, or one complete frame of it written as a
 // PNG image, in the model's own colours as a new user's window shows them. --cut removes what lies above the fraction F of the height and caps the cut; with
 // --cut-normal the plane faces the given way instead (what it points at is kept) and F counts from
@@ -8,7 +8,8 @@
 // place a perspective camera in model coordinates; --focus makes the named view and the cut about
 // drawable product N alone; --print-box writes the box they are about to the standard output;
 // --cap-report builds the filled caps of the cut and lists the products whose caps do not cover
-// their cross-section (holes, stray faces, gaps in the mesh), then exits.
+// their cross-section (holes, stray faces, gaps in the mesh), then exits; --through-cache draws the
+// model saved as a project and opened again from its model cache, as a saved project opens.
 #include "cap_report.h"
 #include "view_loading.h"
 
@@ -35,7 +36,7 @@ struct Arguments {
     double cut = -1; // fraction of the model's height; negative: no cut
     bool fast_fill = false, slice = false, minimap = false;
     std::string view;
-    bool has_eye = false, has_target = false, print_box = false, cap_report = false;
+    bool has_eye = false, has_target = false, print_box = false, cap_report = false, through_cache = false;
     OpenGL::Vector3d cut_normal{0, 0, -1};
     long focus = -1; // index of a drawable product the view and the cut are about
     OpenGL::Vector3d eye{0, 0, 0}, target{0, 0, 0};
@@ -144,6 +145,8 @@ bool parse_arguments(int argc, char** argv, Arguments& out) {
             char* end = nullptr;
             out.focus = std::strtol(argv[++i], &end, 10);
             if (end == argv[i] || *end != '\0' || out.focus < 0) return false;
+        } else if (a == "--through-cache") {
+            out.through_cache = true;
         } else if (a == "--print-box") {
             out.print_box = true;
         } else if (a == "--view" && i + 1 < argc) {
@@ -178,16 +181,25 @@ int main(int argc, char** argv) {
             stderr,
             "usage: model_view FILE [--png OUT --size WxH] [--cut F [--cut-normal X,Y,Z] [--fast-fill] [--slice]]\n"
             "                  [--minimap] [--view top|front|side|iso | --eye X,Y,Z --target X,Y,Z] [--focus N]\n"
-            "                  [--print-box] [--cap-report]\n");
+            "                  [--print-box] [--cap-report] [--through-cache]\n");
         return 2;
     }
-    Ifc_Tree tree;
+    Ifc_Tree loaded;
     Ifc_File file;
-    const std::string error = load_view_model(args.file, tree, file);
+    const std::string error = load_view_model(args.file, loaded, file);
     if (!error.empty()) {
         std::fprintf(stderr, "model_view: %s\n", error.c_str());
         return 1;
     }
+    Ifc_Tree reopened;
+    if (args.through_cache) {
+        const std::string failed = reopen_through_cache(loaded, reopened);
+        if (!failed.empty()) {
+            std::fprintf(stderr, "model_view: %s: %s\n", args.file.c_str(), failed.c_str());
+            return 1;
+        }
+    }
+    Ifc_Tree& tree = args.through_cache ? reopened : loaded;
     bool no_aa = false;
     for (int i = 1; i < argc; ++i)
         no_aa |= std::string(argv[i]) == "-noaa";
