@@ -12,6 +12,7 @@
 #include "core/progress_bar.h"
 #include "core/strings_pool.h"
 #include "platform/processes.h"
+#include "platform/program_pages.h"
 #include "platform/thread_heap.h"
 #include "platform/unicode_string.h"
 #include "platform/worker_threads.h"
@@ -203,6 +204,11 @@ Ifc_Tree::~Ifc_Tree() {
     }
     give_back_free_memory();
     give_back_heap_tops(false);
+    // The code the load and this close ran (2.5 MiB of the program's pages) stayed mapped after
+    // the model went: a next load had it resident from its read on, where a first load maps most
+    // of it only after its read's high point, and its peak stood 1.5 to 3 MiB above the first's.
+    // The pages stay in the system's file cache; the next load maps them again as it runs them.
+    if (held_entities) give_back_program_pages();
 }
 
 void Ifc_Tree::clear() {
