@@ -93,7 +93,16 @@ private:
 
 } // namespace
 
+namespace {
+
+// The models alive: a file's own tree merged into a model (add_model_file) goes while the model
+// stays, and its close is no model's.
+std::atomic<int> living_trees{0};
+
+} // namespace
+
 Ifc_Tree::Ifc_Tree() {
+    living_trees.fetch_add(1, std::memory_order_relaxed);
     nodes.grow(model_table_capacity);
 }
 
@@ -150,6 +159,7 @@ void give_back_free_memory_beside() noexcept {
 
 Ifc_Tree::~Ifc_Tree() {
     const bool held_entities = entities.count() > 1;
+    const bool last_model = living_trees.fetch_sub(1, std::memory_order_relaxed) <= 1;
     // The models of hidden files hang in no tree while they are hidden: they go with the rest.
     for (Smp_Node* n = files.first(); n != nullptr; n = n->next())
         if (Ifc_Tree_Node* root = static_cast<Ifc_File_Node*>(n)->root;
@@ -206,9 +216,11 @@ Ifc_Tree::~Ifc_Tree() {
     give_back_heap_tops(false);
     // The code the load and this close ran (2.5 MiB of the program's pages) stayed mapped after
     // the model went: a next load had it resident from its read on, where a first load maps most
-    // of it only after its read's high point, and its peak stood 1.5 to 3 MiB above the first's.
+    // of it only after its read's high point, and its peak stood 1 to 3 MiB above the first's.
     // The pages stay in the system's file cache; the next load maps them again as it runs them.
-    if (held_entities) give_back_program_pages();
+    // Not while another model lives (a file's tree merged into a model, a revision compared):
+    // its code runs on.
+    if (held_entities && last_model) give_back_program_pages();
 }
 
 void Ifc_Tree::clear() {
