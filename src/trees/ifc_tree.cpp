@@ -12,7 +12,6 @@
 #include "core/progress_bar.h"
 #include "core/strings_pool.h"
 #include "platform/processes.h"
-#include "platform/program_pages.h"
 #include "platform/thread_heap.h"
 #include "platform/unicode_string.h"
 #include "platform/worker_threads.h"
@@ -93,16 +92,7 @@ private:
 
 } // namespace
 
-namespace {
-
-// The models alive: a file's own tree merged into a model (add_model_file) goes while the model
-// stays, and its close is no model's.
-std::atomic<int> living_trees{0};
-
-} // namespace
-
 Ifc_Tree::Ifc_Tree() {
-    living_trees.fetch_add(1, std::memory_order_relaxed);
     nodes.grow(model_table_capacity);
 }
 
@@ -159,7 +149,6 @@ void give_back_free_memory_beside() noexcept {
 
 Ifc_Tree::~Ifc_Tree() {
     const bool held_entities = entities.count() > 1;
-    const bool last_model = living_trees.fetch_sub(1, std::memory_order_relaxed) <= 1;
     // The models of hidden files hang in no tree while they are hidden: they go with the rest.
     for (Smp_Node* n = files.first(); n != nullptr; n = n->next())
         if (Ifc_Tree_Node* root = static_cast<Ifc_File_Node*>(n)->root;
@@ -214,13 +203,6 @@ Ifc_Tree::~Ifc_Tree() {
     }
     give_back_free_memory();
     give_back_heap_tops(false);
-    // The code the load and this close ran (2.5 MiB of the program's pages) stayed mapped after
-    // the model went: a next load had it resident from its read on, where a first load maps most
-    // of it only after its read's high point, and its peak stood 1 to 3 MiB above the first's.
-    // The pages stay in the system's file cache; the next load maps them again as it runs them.
-    // Not while another model lives (a file's tree merged into a model, a revision compared):
-    // its code runs on.
-    if (held_entities && last_model) give_back_program_pages();
 }
 
 void Ifc_Tree::clear() {
