@@ -54,6 +54,10 @@
 // faces made and free, the object pool's blocks, the spare blocks kept (the reader's, touched, for
 // the faces and objects to come), and the item meshes' packed faces (each block once) and their
 // MiB. With --cycles, a line memory_after_close follows each cycle's.
+// With --cycles 2 or more a last line compares the second load with the first:
+// second_open_peak_growth_mb (the second load's own peak, load_peak_mb, less the first's; left out
+// without a kernel that sets the mark back), first_close_rss_mb and second_close_rss_mb (the
+// resident size after each close).
 // With --census 1 a line mesh_census follows the load's line: every mesh the products draw,
 // each once (own meshes and the item meshes mapped items place), counted with the model open:
 // meshes, faces, their distinct corners and normals (told apart by their bytes), the feature
@@ -372,7 +376,8 @@ template <typename... T> auto byte_key(const T&... parts) {
 
 // The records_held line of --hills 1 (see the head of this file), while the records are held.
 std::string records_held() {
-    std::size_t records = 0, params = 0, list_numbers = 0, nested_numbers = 0, bare_numbers = 0, bare_bytes = 0;
+    std::size_t records = 0, params = 0, list_numbers = 0, nested_numbers = 0, bare_numbers = 0,
+                bare_bytes = 0;
     // Each value once, with how many lists it lies in.
     const auto walk = [&](const auto& self, const Step_Param& p, int depth) -> void {
         ++params;
@@ -406,8 +411,8 @@ std::string records_held() {
                   "records_held records=%zu params=%zu list_numbers=%zu nested_numbers=%zu bare_numbers=%zu "
                   "params_mb=%.1f bare_numbers_mb=%.1f parameter_arena_mb=%.1f",
                   records, params, list_numbers, nested_numbers, bare_numbers,
-                  static_cast<double>(params * sizeof(Step_Param)) / mib, static_cast<double>(bare_bytes) / mib,
-                  static_cast<double>(step_parameter_bytes()) / mib);
+                  static_cast<double>(params * sizeof(Step_Param)) / mib,
+                  static_cast<double>(bare_bytes) / mib, static_cast<double>(step_parameter_bytes()) / mib);
     return line;
 }
 
@@ -566,7 +571,9 @@ Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool
         Ifc_File_Tree pending;
         pending.add(new Ifc_File_Node(file.path, UnicodeString()));
         const Load_Files_Result added = load_files(tree, pending, options, true);
-        out.result = added.loaded == 1 ? model_load_ok : added.result != model_load_ok ? added.result : model_load_failed;
+        out.result = added.loaded == 1               ? model_load_ok
+                     : added.result != model_load_ok ? added.result
+                                                     : model_load_failed;
     } else {
         out.result = load_model(tree, file, options, &report);
     }
@@ -826,6 +833,9 @@ int main(int argc, char** argv) {
     Rss_Trace rss_trace(memory);
     if (trace || memory) rss_trace.start();
     double highest_mb = 0;
+    // The first two cycles' own peaks (below 0: not known) and resident sizes after their closes.
+    double cycle_peak_mb[2] = {-1, -1};
+    double cycle_close_mb[2] = {0, 0};
     for (int cycle = 1; cycle <= loads; ++cycle) {
         highest_mb = std::max(highest_mb, peak_rss_mb());
         const double load_start_mb = rss_mb();
@@ -850,9 +860,15 @@ int main(int argc, char** argv) {
         }
         if (messages) print_ui_calls(ui);
         if (cycles > 0) {
+            const double after_close_mb = rss_mb();
+            if (cycle <= 2) {
+                cycle_peak_mb[cycle - 1] = load_peak_known ? load_peak_mb : -1;
+                cycle_close_mb[cycle - 1] = after_close_mb;
+            }
             std::printf("cycle=%d seconds=%.3f cpu_seconds=%.3f close_seconds=%.3f rss_after_close_mb=%.0f "
                         "peak_rss_mb=%.0f load_start_mb=%.1f",
-                        cycle, r.seconds, r.cpu_seconds, r.close_seconds, rss_mb(), highest_mb, load_start_mb);
+                        cycle, r.seconds, r.cpu_seconds, r.close_seconds, after_close_mb, highest_mb,
+                        load_start_mb);
             if (load_peak_known) std::printf(" load_peak_mb=%.1f", load_peak_mb);
             if (print_hills)
                 std::printf(" read_hill_mb=%.1f build_hill_mb=%.1f", r.read_hill_mb, build_hill_mb);
@@ -861,7 +877,8 @@ int main(int argc, char** argv) {
             std::printf("products=%u with_geometry=%u triangles=%llu seconds=%.3f cpu_seconds=%.3f "
                         "peak_rss_mb=%.0f rss_open_mb=%.0f rss_start_mb=%.1f peak_over_file=%.2f",
                         r.products, r.with_geometry, r.triangles, r.seconds, r.cpu_seconds, load_peak_mb,
-                        r.rss_open_mb, rss_start, (load_peak_mb - rss_start) / std::max(file_mb(argv[1]), 1e-6));
+                        r.rss_open_mb, rss_start,
+                        (load_peak_mb - rss_start) / std::max(file_mb(argv[1]), 1e-6));
             if (close) std::printf(" close_seconds=%.3f", r.close_seconds);
             if (print_hills) {
                 const double file = std::max(file_mb(argv[1]), 1e-6);
@@ -881,6 +898,12 @@ int main(int argc, char** argv) {
         if (memory && cycles > 0) std::printf("memory_after_close %s\n", memory_report().c_str());
         for (const std::string& line : r.product_lines)
             std::printf("%s\n", line.c_str());
+    }
+    if (cycles >= 2 && cancel_ms < 0) {
+        if (cycle_peak_mb[0] >= 0 && cycle_peak_mb[1] >= 0)
+            std::printf("second_open_peak_growth_mb=%.1f ", cycle_peak_mb[1] - cycle_peak_mb[0]);
+        std::printf("first_close_rss_mb=%.1f second_close_rss_mb=%.1f\n", cycle_close_mb[0],
+                    cycle_close_mb[1]);
     }
     if (then != nullptr) {
         const Load_Result r = load_once(then, entity_threads, beside);
