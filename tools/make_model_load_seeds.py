@@ -74,10 +74,223 @@ def clothoid_of_a_thousandth():
         "#440=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0440',#5,$,$,(#439),#45);\n")
 
 
+# Standalone files in metres (IFC4X3): a project, site, building and storey, then the products.
+HEAD = """ISO-10303-21;
+HEADER;
+FILE_DESCRIPTION(('{description}'),'2;1');
+FILE_NAME('s.ifc','2027-01-02T12:00:00',(''),(''),'','','');
+FILE_SCHEMA(('IFC4X3_ADD2'));
+ENDSEC;
+DATA;
+#1=IFCCARTESIANPOINT((0.,0.,0.));
+#2=IFCDIRECTION((0.,0.,1.));
+#3=IFCDIRECTION((1.,0.,0.));
+#4=IFCAXIS2PLACEMENT3D(#1,#2,#3);
+#5=IFCDIRECTION((0.,1.,0.));
+#6=IFCCARTESIANPOINT((0.,0.));
+#7=IFCDIRECTION((1.,0.));
+#8=IFCAXIS2PLACEMENT2D(#6,#7);
+#90005=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#4,$);
+#90006=IFCGEOMETRICREPRESENTATIONSUBCONTEXT('Body','Model',*,*,*,*,#90005,$,.MODEL_VIEW.,$);
+#90010=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);
+#90011=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);
+#90012=IFCUNITASSIGNMENT((#90010,#90011));
+#90020=IFCPROJECT('0nctDU2G000000]0000000',$,'P',$,$,$,$,(#90005),#90012);
+#90021=IFCLOCALPLACEMENT($,#4);
+#90022=IFCSITE('0YDlRy4W00000000000000',$,'Site',$,$,#90021,$,$,.ELEMENT.,$,$,$,$,$);
+#90023=IFCBUILDING('0JqcfQ7m00000000000000',$,'Building',$,$,#90021,$,$,.ELEMENT.,$,$,$);
+#90024=IFCBUILDINGSTOREY('04RUtu9010000000000000',$,'Storey',$,$,#90021,$,$,.ELEMENT.,0.);
+#90025=IFCRELAGGREGATES('0r1M5NCG10000000000000',$,$,$,#90020,(#90022));
+#90026=IFCRELAGGREGATES('0ceDJrEW10000000000000',$,$,$,#90022,(#90023));
+#90027=IFCRELAGGREGATES('0NF5XJHm10000000000000',$,$,$,#90023,(#90024));
+"""
+
+
+def standalone(description, body, products):
+    """A whole file of the given records, its products contained in the storey."""
+    return (HEAD.replace("{description}", description) + body +
+            "#90100=IFCRELCONTAINEDINSPATIALSTRUCTURE('0RgZOENDS0000000000000',$,$,$,(" +
+            ",".join(products) + "),#90024);\nENDSEC;\nEND-ISO-10303-21;\n")
+
+
+def product(n, name, items, kind="IFCBUILDINGELEMENTPROXY", placement="#90021"):
+    """Records n .. n+2: the body representation of the items, its shape and the product."""
+    tail = ",$,$);\n" if kind == "IFCBUILDINGELEMENTPROXY" else ",$,.SOLIDWALL.);\n"
+    return (f"#{n}=IFCSHAPEREPRESENTATION(#90006,'Body','AdvancedSweptSolid',({items}));\n"
+            f"#{n + 1}=IFCPRODUCTDEFINITIONSHAPE($,$,(#{n}));\n"
+            f"#{n + 2}={kind}('0Fz00000000000000{n:05d}',$,'{name}',$,$,{placement},#{n + 1}{tail}")
+
+
+def measure(lengths, value):
+    return ("IFCLENGTHMEASURE(" if lengths else "IFCPARAMETERVALUE(") + value + ")"
+
+
+def circle_segments(n, lengths, start, extent, radius=".5", leg="2.", sweep="IFCSWEPTDISKSOLID(#{c},.05,$,$,$)"):
+    """A composite curve of curve segments from record n: a line, a stretch of a circle of the
+    radius from `start` for `extent` (lengths along it or its parameter) and a line, swept."""
+    return (f"#{n}=IFCVECTOR(#7,1.);\n#{n + 1}=IFCLINE(#6,#{n});\n#{n + 2}=IFCCIRCLE(#8,{radius});\n"
+            f"#{n + 3}=IFCCARTESIANPOINT(({leg},0.));\n#{n + 4}=IFCAXIS2PLACEMENT2D(#{n + 3},#7);\n"
+            f"#{n + 5}=IFCCARTESIANPOINT(({leg},{radius}));\n#{n + 6}=IFCDIRECTION((0.,1.));\n"
+            f"#{n + 7}=IFCAXIS2PLACEMENT2D(#{n + 5},#{n + 6});\n"
+            f"#{n + 8}=IFCCURVESEGMENT(.CONTINUOUS.,#8,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE({leg}),#{n + 1});\n"
+            f"#{n + 9}=IFCCURVESEGMENT(.CONTINUOUS.,#{n + 4},{measure(lengths, start)},{measure(lengths, extent)},"
+            f"#{n + 2});\n"
+            f"#{n + 10}=IFCCURVESEGMENT(.CONTINUOUS.,#{n + 7},IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE({leg}),"
+            f"#{n + 1});\n"
+            f"#{n + 11}=IFCCOMPOSITECURVE((#{n + 8},#{n + 9},#{n + 10}),.F.);\n"
+            f"#{n + 12}=" + sweep.replace("{c}", str(n + 11)) + ";\n")
+
+
+def curve_segments_of_circles():
+    """Arcs of circles as IFC4X3 curve segments between two lines: by lengths from the circle's
+    start and from a quarter round, by parameters from a half round walked backwards, by lengths
+    backwards, and along an inclined-reference sweep of a circle."""
+    rows = [(True, "0.", ".785398163397448"), (True, ".785398163397448", ".785398163397448"),
+            (False, "3.14159265358979", "-1.5707963267949"), (True, "0.", "-.785398163397448"),
+            (False, "1.5707963267949", "1.5707963267949")]
+    products = []
+    body = "#99=IFCCIRCLEPROFILEDEF(.AREA.,$,$,.05);\n"
+    for k, (lengths, start, extent) in enumerate(rows):
+        n = 1000 * (k + 1)
+        sweep = "IFCSWEPTDISKSOLID(#{c},.05,$,$,$)" if k < 4 else "IFCINCLINEDREFERENCESWEPTAREASOLID(#99,$,#{c},$,$,.T.,$)"
+        body += circle_segments(n, lengths, start, extent, sweep=sweep)
+        body += product(n + 20, f"arc {k}", f"#{n + 12}")
+        products.append(f"#{n + 22}")
+    return standalone("curve segments of circles by lengths and parameters", body, products)
+
+
+def polyline_profile(n, points):
+    """Records n .. : the points, a closed polyline through them and its profile (record returned)."""
+    text, refs = "", []
+    for k, (x, y) in enumerate(points):
+        text += f"#{n + k}=IFCCARTESIANPOINT(({x!r},{y!r}));\n"
+        refs.append(f"#{n + k}")
+    m = n + len(points)
+    text += f"#{m}=IFCPOLYLINE(({','.join(refs + refs[:1])}));\n"
+    text += f"#{m + 1}=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#{m});\n"
+    return text, m + 1
+
+
+def tapered_revolution_seed(outlines, first=1000):
+    """Quarter turns about the y axis of one outline into another of a different count of points,
+    their records from `first` on (past the storey's records for outlines of many points)."""
+    body = "#9=IFCAXIS1PLACEMENT(#1,#5);\n"
+    products = []
+    n = first
+    for k, (start, end) in enumerate(outlines):
+        a, pa = polyline_profile(n, start)
+        b, pb = polyline_profile(pa + 1, end)
+        body += a + b + f"#{pb + 1}=IFCREVOLVEDAREASOLIDTAPERED(#{pa},#4,#9,1.5707963267949,#{pb});\n"
+        body += product(pb + 2, f"tapered {k}", f"#{pb + 1}")
+        products.append(f"#{pb + 4}")
+        n = (pb + 1000) // 1000 * 1000
+    return body, products
+
+
+def tapered_revolutions_of_other_counts():
+    """A rectangle into itself with its sides' middles from another corner (4 against 8 points), a
+    triangle into a pentagon, and a square into a circle's 16 points."""
+    import math
+    rectangle = [(2., 0.), (3., 0.), (3., .5), (2., .5)]
+    middles = [(3., .5), (2.5, .5), (2., .5), (2., .25), (2., 0.), (2.5, 0.), (3., 0.), (3., .25)]
+    triangle = [(2., 0.), (3., 0.), (2.5, 1.)]
+    pentagon = [(round(2.5 + .5 * math.cos(2 * math.pi * k / 5), 6), round(.5 + .5 * math.sin(2 * math.pi * k / 5), 6))
+                for k in range(5)]
+    circle = [(round(2.5 + .25 * math.cos(2 * math.pi * k / 16), 6), round(.25 + .25 * math.sin(2 * math.pi * k / 16), 6))
+              for k in range(16)]
+    body, products = tapered_revolution_seed([(rectangle, middles), (triangle, pentagon), (rectangle, circle)])
+    body += "#9001=IFCCIRCLEPROFILEDEF(.AREA.,$,#90,.25);\n#90=IFCAXIS2PLACEMENT2D(#91,#7);\n" \
+            "#91=IFCCARTESIANPOINT((2.5,.25));\n#9002=IFCELLIPSEPROFILEDEF(.AREA.,$,#90,.5,.25);\n" \
+            "#9003=IFCREVOLVEDAREASOLIDTAPERED(#9001,#4,#9,-1.5707963267949,#9002);\n"
+    body += product(9004, "circle into ellipse", "#9003")
+    products.append("#9006")
+    return standalone("tapered revolutions of outlines of different point counts", body, products)
+
+
+def wall_cut_by_turned_doors(count=70, angle=0.7, out=0.):
+    """Walls 85 long, 0.25 thick, 3 high, turned `angle` about the vertical, here and `out` along x
+    and y, each voided by one opening of `count` doors flush with the floor and the front face
+    (0.9 wide, 2.1 high, from the front face to a quarter past the back one, 1.2 apart)."""
+    import math
+    c, s = repr(round(math.cos(angle), 15)), repr(round(math.sin(angle), 15))
+    body = (f"#90=IFCDIRECTION(({c},{s},0.));\n#91=IFCCARTESIANPOINT((42.5,.125));\n"
+            "#92=IFCAXIS2PLACEMENT2D(#91,#7);\n#93=IFCRECTANGLEPROFILEDEF(.AREA.,$,#92,85.,.25);\n"
+            "#94=IFCEXTRUDEDAREASOLID(#93,#4,#2,3.);\n#95=IFCCARTESIANPOINT((.45,.25));\n"
+            "#96=IFCAXIS2PLACEMENT2D(#95,#7);\n#97=IFCRECTANGLEPROFILEDEF(.AREA.,$,#96,.9,.5);\n")
+    items = []
+    for k in range(count):
+        n = 100 + 3 * k
+        body += (f"#{n}=IFCCARTESIANPOINT(({0.5 + 1.2 * k:.1f},0.,0.));\n#{n + 1}=IFCAXIS2PLACEMENT3D(#{n},$,$);\n"
+                 f"#{n + 2}=IFCEXTRUDEDAREASOLID(#97,#{n + 1},#2,2.1);\n")
+        items.append(f"#{n + 2}")
+    body += (f"#600=IFCSHAPEREPRESENTATION(#90006,'Body','SweptSolid',({','.join(items)}));\n"
+             "#601=IFCPRODUCTDEFINITIONSHAPE($,$,(#600));\n")
+    products = []
+    for k, at in enumerate(["0.", repr(out)]):
+        n = 700 + 20 * k
+        body += (f"#{n}=IFCCARTESIANPOINT(({at},{at},0.));\n#{n + 1}=IFCAXIS2PLACEMENT3D(#{n},#2,#90);\n"
+                 f"#{n + 2}=IFCLOCALPLACEMENT(#90021,#{n + 1});\n")
+        body += product(n + 3, f"wall {k}", "#94", "IFCWALL", f"#{n + 2}")
+        body += (f"#{n + 6}=IFCLOCALPLACEMENT(#{n + 2},#4);\n"
+                 f"#{n + 7}=IFCOPENINGELEMENT('0Op00000000000000{n:05d}',$,'doors',$,$,#{n + 6},#601,$,.OPENING.);\n"
+                 f"#{n + 8}=IFCRELVOIDSELEMENT('0Rv00000000000000{n:05d}',$,$,$,#{n + 5},#{n + 7});\n")
+        products.append(f"#{n + 5}")
+    return standalone(f"walls turned {angle} rad cut by {count} flush doors", body, products)
+
+
+def hostile_variants():
+    """Hand-written hostile variants of the curve segments and tapered revolutions, by file name:
+    extents of 1E300 and past the reals, radii of 0 and 1E-300, extents of many turns, end outlines
+    of one point and of 100,000."""
+    files = {}
+    for name, lengths, start, extent, radius in [
+            ("segment_length_1e300", True, "0.", "1.E300", ".5"),
+            ("segment_parameter_1e300", False, "0.", "1.E300", ".5"),
+            ("segment_start_1e300", True, "1.E300", "1.", ".5"),
+            ("segment_length_past_the_reals", True, "0.", "1.E400", ".5"),
+            ("segment_length_minus_past_the_reals", False, "-1.E400", "1.E400", ".5"),
+            ("segment_length_nan", True, "0.", "NaN", ".5"),
+            ("circle_radius_0", True, "0.", ".785398163397448", "0."),
+            ("circle_radius_1e-300", True, "0.", ".785398163397448", "1.E-300"),
+            ("circle_radius_1e-300_parameters", False, "0.", "1.5707963267949", "1.E-300"),
+            ("segment_parameter_1000_turns", False, "0.", "6283.18530717958", ".5"),
+            ("segment_parameter_1e9_turns", False, "0.", "6.28318530717958E9", ".5"),
+            ("segment_parameter_1e9_turns_backwards", False, "1.E3", "-6.28318530717958E9", ".5")]:
+        body = "#99=IFCCIRCLEPROFILEDEF(.AREA.,$,$,.05);\n" + circle_segments(1000, lengths, start, extent, radius)
+        body += circle_segments(2000, lengths, start, extent, radius,
+                                sweep="IFCINCLINEDREFERENCESWEPTAREASOLID(#99,$,#{c},$,$,.T.,$)")
+        body += product(1020, "disk", "#1012") + product(2020, "inclined", "#2012")
+        files[name + ".ifc"] = standalone(name, body, ["#1022", "#2022"])
+    import math
+    rectangle = [(2., 0.), (3., 0.), (3., .5), (2., .5)]
+    many = [(round(2.5 + .25 * math.cos(2 * math.pi * k / 100000), 9),
+             round(.25 + .25 * math.sin(2 * math.pi * k / 100000), 9)) for k in range(100000)]
+    for name, second in [("tapered_end_outline_of_1_point", [(2.5, .25)]),
+                         ("tapered_end_outline_of_2_points", [(2.5, .25), (2.6, .25)]),
+                         ("tapered_end_outline_of_100000_points", many),
+                         ("tapered_end_outline_of_100000_equal_points", [(2.5, .25)] * 100000)]:
+        body, products = tapered_revolution_seed([(rectangle, second), (second, rectangle)], 100000)
+        files[name + ".ifc"] = standalone(name, body, products)
+    return files
+
+
+# The hostile variants kept as seeds (the others load as these do, or are too long for the target).
+HOSTILE_SEEDS = ["segment_length_1e300.ifc", "segment_parameter_1e9_turns_backwards.ifc", "circle_radius_0.ifc",
+                 "circle_radius_1e-300_parameters.ifc", "tapered_end_outline_of_1_point.ifc"]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--out", default=str(ROOT / "tests/trees/corpus/model_load"))
-    out = pathlib.Path(parser.parse_args().out)
+    parser.add_argument("--hostile", help="write the hostile variants into this folder instead")
+    args = parser.parse_args()
+    if args.hostile:
+        folder = pathlib.Path(args.hostile)
+        folder.mkdir(parents=True, exist_ok=True)
+        for name, text in hostile_variants().items():
+            (folder / name).write_text(text)
+        return
+    out = pathlib.Path(args.out)
     out.mkdir(parents=True, exist_ok=True)
     base = (ROOT / "samples/small_building.ifc").read_text()
     end = base.rindex("ENDSEC;")
@@ -87,6 +300,14 @@ def main():
     variants["clothoid_of_a_thousandth.ifc"] = clothoid_of_a_thousandth()
     for name in sorted(variants):
         (out / name).write_text(base[:end] + variants[name] + base[end:])
+    (out / "curve_segments_of_circles_forwards_and_backwards.ifc").write_text(curve_segments_of_circles())
+    (out / "tapered_revolutions_of_outlines_of_other_point_counts.ifc").write_text(
+        tapered_revolutions_of_other_counts())
+    (out / "walls_turned_0_7_rad_cut_by_24_flush_doors.ifc").write_text(
+        wall_cut_by_turned_doors(count=24, out=1e5))
+    hostile = hostile_variants()
+    for name in HOSTILE_SEEDS:
+        (out / ("hostile_" + name)).write_text(hostile[name])
     project = base.index("#30=IFCPROJECT")
     (out / "no_project.ifc").write_text(base[:project] + base[base.index("\n", project) + 1:])
 
