@@ -339,7 +339,8 @@ BOOST_AUTO_TEST_CASE(cant_stretches_of_a_segmented_reference_curve_keep_through_
     const auto found = std::search(whole.begin(), whole.end(), std::begin(marker), std::end(marker));
     BOOST_REQUIRE(found != whole.end());
     BOOST_REQUIRE(whole.size() >= sizeof(double));
-    for (const std::size_t at : {static_cast<std::size_t>(found - whole.begin()), whole.size() - sizeof(double)})
+    for (const std::size_t at :
+         {static_cast<std::size_t>(found - whole.begin()), whole.size() - sizeof(double)})
         for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
             std::vector<uint8_t> bytes = whole;
             std::memcpy(bytes.data() + at, &bad, sizeof bad);
@@ -581,6 +582,114 @@ BOOST_AUTO_TEST_CASE(a_lateral_offset_on_a_grade_keeps_its_length) {
     BOOST_REQUIRE(placement != nullptr);
     const OpenGL::Vector3d p = placed_origin(*placement);
     BOOST_TEST(near(p, 50, 3, 10 + 0.06 * 50 + 1, 1e-6), p.x << ", " << p.y << ", " << p.z);
+}
+
+// An alignment written with its curve segments' starts and extents as lengths, and again as
+// parameter values (a line's its length, a circle's its angle): a straight of 100 m, a left arc of
+// 200 m radius for 100 m (0.5) and a straight; in height a grade of 2 % for 100 m, a crest of
+// 2,000 m radius for 100 m (-0.05, a crest runs clockwise) and a grade of 2 % again from 14 m.
+// Placements along it lie at the same points, at the same heights. The crest's extent as a
+// parameter was read as 0.05 m of the horizontal: its heights came from the grade after it, up
+// to 2 m high.
+namespace {
+
+std::string alignment_by(bool parameters) {
+    const auto measure = [parameters](double length, double parameter) {
+        return parameters ? "IFCPARAMETERVALUE(" + real17(parameter) + ")"
+                          : "IFCLENGTHMEASURE(" + real17(length) + ")";
+    };
+    const double t = std::atan(0.02);
+    const std::string grade = "(" + real17(std::cos(t)) + "," + real17(std::sin(t)) + ")";
+    std::string records =
+        "#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCDIRECTION((1.,0.));\n#3=IFCAXIS2PLACEMENT2D(#1,#2);\n"
+        "#4=IFCVECTOR(#2,1.);\n#5=IFCLINE(#1,#4);\n#6=IFCCIRCLE(#3,200.);\n#7=IFCCIRCLE(#3,2000.);\n"
+        "#10=IFCCURVESEGMENT(.CONTINUOUS.,#3," +
+        measure(0, 0) + "," + measure(100, 100) +
+        ",#5);\n"
+        "#11=IFCCARTESIANPOINT((100.,0.));\n#12=IFCAXIS2PLACEMENT2D(#11,#2);\n"
+        "#13=IFCCURVESEGMENT(.CONTINUOUS.,#12," +
+        measure(0, 0) + "," + measure(100, 0.5) +
+        ",#6);\n"
+        "#14=IFCCARTESIANPOINT((" +
+        real17(100 + 200 * std::sin(0.5)) + "," + real17(200 - 200 * std::cos(0.5)) +
+        "));\n#15=IFCDIRECTION((" + real17(std::cos(0.5)) + "," + real17(std::sin(0.5)) +
+        "));\n#16=IFCAXIS2PLACEMENT2D(#14,#15);\n"
+        "#17=IFCCURVESEGMENT(.CONTINUOUS.,#16," +
+        measure(0, 0) + "," + measure(100, 100) +
+        ",#5);\n#18=IFCCOMPOSITECURVE((#10,#13,#17),.F.);\n"
+        "#20=IFCDIRECTION(" +
+        grade +
+        ");\n#21=IFCCARTESIANPOINT((0.,10.));\n#22=IFCAXIS2PLACEMENT2D(#21,#20);\n"
+        "#23=IFCCURVESEGMENT(.CONTINUOUS.,#22," +
+        measure(0, 0) + "," + measure(100, 100) +
+        ",#5);\n"
+        "#24=IFCCARTESIANPOINT((100.,12.));\n#25=IFCAXIS2PLACEMENT2D(#24,#20);\n"
+        "#26=IFCCURVESEGMENT(.CONTINUOUS.,#25," +
+        measure(0, 0) + "," + measure(-100, -0.05) +
+        ",#7);\n"
+        "#27=IFCCARTESIANPOINT((200.,14.));\n#28=IFCAXIS2PLACEMENT2D(#27,#20);\n"
+        "#29=IFCCURVESEGMENT(.CONTINUOUS.,#28," +
+        measure(0, 0) + "," + measure(100, 100) + ",#5);\n#30=IFCGRADIENTCURVE((#23,#26,#29),.F.,#18,$);\n";
+    return records;
+}
+
+// Distances along the alignment, each placed by #(100 + 3k + 2).
+const double alignment_distances[] = {50, 120, 150, 190, 250};
+
+std::string placements_along() {
+    std::string records;
+    for (std::size_t k = 0; k < std::size(alignment_distances); ++k) {
+        const std::string n = std::to_string(100 + 3 * k);
+        const std::string m = std::to_string(101 + 3 * k), l = std::to_string(102 + 3 * k);
+        records += "#" + n + "=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(" +
+                   real17(alignment_distances[k]) + "),$,$,$,#30);\n#" + m + "=IFCAXIS2PLACEMENTLINEAR(#" +
+                   n + ",$,$);\n#" + l + "=IFCLINEARPLACEMENT($,#" + m + ",$);\n";
+    }
+    return records;
+}
+
+// The alignment's point at distance d: along the straight, round the arc about (100, 200), along
+// the straight after it; its height on the grades and on the crest about a centre 2,000 m to the
+// right of its start.
+OpenGL::Vector3d alignment_point(double d) {
+    OpenGL::Vector3d p(d, 0, 0);
+    if (d > 100 && d <= 200) {
+        const double a = (d - 100) / 200;
+        p = OpenGL::Vector3d(100 + 200 * std::sin(a), 200 - 200 * std::cos(a), 0);
+    } else if (d > 200) {
+        p = OpenGL::Vector3d(100 + 200 * std::sin(0.5) + (d - 200) * std::cos(0.5),
+                             200 - 200 * std::cos(0.5) + (d - 200) * std::sin(0.5), 0);
+    }
+    const double t = std::atan(0.02);
+    if (d <= 100) {
+        p.z = 10 + 0.02 * d;
+    } else if (d <= 200) {
+        const double kx = 100 + 2000 * std::sin(t), ky = 12 - 2000 * std::cos(t);
+        p.z = ky + std::sqrt(2000.0 * 2000.0 - (d - kx) * (d - kx));
+    } else {
+        p.z = 14 + 0.02 * (d - 200);
+    }
+    return p;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_CASE(an_alignment_by_parameter_values_places_as_by_lengths) {
+    for (const bool parameters : {false, true}) {
+        Model_Fixture model;
+        BOOST_REQUIRE_EQUAL(model.load(alignment_by(parameters) + placements_along(), "IFC4X3"), 0);
+        for (std::size_t k = 0; k < std::size(alignment_distances); ++k) {
+            const double d = alignment_distances[k];
+            auto* placement = model.get<Ifc_Linear_Placement_4x3>(static_cast<uint32_t>(102 + 3 * k));
+            BOOST_REQUIRE(placement != nullptr);
+            const OpenGL::Vector3d p = placed_origin(*placement);
+            const OpenGL::Vector3d e = alignment_point(d);
+            BOOST_TEST(near(p, e.x, e.y, e.z, 1e-6), (parameters ? "by parameters" : "by lengths")
+                                                         << " at " << d << ": " << p.x << ", " << p.y << ", "
+                                                         << p.z << " against " << e.x << ", " << e.y << ", "
+                                                         << e.z);
+        }
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

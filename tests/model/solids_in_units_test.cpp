@@ -37,6 +37,9 @@ struct Solid_Row {
     double volume;       // cubic metres
     double below;        // the faceting may cut off this fraction of the volume
     double above = 1e-9; // and add this much, where it cuts into a hole
+    // Its caps may pass over points on a straight side, which its walls keep: closed, with
+    // T-junctions.
+    bool points_on_sides = false;
 };
 
 std::ostream& operator<<(std::ostream& os, const Solid_Row& row) {
@@ -252,7 +255,25 @@ const std::string placements = "#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCDIRECTI
     "#180=IFCCARTESIANPOINT(" point ");\n#181=IFCAXIS2PLACEMENT3D(#180,#2,#3);\n"                            \
     "#191=IFCRIGHTCIRCULARCYLINDER(#181," height "," radius ");\n"
 
+// The corners of a rectangle of 1 by 2 about the origin, counter-clockwise from (-0.5, -1).
+#define RECTANGLE_CORNERS                                                                                    \
+    "#170=IFCCARTESIANPOINT((@-0.5,@-1.));\n#171=IFCCARTESIANPOINT((@0.5,@-1.));\n"                          \
+    "#172=IFCCARTESIANPOINT((@0.5,@1.));\n#173=IFCCARTESIANPOINT((@-0.5,@1.));\n"
+
 const double ball = 4.0 / 3 * pi * 0.125;
+
+// A tapered extrusion of height h from a rectangle a by b into one c by d about the same centre,
+// corner to corner: its section at the share t of the height is a rectangle of sides a + (c - a) t
+// and b + (d - b) t, whose area integrated over the height is h (ab / 3 + cd / 3 + (ad + bc) / 6).
+double tapered_rectangles(double a, double b, double c, double d, double h) {
+    return h * (a * b / 3 + c * d / 3 + (a * d + b * c) / 6);
+}
+
+// And from a circle of radius r into an ellipse of semi-axes p and q, point to point at the same
+// angles: its section an ellipse of semi-axes r + (p - r) t and r + (q - r) t.
+double circle_into_ellipse(double r, double p, double q, double h) {
+    return h * pi * (r * r / 3 + p * q / 3 + (r * q + r * p) / 6);
+}
 
 const Solid_Row solid_rows[] = {
     {"ball of two hemispheres",
@@ -323,6 +344,35 @@ const Solid_Row solid_rows[] = {
                    "#181=IFCRECTANGLEPROFILEDEF(.AREA.,$,#102,@0.5,@0.5);\n"
                    "#190=IFCEXTRUDEDAREASOLIDTAPERED(#180,#4,#2,@2.,#181);\n",
      190, 2.0 / 3 * (1 + 0.25 + 0.5), 1e-9},
+    {"tapered extrusion of a rectangle into itself written from its opposite corner",
+     PROFILE_FRAME RECTANGLE_CORNERS "#180=IFCPOLYLINE((#170,#171,#172,#173,#170));\n"
+                                     "#181=IFCPOLYLINE((#172,#173,#170,#171,#172));\n"
+                                     "#182=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#180);\n"
+                                     "#183=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#181);\n"
+                                     "#190=IFCEXTRUDEDAREASOLIDTAPERED(#182,#4,#2,@2.,#183);\n",
+     190, 2 * 2, 1e-9},
+    {"tapered extrusion of a rectangle of 8 points into a half as large one of 4",
+     PROFILE_FRAME RECTANGLE_CORNERS
+     "#174=IFCCARTESIANPOINT((0.,@-1.));\n#175=IFCCARTESIANPOINT((@0.5,0.));\n"
+     "#176=IFCCARTESIANPOINT((0.,@1.));\n#177=IFCCARTESIANPOINT((@-0.5,0.));\n"
+     "#180=IFCPOLYLINE((#171,#175,#172,#176,#173,#177,#170,#174,#171));\n"
+     "#182=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#180);\n"
+     "#183=IFCRECTANGLEPROFILEDEF(.AREA.,$,#102,@0.5,@1.);\n"
+     "#190=IFCEXTRUDEDAREASOLIDTAPERED(#182,#4,#2,@2.,#183);\n",
+     190, 2.0 / 3 * (2 + 0.5 + 1), 1e-9, 1e-9, true},
+    {"tapered extrusion of a rectangle into a square written from another corner",
+     PROFILE_FRAME "#170=IFCCARTESIANPOINT((@-0.25,@-0.25));\n#171=IFCCARTESIANPOINT((@0.25,@-0.25));\n"
+                   "#172=IFCCARTESIANPOINT((@0.25,@0.25));\n#173=IFCCARTESIANPOINT((@-0.25,@0.25));\n"
+                   "#180=IFCRECTANGLEPROFILEDEF(.AREA.,$,#102,@1.,@2.);\n"
+                   "#181=IFCPOLYLINE((#173,#170,#171,#172,#173));\n"
+                   "#183=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#181);\n"
+                   "#190=IFCEXTRUDEDAREASOLIDTAPERED(#180,#4,#2,@2.,#183);\n",
+     190, tapered_rectangles(1, 2, 0.5, 0.5, 2), 1e-9},
+    {"tapered extrusion of a circle into an ellipse",
+     PROFILE_FRAME "#180=IFCCIRCLEPROFILEDEF(.AREA.,$,#102,@0.5);\n"
+                   "#181=IFCELLIPSEPROFILEDEF(.AREA.,$,#102,@0.5,@0.25);\n"
+                   "#190=IFCEXTRUDEDAREASOLIDTAPERED(#180,#4,#2,@2.,#181);\n",
+     190, circle_into_ellipse(0.5, 0.5, 0.25, 2), 0.01, 0.01},
     {"revolved ring", PROFILE_FRAME RING_PROFILE "#190=IFCREVOLVEDAREASOLID(#162,#4,#163,360.);\n", 190,
      2 * pi * 2.5 * 0.5, 0.005},
     {"tapered revolution of a rectangle into itself",
@@ -467,7 +517,10 @@ BOOST_DATA_TEST_CASE(solid_is_closed_of_its_volume_and_alike_in_every_unit, bdat
         item->build_mesh();
         OpenGL::Solid& mesh = item->mesh();
         const auto triangles = triangles_in_metres(mesh, metre);
-        BOOST_TEST(closed_in_metres(triangles), "metre = " << metre << " file units");
+        if (row.points_on_sides)
+            BOOST_TEST(solid_checks::is_closed(mesh), "metre = " << metre << " file units");
+        else
+            BOOST_TEST(closed_in_metres(triangles), "metre = " << metre << " file units");
         const double volume = mesh_volume(mesh) / (metre * metre * metre);
         BOOST_TEST(volume <= row.volume * (1 + row.above), "metre = " << metre << " file units: " << volume);
         BOOST_TEST(volume >= row.volume * (1 - row.below), "metre = " << metre << " file units: " << volume);

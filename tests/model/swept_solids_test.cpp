@@ -834,12 +834,20 @@ BOOST_AUTO_TEST_CASE(a_derived_composite_inside_a_composite_gives_no_parts_of_it
     BOOST_TEST(near(volume_of(twice.mesh()), 12.0));
 }
 
-BOOST_AUTO_TEST_CASE(tapered_profiles_of_different_point_counts_build_nothing) {
+// A rectangle into a circle, outlines of other point counts, is paired at the same shares of their
+// lengths (it built nothing); an extrusion without an end profile still builds nothing.
+BOOST_AUTO_TEST_CASE(tapered_profiles_of_different_point_counts_are_paired) {
     Model_Fixture model;
     BOOST_TEST_REQUIRE(model.load(rectangle + "#6=IFCCIRCLEPROFILEDEF(.AREA.,$,#3,1.);\n"
                                               "#7=IFCEXTRUDEDAREASOLIDTAPERED(#4,$,#2,3.,#6);\n"
                                               "#8=IFCEXTRUDEDAREASOLIDTAPERED(#4,$,#2,3.,$);\n") == 0);
-    BOOST_TEST(built<Ifc_Extruded_Area_Solid_Tapered>(model, 7).mesh().face_count == 0u);
+    auto& paired = built<Ifc_Extruded_Area_Solid_Tapered>(model, 7);
+    BOOST_TEST_REQUIRE(paired.mesh().face_count > 0u);
+    BOOST_TEST(is_closed(paired.mesh()));
+    // Between the prism of the rectangle and that of the circle.
+    const double volume = volume_of(paired.mesh());
+    BOOST_TEST(volume > 3 * 2.0);
+    BOOST_TEST(volume < 3 * pi);
     BOOST_TEST(built<Ifc_Extruded_Area_Solid_Tapered>(model, 8).mesh().face_count == 0u);
 }
 

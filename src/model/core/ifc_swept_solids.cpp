@@ -535,166 +535,7 @@ void Ifc_Extruded_Area_Solid::build_mesh() {
 
 // ---------------------------------------------------------------- tapered extrusion
 
-Ifc_Extruded_Area_Solid_Tapered::Ifc_Extruded_Area_Solid_Tapered(const Step_Entity& record)
-    : Ifc_Extruded_Area_Solid(record) {
-    EndSweptArea = referenced_as<Ifc_Profile_Def>(record, 4);
-}
-
-void Ifc_Extruded_Area_Solid_Tapered::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
-    if (visited) return;
-    renumber_entity(EndSweptArea, target, source);
-    Ifc_Extruded_Area_Solid::renumber(target, source);
-}
-
-void Ifc_Extruded_Area_Solid_Tapered::add_quantities(Geometry_Quantities& quantities) {
-    Ifc_Geometric_Representation_Item::add_quantities(quantities);
-    quantities.item_height = std::fabs(unit_or_x(ExtrudedDirection).z * Depth);
-}
-
-void Ifc_Extruded_Area_Solid_Tapered::build_mesh() {
-    if (mesh().face_count > 0 || SweptArea == nullptr || EndSweptArea == nullptr) return;
-    const Vector3d v = extrusion_vector();
-    if (v.length() == 0 || !std::isfinite(v.length())) return;
-    const bool up = v.z > 0;
-    EndSweptArea->build_outline();
-    SweptArea->build_outline();
-    if (EndSweptArea->outer_point_count() != SweptArea->outer_point_count() ||
-        EndSweptArea->sub_profile_count() != SweptArea->sub_profile_count())
-        return;
-    const int parts = SweptArea->sub_profile_count();
-    for (int i = 0; i < parts; ++i) {
-        Ifc_Profile_Def* start_part = SweptArea->sub_profile(i);
-        Ifc_Profile_Def* end_part = EndSweptArea->sub_profile(i);
-        if (start_part == nullptr || end_part == nullptr) continue;
-        std::unique_ptr<OpenGL::Solid> temp;
-        OpenGL::Solid& work = working_mesh(mesh(), parts, temp);
-        Outline end_outer, start_outer;
-        collect_closed_outline(*end_part, end_outer);
-        collect_closed_outline(*start_part, start_outer);
-        if (!encloses_area(end_outer) || !encloses_area(start_outer)) continue;
-        const std::vector<Outline> end_holes = collect_holes(*end_part);
-        // As an extrusion's: the faces of both outlines' points.
-        std::size_t points = end_outer.count() + start_outer.count();
-        for (const Outline& hole : end_holes)
-            points += hole.count();
-        check_swept_faces(swept_kind_tapered_extrusion, points, 2);
-        add_cap(work, end_outer, end_holes, up, v.z < 0);
-        translate_mesh(work, v);
-        const std::vector<Outline> start_holes = collect_holes(*start_part);
-        add_cap(work, start_outer, start_holes, v.z < 0, up);
-        // Walls join point j of the start outline to point j of the end outline,
-        // so outlines of different lengths leave the mesh open instead of twisted.
-        const OpenGL::Degenerate_Bound walls = degenerate_bound_of(start_outer, end_outer, v);
-        if (start_outer.count() == end_outer.count() && start_outer.count() > 1)
-            add_walls(work, start_outer, end_outer, v, up, walls);
-        if (start_holes.size() == end_holes.size())
-            for (std::size_t k = 0; k < start_holes.size(); ++k)
-                if (start_holes[k].count() == end_holes[k].count())
-                    add_walls(work, start_holes[k], end_holes[k], v, !(v.z >= 0), walls);
-        merge_working_mesh(mesh(), work);
-    }
-    finish_swept_mesh(mesh(), Position);
-}
-
-// ---------------------------------------------------------------- revolution
-
-Ifc_Revolved_Area_Solid::Ifc_Revolved_Area_Solid(const Step_Entity& record) : Ifc_Swept_Area_Solid(record) {
-    Axis = referenced_as<Ifc_Axis1_Placement>(record, 2);
-    Angle = record.get_real(3);
-    type_code = geometric_item_kind;
-}
-
-void Ifc_Revolved_Area_Solid::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
-    if (visited) return;
-    renumber_entity(Axis, target, source);
-    Ifc_Swept_Area_Solid::renumber(target, source);
-}
-
-void Ifc_Revolved_Area_Solid::add_quantities(Geometry_Quantities& quantities) {
-    Ifc_Geometric_Representation_Item::add_quantities(quantities);
-    add_profile_quantities(SweptArea, quantities);
-}
-
-int Ifc_Revolved_Area_Solid::segment_count(double angle_degrees, int step_degrees) {
-    double n = std::fabs(std::trunc(angle_degrees / step_degrees));
-    // The remainder is taken against the count, not the step; a count of 0 gives
-    // NaN and so one segment, which is what an angle below the step needs.
-    const double rest = std::fmod(std::fabs(angle_degrees), n);
-    if (rest != 0 || std::isnan(rest)) n += 1;
-    const double count = std::trunc(n);
-    if (!(count >= 1)) return 1;
-    // An absurd angle must not turn into millions of rings.
-    return count > 36000 ? 36000 : static_cast<int>(count);
-}
-
 namespace {
-
-// An angle this close to a full turn leaves a gap of under 2e-8 of the radius: a full turn.
-constexpr double full_turn_tolerance_degrees = 1e-6;
-
-struct Revolution {
-    Vector3d centre{0, 0, 0};
-    Vector3d direction{0, 0, 1};
-
-    OpenGL::Matrix at(double degrees) const {
-        OpenGL::Matrix r;
-        r.translate(centre.x, centre.y, centre.z);
-        r.rotate_degrees_axis(degrees, direction);
-        r.translate(-centre.x, -centre.y, -centre.z);
-        return r;
-    }
-};
-
-Outline transformed(const Outline& list, const OpenGL::Matrix& m) {
-    Outline out;
-    for (const Vector3d& p : list)
-        out.add(m.transformed_point(p));
-    return out;
-}
-
-// Rings of one outline list and the walls between them (degenerate by bound); true when
-// the sweep took a point below the profile plane. Ring k lies between the list and the
-// end list (the list itself, untapered) by k / count. A full turn ends on its first ring
-// itself, not on the first ring turned by 360 degrees, which lies off it by the last bits.
-bool revolve_list(OpenGL::Solid& work, const Outline& list, const Outline& end_list, const Revolution& rev,
-                  double a, int count, const OpenGL::Degenerate_Bound& bound) {
-    const double s = a / count;
-    const bool full_turn = std::fabs(a) == 360.0 && &end_list == &list;
-    bool goes_below = false;
-    Outline first, previous;
-    double t = 0;
-    for (int k = 0; k <= count; ++k) {
-        Outline ring;
-        if (full_turn && k == count) {
-            for (const Vector3d& p : first)
-                ring.add(p);
-        } else if (&end_list == &list || k == 0) {
-            ring = transformed(list, rev.at(t));
-        } else {
-            const double f = static_cast<double>(k) / count;
-            Outline between;
-            for (uint32_t j = 0; j < list.count(); ++j)
-                between.add(list[j] + Vector3d::scaled(end_list[j] - list[j], f));
-            ring = transformed(between, rev.at(t));
-        }
-        if (k == 0 && full_turn)
-            for (const Vector3d& p : ring)
-                first.add(p);
-        for (const Vector3d& p : ring)
-            if (p.z < 0) goes_below = true;
-        if (t != 0 && t < a)
-            for (uint32_t j = 0; j + 1 < ring.count(); ++j)
-                add_edge(work, ring[j], ring[j + 1]);
-        if (!previous.empty())
-            for (uint32_t j = 0; j + 1 < ring.count(); ++j) {
-                work.add_quad(previous[j], previous[j + 1], ring[j + 1], ring[j], bound);
-                add_edge(work, previous[j], ring[j]);
-            }
-        previous = std::move(ring);
-        t += s;
-    }
-    return goes_below;
-}
 
 // Where a point of an outline lies within the outline's box, each coordinate from -0.5 to 0.5 of
 // the box's side (a side of no length stays as it is): outlines of other sizes, a rectangle and a
@@ -806,6 +647,176 @@ bool paired_outlines(const Outline& from, const Outline& to, Outline& from_out, 
     from_out.add(from_out[0]);
     to_out.add(to_out[0]);
     return true;
+}
+
+} // namespace
+
+Ifc_Extruded_Area_Solid_Tapered::Ifc_Extruded_Area_Solid_Tapered(const Step_Entity& record)
+    : Ifc_Extruded_Area_Solid(record) {
+    EndSweptArea = referenced_as<Ifc_Profile_Def>(record, 4);
+}
+
+void Ifc_Extruded_Area_Solid_Tapered::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(EndSweptArea, target, source);
+    Ifc_Extruded_Area_Solid::renumber(target, source);
+}
+
+void Ifc_Extruded_Area_Solid_Tapered::add_quantities(Geometry_Quantities& quantities) {
+    Ifc_Geometric_Representation_Item::add_quantities(quantities);
+    quantities.item_height = std::fabs(unit_or_x(ExtrudedDirection).z * Depth);
+}
+
+// The outlines of the two profiles are paired point for point (paired_outlines), as a tapered
+// revolution's: outlines of other point counts built nothing, and outlines starting at other
+// corners twisted (a rectangle into itself written from its opposite corner narrowed to a line
+// halfway up). Each cap is its own outline. Profiles of other numbers of parts build nothing; a
+// hole that cannot be paired (other numbers of holes, a hole of no length) has no walls.
+void Ifc_Extruded_Area_Solid_Tapered::build_mesh() {
+    if (mesh().face_count > 0 || SweptArea == nullptr || EndSweptArea == nullptr) return;
+    const Vector3d v = extrusion_vector();
+    if (v.length() == 0 || !std::isfinite(v.length())) return;
+    const bool up = v.z > 0;
+    EndSweptArea->build_outline();
+    SweptArea->build_outline();
+    if (EndSweptArea->sub_profile_count() != SweptArea->sub_profile_count()) return;
+    const int parts = SweptArea->sub_profile_count();
+    for (int i = 0; i < parts; ++i) {
+        Ifc_Profile_Def* start_part = SweptArea->sub_profile(i);
+        Ifc_Profile_Def* end_part = EndSweptArea->sub_profile(i);
+        if (start_part == nullptr || end_part == nullptr) continue;
+        Outline end_outer, start_outer;
+        collect_closed_outline(*end_part, end_outer);
+        collect_closed_outline(*start_part, start_outer);
+        if (!encloses_area(end_outer) || !encloses_area(start_outer)) continue;
+        Outline start_walls, end_walls;
+        if (!paired_outlines(start_outer, end_outer, start_walls, end_walls)) continue;
+        std::unique_ptr<OpenGL::Solid> temp;
+        OpenGL::Solid& work = working_mesh(mesh(), parts, temp);
+        const std::vector<Outline> end_holes = collect_holes(*end_part);
+        const std::vector<Outline> start_holes = collect_holes(*start_part);
+        std::vector<std::pair<Outline, Outline>> hole_walls;
+        if (start_holes.size() == end_holes.size())
+            for (std::size_t k = 0; k < start_holes.size(); ++k) {
+                Outline from, to;
+                if (paired_outlines(start_holes[k], end_holes[k], from, to))
+                    hole_walls.emplace_back(std::move(from), std::move(to));
+            }
+        // As an extrusion's: the faces of both outlines' points (the walls' as paired).
+        std::size_t points = start_walls.count() + end_walls.count();
+        for (const Outline& hole : end_holes)
+            points += hole.count();
+        check_swept_faces(swept_kind_tapered_extrusion, points, 2);
+        add_cap(work, end_outer, end_holes, up, v.z < 0);
+        translate_mesh(work, v);
+        add_cap(work, start_outer, start_holes, v.z < 0, up);
+        const OpenGL::Degenerate_Bound walls = degenerate_bound_of(start_outer, end_outer, v);
+        add_walls(work, start_walls, end_walls, v, up, walls);
+        for (const auto& [from, to] : hole_walls)
+            add_walls(work, from, to, v, !(v.z >= 0), walls);
+        merge_working_mesh(mesh(), work);
+    }
+    finish_swept_mesh(mesh(), Position);
+}
+
+// ---------------------------------------------------------------- revolution
+
+Ifc_Revolved_Area_Solid::Ifc_Revolved_Area_Solid(const Step_Entity& record) : Ifc_Swept_Area_Solid(record) {
+    Axis = referenced_as<Ifc_Axis1_Placement>(record, 2);
+    Angle = record.get_real(3);
+    type_code = geometric_item_kind;
+}
+
+void Ifc_Revolved_Area_Solid::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(Axis, target, source);
+    Ifc_Swept_Area_Solid::renumber(target, source);
+}
+
+void Ifc_Revolved_Area_Solid::add_quantities(Geometry_Quantities& quantities) {
+    Ifc_Geometric_Representation_Item::add_quantities(quantities);
+    add_profile_quantities(SweptArea, quantities);
+}
+
+int Ifc_Revolved_Area_Solid::segment_count(double angle_degrees, int step_degrees) {
+    double n = std::fabs(std::trunc(angle_degrees / step_degrees));
+    // The remainder is taken against the count, not the step; a count of 0 gives
+    // NaN and so one segment, which is what an angle below the step needs.
+    const double rest = std::fmod(std::fabs(angle_degrees), n);
+    if (rest != 0 || std::isnan(rest)) n += 1;
+    const double count = std::trunc(n);
+    if (!(count >= 1)) return 1;
+    // An absurd angle must not turn into millions of rings.
+    return count > 36000 ? 36000 : static_cast<int>(count);
+}
+
+namespace {
+
+// An angle this close to a full turn leaves a gap of under 2e-8 of the radius: a full turn.
+constexpr double full_turn_tolerance_degrees = 1e-6;
+
+struct Revolution {
+    Vector3d centre{0, 0, 0};
+    Vector3d direction{0, 0, 1};
+
+    OpenGL::Matrix at(double degrees) const {
+        OpenGL::Matrix r;
+        r.translate(centre.x, centre.y, centre.z);
+        r.rotate_degrees_axis(degrees, direction);
+        r.translate(-centre.x, -centre.y, -centre.z);
+        return r;
+    }
+};
+
+Outline transformed(const Outline& list, const OpenGL::Matrix& m) {
+    Outline out;
+    for (const Vector3d& p : list)
+        out.add(m.transformed_point(p));
+    return out;
+}
+
+// Rings of one outline list and the walls between them (degenerate by bound); true when
+// the sweep took a point below the profile plane. Ring k lies between the list and the
+// end list (the list itself, untapered) by k / count. A full turn ends on its first ring
+// itself, not on the first ring turned by 360 degrees, which lies off it by the last bits.
+bool revolve_list(OpenGL::Solid& work, const Outline& list, const Outline& end_list, const Revolution& rev,
+                  double a, int count, const OpenGL::Degenerate_Bound& bound) {
+    const double s = a / count;
+    const bool full_turn = std::fabs(a) == 360.0 && &end_list == &list;
+    bool goes_below = false;
+    Outline first, previous;
+    double t = 0;
+    for (int k = 0; k <= count; ++k) {
+        Outline ring;
+        if (full_turn && k == count) {
+            for (const Vector3d& p : first)
+                ring.add(p);
+        } else if (&end_list == &list || k == 0) {
+            ring = transformed(list, rev.at(t));
+        } else {
+            const double f = static_cast<double>(k) / count;
+            Outline between;
+            for (uint32_t j = 0; j < list.count(); ++j)
+                between.add(list[j] + Vector3d::scaled(end_list[j] - list[j], f));
+            ring = transformed(between, rev.at(t));
+        }
+        if (k == 0 && full_turn)
+            for (const Vector3d& p : ring)
+                first.add(p);
+        for (const Vector3d& p : ring)
+            if (p.z < 0) goes_below = true;
+        if (t != 0 && t < a)
+            for (uint32_t j = 0; j + 1 < ring.count(); ++j)
+                add_edge(work, ring[j], ring[j + 1]);
+        if (!previous.empty())
+            for (uint32_t j = 0; j + 1 < ring.count(); ++j) {
+                work.add_quad(previous[j], previous[j + 1], ring[j + 1], ring[j], bound);
+                add_edge(work, previous[j], ring[j]);
+            }
+        previous = std::move(ring);
+        t += s;
+    }
+    return goes_below;
 }
 
 // The outer outline and the holes of a part, closed and counter-clockwise; empty when the

@@ -57,6 +57,10 @@ public:
     double Depth = 0;
 };
 
+// An extrusion whose profile turns into another, EndSweptArea, at its far end: the walls join the
+// two outlines paired from matching starts (and, for outlines of other counts, at the same shares
+// of their lengths), as a tapered revolution's rings do; profiles of other numbers of parts build
+// nothing.
 class Ifc_Extruded_Area_Solid_Tapered : public Ifc_Extruded_Area_Solid {
 public:
     Ifc_Extruded_Area_Solid_Tapered() = default;

@@ -914,7 +914,9 @@ const Ifc_Composite_Curve::Segment_Lookup& Ifc_Composite_Curve::segment_lookup()
             // The sums the walk forms, in its order, so that a search meets the same bounds.
             const double g = c + segment->stretch_length();
             if (!std::isfinite(g)) return;
-            const double h = segment->location().x + std::fabs(segment->SegmentLength.value);
+            // A vertical segment's end along the horizontal, its stretch's length from its start
+            // (a circle's SegmentLength as a parameter is an angle, once read as metres).
+            const double h = segment->location().x + segment->stretch_length();
             if (!std::isfinite(h) || (!lookup.horizontal_ends.empty() && h < lookup.horizontal_ends.back()))
                 growing = false;
             lookup.segments.push_back(segment);

@@ -52,8 +52,9 @@ bool Ifc_Gradient_Curve::height_at_distance(double x, OpenGL::Vector3d& point) {
         if (Segments[i]->as_composite_segment() != nullptr) return false;
         auto* segment = Segments[i]->as_curve_segment();
         if (segment == nullptr) continue;
+        // The stretch's length along the horizontal: a circle's parameter is its angle.
         const double start = segment->location().x;
-        const double length = std::fabs(segment->SegmentLength.value);
+        const double length = segment->stretch_length();
         if (start + length >= x - 0.001 || i + 1 == Segments.count()) {
             point.z = segment->vertical_height(x);
             return true;

@@ -115,7 +115,9 @@ Cant_Stretches cant_of_reference_curve(const Step_Entity& curve) {
         Ifc_Point_By_Distance_Expression::Cant_Stretch stretch;
         const OpenGL::Vector3d at = segment->location();
         stretch.start = at.x;
-        stretch.length = std::fabs(segment->SegmentLength.value);
+        // Its length along the base curve: a circle's parameter is its angle, a line's, a
+        // clothoid's and a spiral's their length.
+        stretch.length = segment->stretch_length();
         if (!std::isfinite(stretch.start) || !std::isfinite(stretch.length)) continue;
         stretch.start_turn = cant_turn_of(segment->Placement);
         stretch.end_turn = stretch.start_turn;
