@@ -7,6 +7,10 @@
 // A model with track elements (a railway's sleepers) then has them all selected as the tree's
 // checked rows select them, and a further line gives the milliseconds of that selection and from
 // it to the first complete frame: selected=N select_ms=T selected_frame_ms=T
+// Last, every product selected by the Select all command and then none by a click on empty sky:
+// select_all=N select_all_ms=T select_all_paint_ms=T deselect_ms=T deselect_paint_ms=T, the
+// command's own milliseconds and from its end to the structure grid's next paint of its rows
+// (-1: none within 10 s), the same for the click (both through the event loop, as the window's).
 // Before it, a line orbit_full_picture_ms=T: an orbit dragged with the left button at the view's
 // centre, from the button's release until the view's whole picture is back.
 // With --workers N the view's worker contexts are N (IfcRenderer::frame_workers; 0: the view's
@@ -23,6 +27,7 @@
 #include "bench_support.h"
 
 #include "app/Ifc_view_3d.h"
+#include "controls/Kv_tree_grid.h"
 #include "core/command_line.h"
 #include "core/ifc_config.h"
 #include "model/product/ifc_product.h"
@@ -229,6 +234,61 @@ int main(int argc, char** argv) {
                 std::printf("selected=%zu select_ms=%.0f selected_frame_ms=%.0f\n", selected, select_ms,
                             selected_frame_ms);
             }
+        }
+        if (code == 0) {
+            // The grid's rows painted: a paint event of its viewport, counted as it arrives.
+            struct Paint_Counter final : QObject {
+                int paints = 0;
+                bool eventFilter(QObject* watched, QEvent* event) override {
+                    if (event->type() == QEvent::Paint) ++paints;
+                    return QObject::eventFilter(watched, event);
+                }
+            } counter;
+            window.grid->viewport()->installEventFilter(&counter);
+            const auto until_painted = [&](const QElapsedTimer& since) {
+                const int before = counter.paints;
+                while (counter.paints == before && since.elapsed() < 10000)
+                    QApplication::processEvents(QEventLoop::AllEvents, 5);
+                return counter.paints > before ? static_cast<double>(since.nsecsElapsed()) / 1e6 : -1.0;
+            };
+            for (int i = 0; i < 200; ++i)
+                QApplication::processEvents();
+            QElapsedTimer selecting;
+            selecting.start();
+            window.btn_select_allClick();
+            const double select_ms = static_cast<double>(selecting.nsecsElapsed()) / 1e6;
+            QElapsedTimer after_select;
+            after_select.start();
+            const double select_paint_ms = until_painted(after_select);
+            const std::size_t all = window.renderer().selected_nodes.size();
+            IfcRenderer& renderer = window.renderer();
+            for (int i = 0; i < 100000 && !renderer.frame.is_complete(); ++i)
+                renderer.control()->grabFramebuffer();
+            // A click on the view's top left corner, which the fitted model leaves empty.
+            QWidget* view = renderer.control();
+            const QPoint sky(2, 2);
+            const auto send = [view, sky](QEvent::Type type, Qt::MouseButton button,
+                                          Qt::MouseButtons buttons) {
+                QMouseEvent event(type, QPointF(sky), QPointF(view->mapToGlobal(sky)), button, buttons,
+                                  Qt::NoModifier);
+                QApplication::sendEvent(view, &event);
+            };
+            send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+            for (int i = 0; i < 200; ++i)
+                QApplication::processEvents();
+            QElapsedTimer clicking;
+            clicking.start();
+            send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+            const double deselect_ms = static_cast<double>(clicking.nsecsElapsed()) / 1e6;
+            QElapsedTimer after_click;
+            after_click.start();
+            const double deselect_paint_ms = until_painted(after_click);
+            std::printf("select_all=%zu select_all_ms=%.1f select_all_paint_ms=%.1f deselect_ms=%.1f "
+                        "deselect_paint_ms=%.1f left_selected=%zu\n",
+                        all, select_ms, select_paint_ms, deselect_ms, deselect_paint_ms,
+                        window.renderer().selected_nodes.size());
+            window.grid->viewport()->removeEventFilter(&counter);
         }
         window.renderer().plugins = own_plugins;
     }

@@ -356,7 +356,7 @@ void TFormSkin::skin_grid(KV_standard_grid& grid, bool tree) {
     }
     grid.set_tables(KV_standard_grid::DefaultFontTable, &grid_elements_);
     if (tree) static_cast<KV_tree_grid&>(grid).setTreeLines(skin_type_now == Black2010 ? tlGray : tlSilver);
-    grid.update();
+    grid.Invalidate();
 }
 
 void TFormSkin::skin_splitter(KV_splitter& splitter) {

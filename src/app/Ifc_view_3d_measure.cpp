@@ -279,7 +279,7 @@ void Tfrm_ifc_view::ask_about_zero_volume_products(const std::vector<Ifc_Product
     for (Ifc_Product* p : without_volume)
         if (p != nullptr && p->tree_node != nullptr) select_object(p->tree_node, true);
     renderer().selection.hide_unselected();
-    grid->update();
+    grid->Invalidate();
     renderer().apply_view_options();
     view_link().redraw();
 }

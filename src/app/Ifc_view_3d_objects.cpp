@@ -233,7 +233,7 @@ void Tfrm_ifc_view::btn_activate_allClick() {
     if (!model_) return;
     for (Smp_Node* n = model_->first(); n != nullptr; n = n->next())
         static_cast<Ifc_Tree_Node*>(n)->set_active(true);
-    grid->update();
+    grid->Invalidate();
     after_visibility_change(true);
 }
 

@@ -130,7 +130,7 @@ void Tfrm_ifc_view::restore_rows_after_restart(const std::wstring& opened) {
         selection_busy_ = was_busy;
     }
     on_selection_changed(true);
-    if (grid != nullptr) grid->update();
+    if (grid != nullptr) grid->Invalidate();
     renderer().redraw();
     update_controls();
 }

@@ -60,7 +60,7 @@ void Tfrm_ifc_view::init_panels() {
         renderer().selection.set_node_selected(&node, true);
     };
     hooks.selection_changed = [this] {
-        grid->InvalidateCol(0);
+        grid->Invalidate();
         on_selection_changed(true);
     };
     hooks.go_to_node = [this](Ifc_Tree_Node& node) {
@@ -108,7 +108,7 @@ void Tfrm_ifc_view::view_selection_changed(bool add) {
         select_node(nullptr, false);
     } else {
         on_selection_changed(true);
-        grid->InvalidateCol(0);
+        grid->Invalidate();
     }
 }
 
@@ -168,7 +168,7 @@ void Tfrm_ifc_view::select_node(Ifc_Tree_Node* node, bool add_to_checked) {
         if (location_bar) location_bar->release_buttons();
     }
     on_selection_changed(true);
-    grid->update();
+    grid->Invalidate();
 }
 
 void Tfrm_ifc_view::select_object(Ifc_Tree_Node* node, bool add) {
@@ -190,7 +190,7 @@ void Tfrm_ifc_view::select_grid_node(Ifc_Tree_Node* node) {
     current_node_ = node;
     show_node_properties(node);
     on_selection_changed(true);
-    grid->update();
+    grid->Invalidate();
 }
 
 void Tfrm_ifc_view::select_layer_node_objects(Lay_Tree_Node* node, bool force) {
@@ -221,7 +221,7 @@ void Tfrm_ifc_view::select_layer_node(Lay_Tree_Node* node) {
     clear_selection();
     lead_layer_node(node);
     on_selection_changed(true);
-    grid->update();
+    grid->Invalidate();
 }
 
 void Tfrm_ifc_view::grid_on_after_mouse_up(int x, int y) {
@@ -271,7 +271,7 @@ void Tfrm_ifc_view::select_checked_rows(bool layer_rows) {
         show_node_properties(object);
     }
     on_selection_changed(true);
-    grid->update();
+    grid->Invalidate();
 }
 
 // The row under a point of the grid; null for the header and outside the rows.
@@ -309,7 +309,7 @@ void Tfrm_ifc_view::deselect_all() {
     show_node_properties(nullptr);
     if (location_bar) location_bar->release_buttons();
     on_selection_changed(true);
-    grid->update();
+    grid->Invalidate();
 }
 
 void Tfrm_ifc_view::on_selection_changed(bool apply_view_options) {

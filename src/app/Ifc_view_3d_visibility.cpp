@@ -246,7 +246,7 @@ void Tfrm_ifc_view::grid_checkbox_click(int row) {
         show_layer_node_properties(lay);
     }
     after_visibility_change(true);
-    grid->update();
+    grid->Invalidate();
 }
 
 void Tfrm_ifc_view::activate_layer_subtree(Lay_Tree_Node* node, bool active) {
@@ -418,7 +418,7 @@ void Tfrm_ifc_view::btn_select_allClick() {
         for (Smp_Node* n = model_->first(); n != nullptr; n = n->next_sibling())
             r.selection.select_node(static_cast<Ifc_Tree_Node*>(n), true, true, false);
     on_selection_changed(true);
-    grid->update();
+    grid->Invalidate();
     if (model_ != nullptr && model_->first() != nullptr) {
         auto* first = static_cast<Ifc_Tree_Node*>(model_->first());
         if (location_bar) location_bar->set_node(first);
@@ -461,7 +461,7 @@ void Tfrm_ifc_view::btn_select_visibleClick() {
     for (Ifc_Tree_Node* node : candidates)
         r.selection.select_node(node, true, true, false);
     on_selection_changed(true);
-    grid->update();
+    grid->Invalidate();
     QGuiApplication::restoreOverrideCursor();
     update_controls();
 }
@@ -478,7 +478,7 @@ void Tfrm_ifc_view::btn_select_visible_changesClick() {
                 r.selection.select_node(node, true, true, false);
         }
     on_selection_changed(true);
-    grid->update();
+    grid->Invalidate();
     update_controls();
 }
 

@@ -410,7 +410,7 @@ void install_program_parts(bool x64) {
         options.release_removed_nodes = [&window](Smp_Node* subtree) { window.release_removed_nodes(subtree); };
         options.after_objects_changed = [&window](bool removed) {
             if (removed) Tfrm_ifc_view::on_selection_changed(true);
-            if (window.grid != nullptr) window.grid->update();
+            if (window.grid != nullptr) window.grid->Invalidate();
         };
         options.save_model_as = [&window](const UnicodeString& path, int mode) {
             if (window.model() == nullptr) return false;

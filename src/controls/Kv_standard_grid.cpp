@@ -278,6 +278,11 @@ void KV_standard_grid::setValidData(bool valid) {
     if (valid && isVisible()) viewport()->update();
 }
 
+void KV_standard_grid::Invalidate() {
+    update();
+    viewport()->update();
+}
+
 void KV_standard_grid::InvalidateCell(int col, int row) {
     viewport()->update(BoxRect(col, row, col, row));
 }

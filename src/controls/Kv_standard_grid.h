@@ -270,6 +270,9 @@ public:
     virtual void DenyRepaint() { repaintAllowed = false; }
     virtual void AllowRepaint();
     virtual bool CanRepaint() const { return repaintAllowed; }
+    // Every cell in view painted again at the next paint: what grid->update() would not do, as
+    // the cells live on the viewport, not on the scroll area's frame.
+    void Invalidate();
     virtual void InvalidateCell(int col, int row);
     virtual void InvalidateRow(int row);
     virtual void InvalidateCol(int col);

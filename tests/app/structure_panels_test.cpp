@@ -38,6 +38,8 @@
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QPaintEvent>
+#include <QtGui/QRegion>
 #include <QtGui/QStyleHints>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -1227,6 +1229,65 @@ BOOST_AUTO_TEST_CASE(ctrl_clicks_in_the_view_add_products_to_the_selection_and_m
     BOOST_TEST(o.w().renderer().selected_nodes.size() == walls.size() - 1);
 }
 
+// The parts of the structure grid's rows painted since the recorder was reset.
+struct Painted_Rows final : QObject {
+    QRegion painted;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Whether the cells of node's row that show the selection (its mark and its type cell) are
+// painted again within a few turns of the event loop, as the next paint of the window does.
+bool row_repainted(Open_Window& o, Painted_Rows& recorder, const Smp_Node* node) {
+    KV_tree_grid& g = o.grid();
+    const int row = g.getRowFromNodesMap(node);
+    BOOST_TEST_REQUIRE(row >= g.FixedRows());
+    const QRect mark = g.CellRect(0, row), type = g.CellRect(g.get_col_nr(3), row);
+    BOOST_TEST_REQUIRE((!mark.isEmpty() && !type.isEmpty()));
+    for (int turn = 0; turn < 10; ++turn) {
+        if (recorder.painted.contains(mark) && recorder.painted.contains(type)) return true;
+        QApplication::processEvents();
+    }
+    return recorder.painted.contains(mark) && recorder.painted.contains(type);
+}
+
+// Found in use: a click in the view that took the selection away (or changed it) left the
+// structure grid's marks as they were until something else painted the grid, a second or more
+// later: the window asked the grid's frame, not its rows, to paint again.
+BOOST_AUTO_TEST_CASE(the_structure_grid_repaints_its_marks_with_the_click_in_the_view) {
+    Open_Window o(sample_house, true);
+    QWidget* view = o.wait_for_view();
+    BOOST_TEST_REQUIRE(view->isVisible());
+    QTest::qWait(300);
+    o.w().renderer().repaint_now();
+    const auto products = product_pixels(o, view, 1);
+    BOOST_TEST_REQUIRE(products.size() == 1u);
+    const auto [at, node] = products.front();
+    o.press("btn_expand_all");
+    QApplication::processEvents();
+    Painted_Rows recorder;
+    o.grid().viewport()->installEventFilter(&recorder);
+    QTest::mouseMove(view, at);
+    QTest::mouseClick(view, Qt::LeftButton, {}, at);
+    BOOST_TEST_REQUIRE(node->is_selected());
+    BOOST_TEST(row_repainted(o, recorder, node));
+    BOOST_TEST(row_painted_checked(o, node));
+    // A Ctrl+click on it takes it out of the selection: the row loses its mark and its colour with
+    // the same paint.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    QApplication::processEvents();
+    recorder.painted = QRegion();
+    QTest::keyPress(view, Qt::Key_Control, Qt::ControlModifier);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, at);
+    QTest::keyRelease(view, Qt::Key_Control);
+    BOOST_TEST_REQUIRE(o.w().renderer().selected_nodes.empty());
+    BOOST_TEST(row_repainted(o, recorder, node));
+    o.grid().viewport()->removeEventFilter(&recorder);
+    BOOST_TEST(!row_painted_checked(o, node));
+    BOOST_TEST(!row_painted_selected(o, node));
+}
 
 // Found in use: in the railway with two signals along its alignment, a click on the Site row
 // selected both signals, but only the one the first picture had drawn counted in the selection's
