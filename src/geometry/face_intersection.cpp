@@ -45,30 +45,68 @@ constexpr double on_edge_reach = 1e-8;
 // weld of the other's edge: the mesh's weld then takes the one for a corner on the other's edge,
 // and the edges there were open (rows of 80 slits through a wall turned 17 degrees).
 constexpr double weld_reach = 1e-5;
+// Away from the cutter, an end of an edge this near the plane counts as on it. A door's back face
+// lies in a wall's back face; its float plane passed the wall's far corner, 84 m on, 1.04e-6 off
+// (just over the weld), and crossed the floor's diagonal from that corner (at 0.003 rad to the
+// plane) 3.5e-4 along it, where the diagonal lies 1.04e-6 inside the back face's line. The last
+// door's side crossed the edge that crossing made 1.03e-6 from the wall's corner of the cut, and
+// the floor was open there (rows of 70 doors as thick as the wall turned 17 degrees and 1.09 rad,
+// 2 and 4 edges). Ten times the weld takes the tilt of a float plane over some 100 m.
+constexpr double far_on_reach = 1e-5;
+
+bool clear_of(const Vector3d& a, const Vector3d& b, const BoundingBox& box) {
+    return std::max(a.x, b.x) < box.min.x || std::min(a.x, b.x) > box.max.x ||
+           std::max(a.y, b.y) < box.min.y || std::min(a.y, b.y) > box.max.y ||
+           std::max(a.z, b.z) < box.min.z || std::min(a.z, b.z) > box.max.z;
+}
 
 // With split, a crossing within corner_reach of an end of its edge that lies on the plane is
 // left out: the split runs through that corner. So is one on an edge whose two ends lie on the
 // plane: where the edge crosses it is the rounding's choice (a wall in feet, not turned, had the
 // edges of the first slit's head split by the next slit's head at such points, three open edges
-// at each slit and a strip of the slit's sides missing), and the edge lies on it.
+// at each slit and a strip of the slit's sides missing), and the edge lies on it. With reach (the
+// cutter's box), so is one whose segment from an end within far_on_reach of the plane lies
+// outside the box.
 Crossings crossings_of(const Face& f, const Double_Plane& plane, bool split = false,
-                       Edge_Crossings* held = nullptr) {
+                       Edge_Crossings* held = nullptr, const BoundingBox* reach = nullptr) {
     Crossings c;
     const Side s0 = side_of(plane, f.p0), s1 = side_of(plane, f.p1), s2 = side_of(plane, f.p2);
     if (s0 == s1 && s1 == s2) {
         c.all_one_side = true;
         return c;
     }
-    const auto near_on = [&](const Vector3d& a, Side sa, const Vector3d& b, Side sb, const Vector3d& at) {
-        if (!split) return false;
-        if (sa == Side::on && sb == Side::on) return true;
-        return (sa == Side::on && distance(a, at) < corner_reach) ||
-               (sb == Side::on && distance(b, at) < corner_reach);
+    // 0: kept; 1: left out; 2 and 3: left out away from the cutter beside a (2) or b (3).
+    const auto left_out = [&](const Vector3d& a, Side sa, const Vector3d& b, Side sb, const Vector3d& at) {
+        if (!split) return 0;
+        if (sa == Side::on && sb == Side::on) return 1;
+        if ((sa == Side::on && distance(a, at) < corner_reach) ||
+            (sb == Side::on && distance(b, at) < corner_reach))
+            return 1;
+        if (reach == nullptr) return 0;
+        const auto away = [&](const Vector3d& end) {
+            return std::fabs(plane_distance(plane, end)) < far_on_reach && clear_of(end, at, *reach);
+        };
+        return away(a) ? 2 : (away(b) ? 3 : 0);
     };
     double t;
-    c.has01 = segment_plane_intersection(f.p0, f.p1, plane, c.i01, t) && !near_on(f.p0, s0, f.p1, s1, c.i01);
-    c.has12 = segment_plane_intersection(f.p1, f.p2, plane, c.i12, t) && !near_on(f.p1, s1, f.p2, s2, c.i12);
-    c.has20 = segment_plane_intersection(f.p2, f.p0, plane, c.i20, t) && !near_on(f.p2, s2, f.p0, s0, c.i20);
+    bool* const has[3] = {&c.has01, &c.has12, &c.has20};
+    Vector3d* const at[3] = {&c.i01, &c.i12, &c.i20};
+    const Vector3d* const corner[3] = {&f.p0, &f.p1, &f.p2};
+    const Side side[3] = {s0, s1, s2};
+    int out[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        *has[i] = segment_plane_intersection(*corner[i], *corner[j], plane, *at[i], t);
+        if (*has[i]) out[i] = left_out(*corner[i], side[i], *corner[j], side[j], *at[i]);
+        if (out[i] != 0) *has[i] = false;
+    }
+    // A crossing left out away from the cutter stays when the other edge from its corner keeps
+    // one: left out, the split from that one would run to the opposite corner, off the plane.
+    for (int i = 0; i < 3; ++i) {
+        if (out[i] < 2) continue;
+        const int other = out[i] == 2 ? (i + 2) % 3 : (i + 1) % 3;
+        if (*has[other]) *has[i] = true;
+    }
     if (held != nullptr) {
         // One within the weld of it is already the same corner: the crossing stays as it was.
         const auto share = [&](bool has, const Vector3d& a, const Vector3d& b, Vector3d& at) {
@@ -244,44 +282,58 @@ bool Face::intersect_plane(const Plane& plane, Vector3d& a, Vector3d& b) const {
     return true;
 }
 
-Face* Face::split_by_plane(const Plane& plane, Face*& second, Face*& third, Edge_Crossings* crossings) const {
-    return split_by_plane(Double_Plane(plane), second, third, crossings);
-}
+namespace {
 
-Face* Face::split_by_plane(const Double_Plane& plane, Face*& second, Face*& third,
-                           Edge_Crossings* crossings) const {
-    const Crossings c = crossings_of(*this, plane, true, crossings);
+// The pieces of f along its crossings c (see Face::split_by_plane).
+Face* split_with(const Face& f, const Crossings& c, Face*& second, Face*& third) {
+    const Vector3d &p0 = f.p0, &p1 = f.p1, &p2 = f.p2;
     if (c.all_one_side) return nullptr;
     Face* first = nullptr;
     Face* two = nullptr;
     Face* three = nullptr;
     if (c.has01 && c.has12) {
-        first = piece_of(*this, p0, c.i01, p2);
-        two = piece_of(*this, c.i01, p1, c.i12);
-        three = piece_of(*this, c.i01, c.i12, p2);
+        first = piece_of(f, p0, c.i01, p2);
+        two = piece_of(f, c.i01, p1, c.i12);
+        three = piece_of(f, c.i01, c.i12, p2);
     } else if (c.has12 && c.has20) {
-        first = piece_of(*this, p0, p1, c.i12);
-        two = piece_of(*this, c.i12, p2, c.i20);
-        three = piece_of(*this, p0, c.i12, c.i20);
+        first = piece_of(f, p0, p1, c.i12);
+        two = piece_of(f, c.i12, p2, c.i20);
+        three = piece_of(f, p0, c.i12, c.i20);
     } else if (c.has01 && c.has20) {
-        first = piece_of(*this, c.i01, p1, p2);
-        two = piece_of(*this, c.i01, p2, c.i20);
-        three = piece_of(*this, c.i01, c.i20, p0);
+        first = piece_of(f, c.i01, p1, p2);
+        two = piece_of(f, c.i01, p2, c.i20);
+        three = piece_of(f, c.i01, c.i20, p0);
     } else if (c.has01) {
-        first = piece_of(*this, p0, c.i01, p2);
-        two = piece_of(*this, c.i01, p1, p2);
+        first = piece_of(f, p0, c.i01, p2);
+        two = piece_of(f, c.i01, p1, p2);
     } else if (c.has12) {
-        first = piece_of(*this, p0, p1, c.i12);
-        two = piece_of(*this, p0, c.i12, p2);
+        first = piece_of(f, p0, p1, c.i12);
+        two = piece_of(f, p0, c.i12, p2);
     } else if (c.has20) {
-        first = piece_of(*this, p0, p1, c.i20);
-        two = piece_of(*this, p1, p2, c.i20);
+        first = piece_of(f, p0, p1, c.i20);
+        two = piece_of(f, p1, p2, c.i20);
     } else {
         return nullptr;
     }
     second = two;
     third = three;
     return first;
+}
+
+} // namespace
+
+Face* Face::split_by_plane(const Plane& plane, Face*& second, Face*& third, Edge_Crossings* crossings) const {
+    return split_by_plane(Double_Plane(plane), second, third, crossings);
+}
+
+Face* Face::split_by_plane(const Double_Plane& plane, Face*& second, Face*& third,
+                           Edge_Crossings* crossings) const {
+    return split_with(*this, crossings_of(*this, plane, true, crossings), second, third);
+}
+
+Face* split_by_plane_within(const Face& f, const Double_Plane& plane, Face*& second, Face*& third,
+                            Edge_Crossings* crossings, const BoundingBox& reach) {
+    return split_with(f, crossings_of(f, plane, true, crossings, &reach), second, third);
 }
 
 bool tri_tri_intersect(const Vector3d& v0, const Vector3d& v1, const Vector3d& v2, const Vector3f& n1f,

@@ -11,6 +11,8 @@
 
 namespace OpenGL {
 
+struct Face;
+
 // The crossings one mesh's splits by the faces of another have made. The two triangles of a
 // cutter's side have planes of their own (each its float normal through one of its corners) that
 // part by some 1e-7 of the side's size, and a wall's edge met at a grazing angle by the side was
@@ -39,6 +41,14 @@ private:
     static Cell cell_of(const Vector3d& p);
     std::unordered_map<Cell, std::vector<Vector3d>, Cell_Hash> cells_;
 };
+
+// Face::split_by_plane for a cutter's face whose box, enlarged by the reach of the crossing test,
+// is reach: a crossing on an edge with an end within 1e-5 of the plane is also left out where the
+// segment from that end to it lies outside the box. There the split decides nothing (the cutter is
+// not there), and the plane of a face a metre across, tilted by its float normal, passes the far
+// corners of a long face just over the weld off.
+Face* split_by_plane_within(const Face& f, const Double_Plane& plane, Face*& second, Face*& third,
+                            Edge_Crossings* crossings, const BoundingBox& reach);
 
 // True when a-b crosses the plane strictly between its ends (the crossing farther than 1e-6 from
 // both); point and t (the parameter along a-b) are set when true. t is -1 when a-b is parallel.

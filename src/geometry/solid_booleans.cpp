@@ -424,7 +424,9 @@ void Solid::split_by_face(const Face& cutter, Edge_Crossings* crossings) {
         }
         Face* second = nullptr;
         Face* third = nullptr;
-        Face* first = g->split_by_plane(plane, second, third, crossings);
+        // Outside the reach the split decides nothing, and a crossing there beside a corner just
+        // off the plane is left out (split_by_plane_within).
+        Face* first = split_by_plane_within(*g, plane, second, third, crossings, reach_box);
         if (!first) {
             g = g->next;
             continue;

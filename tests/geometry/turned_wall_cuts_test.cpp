@@ -167,10 +167,16 @@ const Flush_Row flush_rows[] = {
     {"a door as thick as the wall", 0.7, 1, 0, 50, 0.5, 0.9, 0, 0.25, 0, 2.1, 1.2, 1},
     {"a door as thick as the wall", 0.7, 1 / 0.3048, 1e6, 200, 0.5, 0.9, 0, 0.25, 0, 2.1, 1.2, 1},
     {"a door flush with the floor and the front face", 0.7, 1000, 1e5, 200, 0.5, 0.9, 0, 0.5, 0, 2.1, 1.2, 1},
+    {"doors as thick as the wall", 17 * degree, 1, 0, 85, 0.5, 0.9, 0, 0.25, 0, 2.1, 1.2},
+    {"doors as thick as the wall", 17 * degree, 1000, 1e6, 85, 0.5, 0.9, 0, 0.25, 0, 2.1, 1.2},
+    {"doors as thick as the wall", 17 * degree, 1 / 0.3048, 1e5, 85, 0.5, 0.9, 0, 0.25, 0, 2.1, 1.2},
+    {"doors as thick as the wall", 1.09, 1, 0, 85, 0.5, 0.9, 0, 0.25, 0, 2.1, 1.2},
+    {"doors as thick as the wall", 1.09, 1000, 1e5, 85, 0.5, 0.9, 0, 0.25, 0, 2.1, 1.2},
+    {"doors as thick as the wall", 1.09, 1 / 0.3048, 1e6, 85, 0.5, 0.9, 0, 0.25, 0, 2.1, 1.2},
 };
 
-// Doors as thick as the wall turned 1.09 rad, still open by 4 edges (8 here before), but keeping
-// their volume.
+// Doors as thick as the wall turned 1.09 rad (closed now, in the table above too), keeping their
+// volume.
 const Flush_Row rows_keeping_their_volume[] = {
     {"doors as thick as the wall", 1.09, 1000, 1e5, 85, 0.5, 0.9, 0, 0.25, 0, 2.1, 1.2},
 };
@@ -245,9 +251,13 @@ BOOST_DATA_TEST_CASE(a_turned_wall_split_into_cells_is_closed_after_its_cuts,
 // thick as a wall 50 to 200 long turned 0.7 rad, or flush with its front face, were open by 10 to
 // 18 edges for one door, 733 and 735 for rows of 70: the plane of the wall's back face, its float
 // normal through one corner, missed the face's far corners by 1.4 um, and crossed the doors'
-// sides there micrometres from where the wall's own splits put their corners. The wall
-// keeps its volume less the openings' parts in it (the cut faces lie on the cutters' float
-// planes, some 1e-7 of their size off the exact ones).
+// sides there micrometres from where the wall's own splits put their corners. Rows of 70 doors
+// as thick as the wall turned 17 degrees and 1.09 rad were open by 2 and 4 edges at the wall's
+// far corner: the first door's back face, its float plane 1.04e-6 off that corner 84 m away,
+// crossed the floor's diagonal from the corner 3.5e-4 along it, 1.04e-6 inside the back face's
+// line, and the last door's side crossed the edge that made there. The wall keeps its volume
+// less the openings' parts in it (the cut faces lie on the cutters' float planes, some 1e-7 of
+// their size off the exact ones).
 BOOST_DATA_TEST_CASE(openings_flush_with_a_face_or_past_the_end_leave_the_wall_closed,
                      boost::unit_test::data::make(flush_rows), r) {
     Solid wall;
