@@ -227,10 +227,14 @@ void IfcRenderer::start_frame(bool fresh) {
     if (offscreen_buffers) render_->bind_main_framebuffer();
     if (fresh) {
         identification_done_ = false;
+        const bool background = !(frame.offscreen && (frame.offscreen_options & offscreen_no_background));
+        // Where the background gives every sample its colour, the colour's clear would only be
+        // written over: with samples on the software driver a pass over the whole buffer.
+        const bool colour_covered =
+            background && offscreen_buffers && render_->background_covers_main_framebuffer();
         glClearColor(1, 1, 1, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (!(frame.offscreen && (frame.offscreen_options & offscreen_no_background)))
-            render_->draw_background();
+        glClear(colour_covered ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (background) render_->draw_background();
     }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();

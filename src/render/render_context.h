@@ -121,6 +121,9 @@ public:
     void warm_resolve();
     bool resolve_warm() const { return samples_ == 0 || resolve_warm_; }
     void bind_read_framebuffer();
+    // True when draw_background, drawn now into the bound main framebuffer, gives every sample of
+    // it its colour (the viewport is the whole framebuffer, no test, blend, cull or clip plane on).
+    bool background_covers_main_framebuffer();
     // A copy of the identification image (colour and depth) kept beside it: keep copies the image
     // in, restore copies it back; false when there is none to take or to give.
     bool keep_identification_image();
@@ -238,6 +241,7 @@ private:
     unsigned kept_pick_fbo_ = 0, kept_pick_colour_ = 0, kept_pick_depth_ = 0;
     unsigned kept_pick_generation_ = 0; // the framebuffers' generation the copy was made in
     int fbo_width_ = 0, fbo_height_ = 0;
+    int clip_planes_ = -1; // GL_MAX_CLIP_PLANES once asked
     unsigned framebuffer_generation_ = 0;
     bool resolve_warm_ = false; // a resolve ran in this context
 

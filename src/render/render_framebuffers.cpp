@@ -177,7 +177,10 @@ void Render::resolve_to_window() {
         glReadBuffer(GL_COLOR_ATTACHMENT0);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_fbo_);
         glDrawBuffer(GL_COLOR_ATTACHMENT0);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        // Colour only: the window takes no depth from here, and what reads the single-sample copy
+        // (bind_read_framebuffer) resolves it again with its depth first (resolve_main). On the
+        // software driver the depth's resolve is a second pass over every sample of the frame.
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, resolve_fbo_);
         resolve_warm_ = true;
     } else {
@@ -214,7 +217,7 @@ void Render::warm_resolve() {
         glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
@@ -235,6 +238,32 @@ void Render::resolve_main() {
     glBlitFramebuffer(0, 0, fbo_width_, fbo_height_, 0, 0, fbo_width_, fbo_height_,
                       GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     resolve_warm_ = true;
+}
+
+// Every sample of every pixel of the main framebuffer gets the background's colour from
+// draw_background (a quad over the viewport, drawn with multisampling on or off) when the viewport
+// is the whole framebuffer and no state can keep the quad from a sample or mix it with what is
+// there: only then may the colour's clear before it be left out.
+bool Render::background_covers_main_framebuffer() {
+    if (!framebuffers_enabled_ || viewport_width_ != fbo_width_ || viewport_height_ != fbo_height_)
+        return false;
+    for (GLenum state :
+         {GLenum(GL_BLEND), GLenum(GL_STENCIL_TEST), GLenum(GL_ALPHA_TEST), GLenum(GL_CULL_FACE),
+          GLenum(GL_POLYGON_STIPPLE), GLenum(GL_COLOR_LOGIC_OP), GLenum(GL_SCISSOR_TEST)})
+        if (glIsEnabled(state)) return false;
+    if (clip_planes_ < 0) {
+        GLint planes = 0;
+        glGetIntegerv(GL_MAX_CLIP_PLANES, &planes);
+        clip_planes_ = std::clamp(planes, 0, 64);
+    }
+    for (int i = 0; i < clip_planes_; ++i)
+        if (glIsEnabled(static_cast<GLenum>(GL_CLIP_PLANE0 + i))) return false;
+    GLint modes[2] = {GL_FILL, GL_FILL};
+    glGetIntegerv(GL_POLYGON_MODE, modes);
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    return modes[0] == GL_FILL && modes[1] == GL_FILL && viewport[0] == 0 && viewport[1] == 0 &&
+           viewport[2] == fbo_width_ && viewport[3] == fbo_height_;
 }
 
 void Render::bind_read_framebuffer() {
