@@ -64,6 +64,26 @@ Numbered_Room& numbered_room() {
     return room;
 }
 
+// Fills a packed block whose head is set: its distinct corners from corner_at(k), the bytes of the
+// k-th distinct point, and each point's number among them from number_of(i), in two bytes or four
+// as the block is wide.
+template <typename Packed, typename Corner, typename Number>
+void fill_packed_block(Packed& block, Corner corner_at, Number number_of) {
+    Vector3d* corners = block.own_corners();
+    for (std::size_t k = 0; k < block.distinct; ++k)
+        std::memcpy(static_cast<void*>(corners + k), corner_at(k), sizeof(Vector3d));
+    void* numbers_at = corners + block.distinct;
+    if (block.wide != 0) {
+        auto* out = static_cast<std::uint32_t*>(numbers_at);
+        for (std::size_t i = 0; i < block.count; ++i)
+            out[i] = number_of(i);
+    } else {
+        auto* out = static_cast<std::uint16_t*>(numbers_at);
+        for (std::size_t i = 0; i < block.count; ++i)
+            out[i] = static_cast<std::uint16_t>(number_of(i));
+    }
+}
+
 } // namespace
 
 Edge_Points::Edge_Points(const Edge_Points& other) : plain_(other.plain_) {
@@ -242,29 +262,25 @@ void Edge_Points::pack() {
             slot = (slot + 1) & mask;
         }
     }
-    const std::size_t distinct = firsts.size();
+    Block* block = new_packed_block(count, firsts.size());
+    if (block == nullptr) return;
+    fill_packed_block(
+        *block, [&](std::size_t k) { return static_cast<const void*>(&plain_[firsts[k]]); },
+        [&](std::size_t i) { return numbers[i]; });
+    packed_ = block;
+    std::vector<Vector3d>().swap(plain_);
+}
+
+Edge_Points::Block* Edge_Points::new_packed_block(std::size_t count, std::size_t distinct) {
     const bool wide = distinct > 65536;
     const std::size_t bytes = sizeof(Block) + distinct * sizeof(Vector3d) + count * (wide ? 4 : 2);
-    if (4 * bytes > 3 * count * sizeof(Vector3d)) return;
-    void* room = ::operator new(bytes);
-    Block* block = static_cast<Block*>(room);
+    if (4 * bytes > 3 * count * sizeof(Vector3d)) return nullptr;
+    Block* block = static_cast<Block*>(::operator new(bytes));
     block->count = static_cast<std::uint32_t>(count);
     block->distinct = static_cast<std::uint32_t>(distinct);
     block->wide = wide ? 1 : 0;
     block->outside = 0;
-    Vector3d* corners = block->own_corners();
-    for (std::size_t k = 0; k < distinct; ++k)
-        std::memcpy(static_cast<void*>(corners + k), &plain_[firsts[k]], sizeof(Vector3d));
-    void* numbers_at = corners + distinct;
-    if (wide) {
-        std::memcpy(numbers_at, numbers.data(), count * sizeof(std::uint32_t));
-    } else {
-        auto* narrow = static_cast<std::uint16_t*>(numbers_at);
-        for (std::size_t i = 0; i < count; ++i)
-            narrow[i] = static_cast<std::uint16_t>(numbers[i]);
-    }
-    packed_ = block;
-    std::vector<Vector3d>().swap(plain_);
+    return block;
 }
 
 void Edge_Points::assign_numbered(const unsigned char* table, std::uint32_t table_count,
@@ -301,32 +317,17 @@ void Edge_Points::assign_numbered(const unsigned char* table, std::uint32_t tabl
             room.firsts.push_back(number(i));
         }
     }
-    const std::size_t distinct = room.firsts.size();
-    const bool wide = distinct > 65536;
-    const std::size_t bytes = sizeof(Block) + distinct * sizeof(Vector3d) + count * (wide ? 4 : 2);
-    if (4 * bytes > 3 * count * sizeof(Vector3d)) {
+    Block* block = new_packed_block(count, room.firsts.size());
+    if (block == nullptr) {
         take_plain();
         return;
     }
-    Block* block = static_cast<Block*>(::operator new(bytes));
-    block->count = static_cast<std::uint32_t>(count);
-    block->distinct = static_cast<std::uint32_t>(distinct);
-    block->wide = wide ? 1 : 0;
-    block->outside = 0;
-    Vector3d* corners = block->own_corners();
-    for (std::size_t k = 0; k < distinct; ++k)
-        std::memcpy(static_cast<void*>(corners + k), table + std::size_t{room.firsts[k]} * sizeof(Vector3d),
-                    sizeof(Vector3d));
-    void* numbers_at = corners + distinct;
-    if (wide) {
-        auto* out = static_cast<std::uint32_t*>(numbers_at);
-        for (std::size_t i = 0; i < count; ++i)
-            out[i] = room.renumbered[number(i)];
-    } else {
-        auto* out = static_cast<std::uint16_t*>(numbers_at);
-        for (std::size_t i = 0; i < count; ++i)
-            out[i] = static_cast<std::uint16_t>(room.renumbered[number(i)]);
-    }
+    fill_packed_block(
+        *block,
+        [&](std::size_t k) {
+            return static_cast<const void*>(table + std::size_t{room.firsts[k]} * sizeof(Vector3d));
+        },
+        [&](std::size_t i) { return room.renumbered[number(i)]; });
     packed_ = block;
 }
 

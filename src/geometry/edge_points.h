@@ -167,6 +167,10 @@ private:
     };
     static Block* copy_block(const Block& block);
     static void free_block(Block* block) noexcept;
+    // A block of its own points for a list of count points, distinct of them, its head set and its
+    // corners and numbers left to fill; null when it would not take under three quarters of the
+    // plain list's bytes. Throws std::bad_alloc.
+    static Block* new_packed_block(std::size_t count, std::size_t distinct);
     // Makes the list plain again.
     void unpack();
     // A list naming a table it does not own holds its points of its own (packed again when that

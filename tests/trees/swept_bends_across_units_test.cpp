@@ -48,6 +48,25 @@ std::ostream& operator<<(std::ostream& out, Body body) {
                                                    : "inclined-reference sweep");
 }
 
+// The bar's solid (#120) swept along the directrix record given, of the circle profile record given
+// (or as a disk of the radius given), its product and the end of the file.
+std::string bar_swept_along(Body body, const std::string& directrix, const std::string& profile,
+                            const std::string& radius) {
+    std::string t;
+    if (body == Body::disk)
+        t += "#120=IFCSWEPTDISKSOLID(" + directrix + "," + radius + ",$,$,$);\n";
+    else if (body == Body::fixed_reference)
+        t += "#120=IFCFIXEDREFERENCESWEPTAREASOLID(" + profile + ",$," + directrix + ",$,$,#4);\n";
+    else
+        t += "#120=IFCINCLINEDREFERENCESWEPTAREASOLID(" + profile + ",$," + directrix + ",$,$,.T.,$);\n";
+    t += "#121=IFCSHAPEREPRESENTATION(#5,'Body','AdvancedSweptSolid',(#120));\n"
+         "#122=IFCPRODUCTDEFINITIONSHAPE($,$,(#121));\n"
+         "#123=IFCREINFORCINGBAR('0Bar00000000000000000Pr',$,'0',$,$,#15,#122,$,$,$,$,$,$,$);\n"
+         "#124=IFCRELCONTAINEDINSPATIALSTRUCTURE('0Bar0000000000000Storey',$,$,$,(#123),#16);\n"
+         "ENDSEC;\nEND-ISO-10303-21;\n";
+    return t;
+}
+
 // The bar in the unit, every length `scale` times its size: along x to the bend, a quarter round
 // to the left about (leg, bend), and along y.
 std::string bar_text(const Length_Unit& unit, double scale, Body body) {
@@ -68,18 +87,7 @@ std::string bar_text(const Length_Unit& unit, double scale, Body body) {
          ";\n"
          "#114=IFCCIRCLEPROFILEDEF(.AREA.,$,$," +
          len(bar_m) + ");\n";
-    if (body == Body::disk)
-        t += "#120=IFCSWEPTDISKSOLID(#113," + len(bar_m) + ",$,$,$);\n";
-    else if (body == Body::fixed_reference)
-        t += "#120=IFCFIXEDREFERENCESWEPTAREASOLID(#114,$,#113,$,$,#4);\n";
-    else
-        t += "#120=IFCINCLINEDREFERENCESWEPTAREASOLID(#114,$,#113,$,$,.T.,$);\n";
-    t += "#121=IFCSHAPEREPRESENTATION(#5,'Body','AdvancedSweptSolid',(#120));\n"
-         "#122=IFCPRODUCTDEFINITIONSHAPE($,$,(#121));\n"
-         "#123=IFCREINFORCINGBAR('0Bar00000000000000000Pr',$,'0',$,$,#15,#122,$,$,$,$,$,$,$);\n"
-         "#124=IFCRELCONTAINEDINSPATIALSTRUCTURE('0Bar0000000000000Storey',$,$,$,(#123),#16);\n"
-         "ENDSEC;\nEND-ISO-10303-21;\n";
-    return t;
+    return t + bar_swept_along(body, "#113", "#114", len(bar_m));
 }
 
 // The same bar along IFC4X3 curve segments: a line, a quarter of a circle of the bend's radius and
@@ -128,18 +136,7 @@ std::string segment_bar_text(const Length_Unit& unit, double scale, Body body, c
          len(leg_m) +
          "),#104);\n#114=IFCCOMPOSITECURVE((#111,#112,#113),.F.);\n#115=IFCCIRCLEPROFILEDEF(.AREA.,$,$," +
          len(bar_m) + ");\n";
-    if (body == Body::disk)
-        t += "#120=IFCSWEPTDISKSOLID(#114," + len(bar_m) + ",$,$,$);\n";
-    else if (body == Body::fixed_reference)
-        t += "#120=IFCFIXEDREFERENCESWEPTAREASOLID(#115,$,#114,$,$,#4);\n";
-    else
-        t += "#120=IFCINCLINEDREFERENCESWEPTAREASOLID(#115,$,#114,$,$,.T.,$);\n";
-    t += "#121=IFCSHAPEREPRESENTATION(#5,'Body','AdvancedSweptSolid',(#120));\n"
-         "#122=IFCPRODUCTDEFINITIONSHAPE($,$,(#121));\n"
-         "#123=IFCREINFORCINGBAR('0Bar00000000000000000Pr',$,'0',$,$,#15,#122,$,$,$,$,$,$,$);\n"
-         "#124=IFCRELCONTAINEDINSPATIALSTRUCTURE('0Bar0000000000000Storey',$,$,$,(#123),#16);\n"
-         "ENDSEC;\nEND-ISO-10303-21;\n";
-    return t;
+    return t + bar_swept_along(body, "#114", "#115", len(bar_m));
 }
 
 // The distance from p to the bar's centreline: along x to the bend, a quarter round about
