@@ -166,16 +166,7 @@ BOOST_AUTO_TEST_CASE(rails_swept_along_the_cant_come_back_from_the_cache_as_the_
     const auto reopened = reopen(path, true);
     BOOST_TEST_REQUIRE(reopened->cache.ok, reopened->cache.error.to_utf8());
     const Model_Digest read = digest_of(reopened->model);
-    BOOST_TEST(read.tree == saved.tree, boost::test_tools::per_element());
-    BOOST_TEST(read.product_count == saved.product_count);
-    BOOST_TEST(read.triangle_count == saved.triangle_count);
-    for (const auto& [key, text] : saved.products) {
-        const auto found = read.products.find(key);
-        BOOST_TEST_CONTEXT(key) {
-            BOOST_TEST_REQUIRE((found != read.products.end()));
-            BOOST_TEST(found->second == text);
-        }
-    }
+    check_same_tree_and_products(saved, read);
     const std::map<std::string, std::string> back = shown_of(reopened->model);
     BOOST_TEST(back.size() == loaded.size());
     for (const auto& [key, text] : loaded) {

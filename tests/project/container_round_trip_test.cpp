@@ -190,16 +190,7 @@ struct Saved_Project {
 void check_same(const Model_Digest& saved, const Model_Digest& read) {
     BOOST_TEST(read.files == saved.files, boost::test_tools::per_element());
     BOOST_TEST(read.tree.size() == saved.tree.size());
-    BOOST_TEST(read.tree == saved.tree, boost::test_tools::per_element());
-    BOOST_TEST(read.product_count == saved.product_count);
-    BOOST_TEST(read.triangle_count == saved.triangle_count);
-    for (const auto& [key, text] : saved.products) {
-        const auto found = read.products.find(key);
-        BOOST_TEST_CONTEXT(key) {
-            BOOST_TEST_REQUIRE((found != read.products.end()));
-            BOOST_TEST(found->second == text);
-        }
-    }
+    check_same_tree_and_products(saved, read);
 }
 
 // The small building with `extra` entities put before the end of its data, loaded, saved as a

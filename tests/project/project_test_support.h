@@ -16,6 +16,8 @@
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
 
+#include <boost/test/unit_test.hpp>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -123,6 +125,20 @@ struct Model_Digest {
     std::size_t product_count = 0;
     std::size_t triangle_count = 0;
 };
+
+// Checks that a reopened model's tree, counts and every saved product's text are the saved ones.
+inline void check_same_tree_and_products(const Model_Digest& saved, const Model_Digest& read) {
+    BOOST_TEST(read.tree == saved.tree, boost::test_tools::per_element());
+    BOOST_TEST(read.product_count == saved.product_count);
+    BOOST_TEST(read.triangle_count == saved.triangle_count);
+    for (const auto& [key, text] : saved.products) {
+        const auto found = read.products.find(key);
+        BOOST_TEST_CONTEXT(key) {
+            BOOST_TEST_REQUIRE((found != read.products.end()));
+            BOOST_TEST(found->second == text);
+        }
+    }
+}
 
 inline void digest_properties(const Ifc_Tree_Node* node, int depth, std::string& out) {
     if (node == nullptr || depth > 8) return;
