@@ -504,10 +504,10 @@ void set_visible_many(PluginHolder* h, const std::uint64_t* ids, std::int32_t co
     marshalled<void>(
         api_op::set_visible_many, h,
         [](Plugin& p, const std::uint64_t* list, std::int32_t n, std::int32_t m) {
+            // A null array with a count is told like any other wrong count, with a view or without.
+            const std::vector<std::uint64_t> objects = id_list(p, "set_visible_many", list, n);
             IfcRenderer* view = view_of(p);
             if (view == nullptr) return;
-            // A null array with a count is told like any other wrong count.
-            const std::vector<std::uint64_t> objects = id_list(p, "set_visible_many", list, n);
             if (list == nullptr || !visibility_mode_known(p, "set_visible_many", m)) return;
             for (std::uint64_t object : objects)
                 if (Ifc_Tree_Node* node = p.container->find_object(object))
@@ -521,9 +521,9 @@ void set_visible_many_objects(PluginHolder* h, const std::uint64_t* ids, std::in
     marshalled<void>(
         api_op::set_visible_many_objects, h,
         [](Plugin& p, const std::uint64_t* list, std::int32_t n, std::int32_t m) {
+            const std::vector<std::uint64_t> objects = id_list(p, "set_visible_many_objects", list, n);
             IfcRenderer* view = view_of(p);
             if (view == nullptr) return;
-            const std::vector<std::uint64_t> objects = id_list(p, "set_visible_many_objects", list, n);
             if (!visibility_mode_known(p, "set_visible_many_objects", m)) return;
             for (std::uint64_t object : objects)
                 if (Ifc_Tree_Node* node = p.container->find_object(object)) {
@@ -772,8 +772,14 @@ void zoom_to_in_view(PluginHolder* h, std::uint64_t id, std::int32_t width, std:
     marshalled<void>(
         api_op::zoom_to_in_view, h,
         [](Plugin& p, std::uint64_t object, std::int32_t w, std::int32_t hh) {
+            // A size of 0 or less frames nothing: it left the camera as it was without a word.
+            if (w <= 0 || hh <= 0) {
+                log_refused_count(p, "zoom_to_in_view", w <= 0 ? w : hh, "not a size in pixels",
+                                  "pass the width and height of the view to frame for, both above 0");
+                return;
+            }
             IfcRenderer* view = view_of(p);
-            if (view == nullptr || w <= 0 || hh <= 0) return;
+            if (view == nullptr) return;
             OpenGL::Render* render = view->render();
             if (render == nullptr) {
                 zoom_to_id(p, *view, object); // no view size to stand in for yet
@@ -817,11 +823,12 @@ void zoom_to_objects(PluginHolder* h, const std::uint64_t* ids, std::int32_t cou
     marshalled<void>(
         api_op::zoom_to_objects, h,
         [](Plugin& p, const std::uint64_t* list, std::int32_t n) {
+            const std::vector<std::uint64_t> objects = id_list(p, "zoom_to_objects", list, n);
             IfcRenderer* view = view_of(p);
             if (view == nullptr) return;
             OpenGL::Vector3d lo{DBL_MAX, DBL_MAX, DBL_MAX}, hi{-DBL_MAX, -DBL_MAX, -DBL_MAX};
             bool found = false;
-            for (std::uint64_t object : id_list(p, "zoom_to_objects", list, n))
+            for (std::uint64_t object : objects)
                 if (Ifc_Tree_Node* node = p.container->find_object(object)) {
                     node->extend_bounds(lo, hi, false);
                     found = true;
