@@ -824,6 +824,104 @@ const Refused_Case refused_cases[] = {
          return !state.empty() && w.first_of(IfcWall)->is_visible() == was_visible;
      },
      "set_view_state count -1 (negative)"},
+    // Records the call cannot do without, null: nothing changed and nothing told.
+    {"set_camera_pos with no record",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t) {
+         plugin::Camera_Pos before{}, after{};
+         get_camera_pos(h, &before);
+         set_camera_pos(h, nullptr);
+         get_camera_pos(h, &after);
+         return std::memcmp(&before, &after, sizeof before) == 0;
+     },
+     "set_camera_pos (no camera record)"},
+    {"get_camera_pos with no record",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t) {
+         get_camera_pos(h, nullptr);
+         return true;
+     },
+     "get_camera_pos (no camera record)"},
+    {"set_direction_camera with no record",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t) {
+         set_direction_camera(h, nullptr);
+         return true;
+     },
+     "set_direction_camera (no camera record)"},
+    {"zoom_to_box with one corner",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t wall) {
+         const plugin::Zoom_Box_Corner corner{wall, {0, 0, 0}};
+         zoom_to_box(h, &corner, nullptr);
+         return true;
+     },
+     "zoom_to_box (no corner record)"},
+    {"set_offset with no numbers",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t wall) {
+         set_offset(h, wall, nullptr);
+         double now[3] = {9, 9, 9};
+         return get_offset(h, wall, now) == 1 && now[0] == 0 && now[1] == 0 && now[2] == 0;
+     },
+     "set_offset (no offset)"},
+    {"get_measure with no record",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t) {
+         get_measure(h, nullptr);
+         return true;
+     },
+     "get_measure (no measurement record)"},
+    {"get_plugin_status with no room",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t) {
+         get_plugin_status(h, u"b.so", nullptr);
+         return true;
+     },
+     "get_plugin_status (no status record)"},
+    {"add_or_change_object_property with no value",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t wall) {
+         const plugin::Property_Address address{wall, u"Notes", u"Checked"};
+         add_or_change_object_property(h, &address, nullptr);
+         return true;
+     },
+     "add_or_change_object_property (no address or value)"},
+    {"add_color_to_transparency_list with no colour",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t wall) {
+         add_color_to_transparency_list(h, wall, nullptr);
+         return true;
+     },
+     "add_color_to_transparency_list (no colour record)"},
+    // Marks asked for outside on_draw: drawn into no frame, and an image answered 0, "drawn".
+    {"draw_point outside on_draw",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t wall) {
+         const plugin::Draw_Point_Record point{wall, {0, 0, 1}, {255, 0, 0, 255}, 8, 1};
+         draw_point(h, &point);
+         return true;
+     },
+     "draw_point (outside on_draw)"},
+    {"draw_sphere outside on_draw",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t wall) {
+         const plugin::Draw_Sphere_Record ball{wall, {0, 0, 1}, {0, 255, 0, 255}, 0.5f};
+         draw_sphere(h, &ball);
+         return true;
+     },
+     "draw_sphere (outside on_draw)"},
+    {"draw_label outside on_draw",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t wall) {
+         plugin::Draw_Label_Record label{};
+         label.id = wall;
+         label.first = u"Note";
+         draw_label(h, &label);
+         return true;
+     },
+     "draw_label (outside on_draw)"},
+    {"draw_image outside on_draw",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t wall) {
+         static const char bytes[] = "\x89PNG\r\n\x1a\n";
+         const plugin::Draw_Image_Record image{bytes, 8, wall, {}, {0, -1, 0}, {0, 0, 1}, 1.0};
+         return draw_image(h, &image) == plugin::image_not_drawn;
+     },
+     "draw_image (outside on_draw)"},
+    {"draw_point with no record",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t) {
+         draw_point(h, nullptr);
+         return true;
+     },
+     "draw_point (no point record)"},
 };
 
 } // namespace
