@@ -714,6 +714,8 @@ struct Refused_Case {
     // Makes the call; true when its answer (if any) is the error answer and nothing changed.
     bool (*call)(Sample_World& w, plugin::PluginHolder* h, std::uint64_t wall);
     const char* logged;
+    // Whether the line names the plug-in (a call without a handle names the plug-in whose code runs).
+    bool names_plugin = true;
 };
 std::ostream& operator<<(std::ostream& os, const Refused_Case& c) {
     return os << c.name;
@@ -922,6 +924,12 @@ const Refused_Case refused_cases[] = {
          return true;
      },
      "draw_point (no point record)"},
+    {"ts_zip_add with no file",
+     [](Sample_World&, plugin::PluginHolder*, std::uint64_t) {
+         ts_zip_add(u"/nonexistent-folder/x.zip", nullptr);
+         return true;
+     },
+     "ts_zip_add (no file)", false},
 };
 
 } // namespace
@@ -937,7 +945,7 @@ BOOST_DATA_TEST_CASE(calls_with_wrong_counts_or_outside_their_event_change_nothi
     append_user_actions(after);
     const std::string log = after.to_utf8();
     BOOST_TEST(log.find(c.logged) != std::string::npos, log);
-    BOOST_TEST(log.find("a.so") != std::string::npos, log);
+    if (c.names_plugin) BOOST_TEST(log.find("a.so") != std::string::npos, log);
 }
 
 BOOST_AUTO_TEST_CASE(inside_on_hover_the_objects_passed_are_shown_and_the_hovered_point_is_told) {
