@@ -761,6 +761,13 @@ const Refused_Case refused_cases[] = {
          return w.view.hover_list.empty();
      },
      "set_hover_objects (no hover is being told)"},
+    {"set_hover_objects with a count past its array outside on_hover",
+     [](Sample_World& w, plugin::PluginHolder* h, std::uint64_t wall) {
+         const std::uint64_t ids[] = {wall};
+         set_hover_objects(h, ids, INT32_MAX);
+         return w.view.hover_list.empty();
+     },
+     "set_hover_objects count 2147483647"},
     {"set_hover_objects with a negative count outside on_hover",
      [](Sample_World& w, plugin::PluginHolder* h, std::uint64_t wall) {
          const std::uint64_t ids[] = {wall};
