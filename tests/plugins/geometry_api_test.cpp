@@ -931,6 +931,25 @@ const Refused_Case refused_cases[] = {
          return true;
      },
      "draw_point (no point record)"},
+    // Numbers of groups and tab sheets the plug-in was not given changed nothing without a word.
+    {"show_group of a number not given",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t) {
+         show_group(h, 9999, 0);
+         return true;
+     },
+     "show_group count 9999 (not a group of this plug-in)"},
+    {"close_tab_sheet of a number not given",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t) {
+         close_tab_sheet(h, 77);
+         return true;
+     },
+     "close_tab_sheet count 77 (not a tab sheet of this plug-in)"},
+    {"show_tab_sheet of a number not given",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t) {
+         show_tab_sheet(h, -3, 1);
+         return true;
+     },
+     "show_tab_sheet count -3 (not a tab sheet of this plug-in)"},
     {"ts_zip_add with no file",
      [](Sample_World&, plugin::PluginHolder*, std::uint64_t) {
          ts_zip_add(u"/nonexistent-folder/x.zip", nullptr);
