@@ -26,6 +26,9 @@ bool delete_user_object(Host_Handle h, std::uint64_t id) {
 bool check_triangle(Host_Handle h, const tessaline_triangle& triangle) {
     return call_host<host_fn::check_triangle, tessaline_check_triangle>(h, &triangle) != 0;
 }
+bool check_triangle(Host_Handle h, const tessaline_triangle* triangle) {
+    return call_host<host_fn::check_triangle, tessaline_check_triangle>(h, triangle) != 0;
+}
 
 bool add_geometry_user_object(Host_Handle h, std::uint64_t id, const tessaline_triangle* triangles,
                               std::int32_t count, const tessaline_colour* colour) {

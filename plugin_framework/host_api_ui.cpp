@@ -158,38 +158,74 @@ std::int32_t is_active_tab_sheet(Host_Handle h, std::int32_t number) {
 void draw_point(Host_Handle h, const tessaline_draw_point& record) {
     TESSALINE_CALL(draw_point, tessaline_draw_point_fn, h, &record);
 }
+void draw_point(Host_Handle h, const tessaline_draw_point* record) {
+    TESSALINE_CALL(draw_point, tessaline_draw_point_fn, h, record);
+}
 void draw_line(Host_Handle h, const tessaline_draw_line& record) {
     TESSALINE_CALL(draw_line, tessaline_draw_line_fn, h, &record);
+}
+void draw_line(Host_Handle h, const tessaline_draw_line* record) {
+    TESSALINE_CALL(draw_line, tessaline_draw_line_fn, h, record);
 }
 void draw_absolute_line(Host_Handle h, const tessaline_draw_absolute_line& record) {
     TESSALINE_CALL(draw_absolute_line, tessaline_draw_absolute_line_fn, h, &record);
 }
+void draw_absolute_line(Host_Handle h, const tessaline_draw_absolute_line* record) {
+    TESSALINE_CALL(draw_absolute_line, tessaline_draw_absolute_line_fn, h, record);
+}
 std::int32_t draw_image(Host_Handle h, const tessaline_draw_image& record) {
     return TESSALINE_CALL(draw_image, tessaline_draw_image_fn, h, &record);
+}
+std::int32_t draw_image(Host_Handle h, const tessaline_draw_image* record) {
+    return TESSALINE_CALL(draw_image, tessaline_draw_image_fn, h, record);
 }
 std::int32_t draw_absolute_image(Host_Handle h, const tessaline_draw_absolute_image& record) {
     return TESSALINE_CALL(draw_absolute_image, tessaline_draw_absolute_image_fn, h, &record);
 }
+std::int32_t draw_absolute_image(Host_Handle h, const tessaline_draw_absolute_image* record) {
+    return TESSALINE_CALL(draw_absolute_image, tessaline_draw_absolute_image_fn, h, record);
+}
 std::int32_t draw_image_file(Host_Handle h, const tessaline_draw_image_file& record) {
     return TESSALINE_CALL(draw_image_file, tessaline_draw_image_file_fn, h, &record);
+}
+std::int32_t draw_image_file(Host_Handle h, const tessaline_draw_image_file* record) {
+    return TESSALINE_CALL(draw_image_file, tessaline_draw_image_file_fn, h, record);
 }
 std::int32_t draw_absolute_image_file(Host_Handle h, const tessaline_draw_absolute_image_file& record) {
     return TESSALINE_CALL(draw_absolute_image_file, tessaline_draw_absolute_image_file_fn, h, &record);
 }
+std::int32_t draw_absolute_image_file(Host_Handle h, const tessaline_draw_absolute_image_file* record) {
+    return TESSALINE_CALL(draw_absolute_image_file, tessaline_draw_absolute_image_file_fn, h, record);
+}
 void draw_sphere(Host_Handle h, const tessaline_draw_sphere& record) {
     TESSALINE_CALL(draw_sphere, tessaline_draw_sphere_fn, h, &record);
+}
+void draw_sphere(Host_Handle h, const tessaline_draw_sphere* record) {
+    TESSALINE_CALL(draw_sphere, tessaline_draw_sphere_fn, h, record);
 }
 void draw_pyramid(Host_Handle h, const tessaline_draw_pyramid& record) {
     TESSALINE_CALL(draw_pyramid, tessaline_draw_pyramid_fn, h, &record);
 }
+void draw_pyramid(Host_Handle h, const tessaline_draw_pyramid* record) {
+    TESSALINE_CALL(draw_pyramid, tessaline_draw_pyramid_fn, h, record);
+}
 void draw_icon(Host_Handle h, const tessaline_draw_icon& record) {
     TESSALINE_CALL(draw_icon, tessaline_draw_icon_fn, h, &record);
+}
+void draw_icon(Host_Handle h, const tessaline_draw_icon* record) {
+    TESSALINE_CALL(draw_icon, tessaline_draw_icon_fn, h, record);
 }
 void draw_label(Host_Handle h, const tessaline_draw_label& record) {
     TESSALINE_CALL(draw_label, tessaline_draw_label_fn, h, &record);
 }
+void draw_label(Host_Handle h, const tessaline_draw_label* record) {
+    TESSALINE_CALL(draw_label, tessaline_draw_label_fn, h, record);
+}
 void get_element_pos(Host_Handle h, tessaline_element_pos& record) {
     TESSALINE_CALL(get_element_pos, tessaline_get_element_pos_fn, h, &record);
+}
+void get_element_pos(Host_Handle h, tessaline_element_pos* record) {
+    TESSALINE_CALL(get_element_pos, tessaline_get_element_pos_fn, h, record);
 }
 void load_icon_image(Host_Handle h, const char16_t* path) {
     TESSALINE_CALL(load_icon_image, tessaline_load_icon_image_fn, h, as_c_text(path));

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace plugin {
 
@@ -449,7 +450,9 @@ void PluginContainer::notify_hover(Ifc_Node* object, const std::array<double, 3>
     if (events_suspended) return;
     hover_object = object;
     hover_point = object != nullptr ? point : std::array<double, 3>{};
+    const bool was_told = std::exchange(hover_told, true);
     broadcast([](Plugin& p, std::size_t) { p.event_on_hover(); });
+    hover_told = was_told;
     hover_object = nullptr;
     hover_point = {};
 }
@@ -513,11 +516,13 @@ void PluginContainer::notify_context_menu(void* links, Ifc_Node* object, const s
     // learns what it was opened for (the pointer has left the view for the menu).
     hover_object = object;
     hover_point = object != nullptr ? point : std::array<double, 3>{};
+    const bool was_told = std::exchange(hover_told, true);
     broadcast([](Plugin& p, std::size_t) {
         p.draw_object_id = p.hovered_draw_object_id;
         p.event_on_context_menu();
         p.draw_object_id = 0;
     });
+    hover_told = was_told;
     hover_object = nullptr;
     hover_point = {};
     context_menu_links = nullptr;

@@ -551,6 +551,8 @@ public:
     Ifc_Node* click_object = nullptr;
     std::array<double, 3> hover_point{};
     Ifc_Node* hover_object = nullptr;
+    // While on_hover or on_context_menu is told (the hovered object may be none then).
+    bool hover_told = false;
     std::array<double, 3> drop_point{};
     Ifc_Node* drop_object = nullptr;
     void* context_menu_links = nullptr;

@@ -610,7 +610,13 @@ void ts_zip_add(const char16_t* archive, const char16_t* file) {
     const Plugin_Call_Scope call;
     try {
         if (refused_while_unloading(api_host(), "ts_zip_add")) return;
-        if (archive == nullptr || file == nullptr || !texts_end("ts_zip_add", {archive, file})) return;
+        // No archive or no file added nothing without a word: the call has no answer to tell by.
+        if (archive == nullptr || file == nullptr) {
+            log_zip_refusal("ts_zip_add", archive == nullptr ? "no archive" : "no file",
+                            "name the archive and the file to add; nothing was added");
+            return;
+        }
+        if (!texts_end("ts_zip_add", {archive, file})) return;
         const bool place = archive_place(archive);
         if (!place || !copied_file(file)) {
             log_zip_refusal("ts_zip_add",

@@ -105,6 +105,16 @@ void identification_colour(const Plugin& p) {
     glColor4ub(rgb[0], rgb[1], rgb[2], 255);
 }
 
+// Whether the plug-in's own on_draw runs. A mark asked for elsewhere (a click, a timer) was drawn
+// into no frame, with the state of the last frame's phase, or answered "drawn" for an image,
+// without a word: it is refused and logged.
+bool inside_on_draw(const Plugin& p, const char* function) {
+    if (p.drawing) return true;
+    log_refused_call(p, function, "outside on_draw",
+                     "draw inside on_draw; invalidate has the view draw a frame and call it");
+    return false;
+}
+
 // Any mark but a point or a label: what was gathered before it is drawn first.
 void before_mark(const Plugin& p) {
     draw_gathered_marks(*p.container);
@@ -277,6 +287,16 @@ std::u32string utf32(const char16_t* text) {
 // then the picture at its centre.
 template <bool Anchored, bool From_File, typename Record>
 std::int32_t image_export(Api_Handle h, const Record* record) {
+    // Off the GUI thread nothing is drawn: the answer says so (0 is "drawn").
+    try {
+        if (!is_plugin_main_thread()) {
+            const Plugin_Call_Scope call(h.function, h.caller);
+            report_off_gui_thread(h.function);
+            return image_not_drawn;
+        }
+    } catch (...) {
+        return image_not_drawn;
+    }
     return gui_only<std::int32_t>(
         h,
         [function = h.function](Plugin& p, const Record* r) -> std::int32_t {
@@ -302,6 +322,7 @@ std::int32_t image_export(Api_Handle h, const Record* record) {
             }
             // The picture's bytes are read whole: a length past them is refused.
             if (!From_File && !counted_records(p, function, data, length, 1)) return image_failed;
+            if (!inside_on_draw(p, function)) return image_not_drawn;
             return draw_absolute_picture(p, data, length, centre - marks_origin(p), r->facing, r->up,
                                          r->size);
         },
@@ -318,7 +339,9 @@ void draw_point(PluginHolder* h, const Draw_Point_Record* record) {
     gui_only<void>(
         h,
         [](Plugin& p, const Draw_Point_Record* r) {
-            if (r == nullptr || !readable_record(p, "draw_point", r)) return;
+            if (!record_given(p, "draw_point", r, "point record", "pass the record of the mark") ||
+                !readable_record(p, "draw_point", r) || !inside_on_draw(p, "draw_point"))
+                return;
             const int k = phase(p);
             const bool wanted =
                 k == 3 ? p.draw_object_id != 0
@@ -358,9 +381,9 @@ void draw_line(PluginHolder* h, const Draw_Line_Record* record) {
         [](Plugin& p, const Draw_Line_Record* r) {
             before_mark(p);
             Vector3d first, second;
-            if (r == nullptr || !readable_record(p, "draw_line", r) || !admitted(p, r->rgba[3], 1) ||
-                !anchor_of(p, r->id1, first) ||
-                !anchor_of(p, r->id2, second))
+            if (!record_given(p, "draw_line", r, "line record", "pass the record of the mark") ||
+                !readable_record(p, "draw_line", r) || !inside_on_draw(p, "draw_line") ||
+                !admitted(p, r->rgba[3], 1) || !anchor_of(p, r->id1, first) || !anchor_of(p, r->id2, second))
                 return;
             colour(p, r->rgba);
             line_style(r->width, r->stipple);
@@ -379,7 +402,9 @@ void draw_absolute_line(PluginHolder* h, const Draw_Absolute_Line_Record* record
         h,
         [](Plugin& p, const Draw_Absolute_Line_Record* r) {
             before_mark(p);
-            if (r == nullptr || !readable_record(p, "draw_absolute_line", r)) return;
+            if (!record_given(p, "draw_absolute_line", r, "line record", "pass the record of the mark") ||
+                !readable_record(p, "draw_absolute_line", r) || !inside_on_draw(p, "draw_absolute_line"))
+                return;
             glColor4ub(r->rgb[0], r->rgb[1], r->rgb[2], 255);
             line_style(r->width, r->stipple);
             const Vector3d o = marks_origin(p);
@@ -414,8 +439,9 @@ void draw_sphere(PluginHolder* h, const Draw_Sphere_Record* record) {
         [](Plugin& p, const Draw_Sphere_Record* r) {
             before_mark(p);
             Vector3d anchor;
-            if (r == nullptr || !readable_record(p, "draw_sphere", r) || !admitted(p, r->rgba[3], 0) ||
-                !anchor_of(p, r->id, anchor))
+            if (!record_given(p, "draw_sphere", r, "sphere record", "pass the record of the mark") ||
+                !readable_record(p, "draw_sphere", r) || !inside_on_draw(p, "draw_sphere") ||
+                !admitted(p, r->rgba[3], 0) || !anchor_of(p, r->id, anchor))
                 return;
             const Vector3d at = anchor + vec(r->offset) - marks_origin(p);
             colour(p, r->rgba);
@@ -434,7 +460,10 @@ void draw_pyramid(PluginHolder* h, const Draw_Pyramid_Record* record) {
         [](Plugin& p, const Draw_Pyramid_Record* r) {
             before_mark(p);
             Vector3d anchor;
-            if (r == nullptr || !readable_record(p, "draw_pyramid", r) || !anchor_of(p, r->id, anchor)) return;
+            if (!record_given(p, "draw_pyramid", r, "pyramid record", "pass the record of the mark") ||
+                !readable_record(p, "draw_pyramid", r) || !inside_on_draw(p, "draw_pyramid") ||
+                !anchor_of(p, r->id, anchor))
+                return;
             draw_pyramid_shape(p, *r, anchor + vec(r->offset));
         },
         record);
@@ -463,7 +492,8 @@ void draw_icon(PluginHolder* h, const Draw_Icon_Record* record) {
         [](Plugin& p, const Draw_Icon_Record* r) {
             before_mark(p);
             std::vector<Plugin_Ui::Icon>& icons = p.ui().icons;
-            if (r == nullptr || !readable_record(p, "draw_icon", r) || r->icon < 0 ||
+            if (!record_given(p, "draw_icon", r, "icon record", "pass the record of the mark") ||
+                !readable_record(p, "draw_icon", r) || !inside_on_draw(p, "draw_icon") || r->icon < 0 ||
                 r->icon >= static_cast<std::int32_t>(icons.size()))
                 return;
             const unsigned texture = icon_texture(icons[static_cast<std::size_t>(r->icon)]);
@@ -511,13 +541,15 @@ void draw_label(PluginHolder* h, const Draw_Label_Record* record) {
     const Plugin_Call_Scope call;
     try {
         if (!is_plugin_main_thread()) return report_off_gui_thread("draw_label");
-        if (record == nullptr) return;
         PluginContainer* host = api_host();
         Plugin* p = known_plugin(host, h);
+        if (p == nullptr ||
+            !record_given(*p, "draw_label", record, "label record", "pass the record of the mark") ||
+            !readable_record(*p, "draw_label", record) || !inside_on_draw(*p, "draw_label"))
+            return;
         // Only the overlay and the identification pass draw labels; the guard opens only there.
-        if (p == nullptr || (phase(*p) != 2 && phase(*p) != 3)) return;
-        if (!readable_record(*p, "draw_label", record) ||
-            !record_texts_end(*p, "draw_label", {{"first", record->first}, {"second", record->second}}))
+        if (phase(*p) != 2 && phase(*p) != 3) return;
+        if (!record_texts_end(*p, "draw_label", {{"first", record->first}, {"second", record->second}}))
             return;
         const DisableEvents guard(*p);
         IfcRenderer* view = view_of(*p);
@@ -662,11 +694,14 @@ void draw_solid(PluginHolder* h, std::uint64_t id, const std::uint8_t* rgba) {
     // No guard: nothing of the plug-in runs while the solid is drawn.
     try {
         if (!is_plugin_main_thread()) return report_off_gui_thread("draw_solid");
-        if (rgba == nullptr) return;
         PluginContainer* host = api_host();
         Plugin* p = known_plugin(host, h);
-        OpenGL::Solid* solid = p != nullptr ? p->ui().solid(id) : nullptr;
-        if (solid == nullptr || !readable_record(*p, "draw_solid", rgba, 4) || !admitted(*p, rgba[3], 0))
+        if (p == nullptr ||
+            !record_given(*p, "draw_solid", rgba, "colour", "pass the four bytes of a colour"))
+            return;
+        OpenGL::Solid* solid = p->ui().solid(id);
+        if (solid == nullptr || !readable_record(*p, "draw_solid", rgba, 4) ||
+            !inside_on_draw(*p, "draw_solid") || !admitted(*p, rgba[3], 0))
             return;
         before_mark(*p);
         if (phase(*p) == 3)

@@ -137,10 +137,10 @@ std::uint8_t load_ifc_from_buffer(PluginHolder* h, const char16_t* name, const c
         [](Plugin& p, const char16_t* n, const void* data, std::int32_t bytes) -> std::uint8_t {
             const auto* text = static_cast<const char*>(data);
             const Host_Options& o = p.container->options();
-            if (n == nullptr || text == nullptr || bytes <= 0 || !o.open_file) return 0;
-            if (!counted_records(p, "load_ifc_from_buffer", text, bytes, 1) ||
-                !may_open_model(p, "load_ifc_from_buffer"))
-                return 0;
+            // A negative size or a null buffer with a size is told as every wrong count is.
+            if (!counted_records(p, "load_ifc_from_buffer", text, bytes, 1)) return 0;
+            if (n == nullptr || text == nullptr || bytes == 0 || !o.open_file) return 0;
+            if (!may_open_model(p, "load_ifc_from_buffer")) return 0;
             return o.open_file(UnicodeString(n), text, bytes) ? 1 : 0;
         },
         name, static_cast<const void*>(buffer), size);

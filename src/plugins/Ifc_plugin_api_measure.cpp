@@ -282,7 +282,9 @@ void get_measure(PluginHolder* h, MeasureRecord* out) {
     marshalled<void>(
         api_op::get_measure, h,
         [](Plugin& p, MeasureRecord* into) {
-            if (!writable_record(p, "get_measure", "the measurement", into)) return;
+            if (!record_given(p, "get_measure", into, "measurement record", "pass a record to fill") ||
+                !writable_record(p, "get_measure", "the measurement", into))
+                return;
             const Plugin_Measure_State* r = record_of(p);
             if (into != nullptr) *into = r != nullptr ? r->record : MeasureRecord{};
         },
@@ -293,7 +295,9 @@ void get_measure_v1(PluginHolder* h, MeasureRecordV1* out) {
     marshalled<void>(
         api_op::get_measure_v1, h,
         [](Plugin& p, MeasureRecordV1* into) {
-            if (!writable_record(p, "get_measure_v1", "the measurement", into)) return;
+            if (!record_given(p, "get_measure_v1", into, "measurement record", "pass a record to fill") ||
+                !writable_record(p, "get_measure_v1", "the measurement", into))
+                return;
             const Plugin_Measure_State* r = record_of(p);
             if (into != nullptr) *into = r != nullptr ? r->record_v1 : MeasureRecordV1{};
         },

@@ -110,7 +110,21 @@ std::uint8_t get_clicked_normal(PluginHolder* h, double* normal) {
 }
 
 void get_hovered_pos(PluginHolder* h, Picked_Point_Record* picked) {
-    write_recorded<&PluginContainer::hover_object, &PluginContainer::hover_point>(h, picked);
+    gui_only<void>(
+        h,
+        [](Plugin& p, Picked_Point_Record* out) {
+            if (!writable_record(p, "get_hovered_pos", "the picked point", out)) return;
+            const PluginContainer& c = *p.container;
+            // Outside its events the record was left as it was without a word: the plug-in read
+            // what it had put there as though the pointer were on it.
+            if (!c.hover_told) {
+                log_refused_call(p, "get_hovered_pos", "no hover is being told",
+                                 "ask inside on_hover or on_context_menu");
+                return;
+            }
+            if (c.hover_object != nullptr && out != nullptr) write_picked(c.hover_object, c.hover_point, out);
+        },
+        picked);
 }
 
 void get_dropped_pos(PluginHolder* h, Picked_Point_Record* picked) {
@@ -121,10 +135,18 @@ void set_hover_objects(PluginHolder* h, const std::uint64_t* ids, std::int32_t c
     gui_only<void>(
         h,
         [](Plugin& p, const std::uint64_t* list, std::int32_t n) {
+            // A wrong count (negative, a null array with a count, one past the array's memory) and
+            // a call outside on_hover changed nothing without a word, as though the objects
+            // had been shown.
+            if (!counted_records(p, "set_hover_objects", list, n, sizeof *list)) return;
+            if (!p.container->hover_told) {
+                log_refused_call(p, "set_hover_objects", "no hover is being told",
+                                 "set the hovered objects inside on_hover");
+                return;
+            }
             IfcRenderer* view = view_of(p);
             Ifc_Node* hovered = p.container->hover_object;
             if (view == nullptr || hovered == nullptr) return;
-            if (list != nullptr && n > 0 && !counted_records(p, "set_hover_objects", list, n, sizeof *list)) return;
             // The hovered product stays first: the navigation tells a new hover by it. Its list
             // is the one the view takes over after the mouse event.
             std::vector<Ifc_Product*> shown;

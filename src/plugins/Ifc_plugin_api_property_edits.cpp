@@ -356,7 +356,11 @@ void add_or_change_object_property(PluginHolder* h, const Property_Address* addr
     marshalled<void>(
         api_op::add_or_change_object_property, h,
         [](Plugin& p, const Property_Address* a, const Property_Value_Input* v) {
-            if (a == nullptr || v == nullptr || !readable_record(p, "add_or_change_object_property", a) ||
+            if (!record_given(p, "add_or_change_object_property", a, "address or value",
+                              "pass an address and a value") ||
+                !record_given(p, "add_or_change_object_property", v, "address or value",
+                              "pass an address and a value") ||
+                !readable_record(p, "add_or_change_object_property", a) ||
                 !readable_record(p, "add_or_change_object_property", v) ||
                 !address_texts_end(p, "add_or_change_object_property", *a) || a->set_name == nullptr)
                 return;

@@ -482,9 +482,9 @@ void set_offset(PluginHolder* h, std::uint64_t id, const double* offset) {
     marshalled<void>(
         api_op::set_offset, h,
         [](Plugin& p, std::uint64_t object, const double* in) {
+            if (!record_given(p, "set_offset", in, "offset", "pass three numbers")) return;
             Ifc_Product* product = product_of(p, object);
-            if (product == nullptr || in == nullptr || !readable_record(p, "set_offset", in, 3 * sizeof *in))
-                return;
+            if (product == nullptr || !readable_record(p, "set_offset", in, 3 * sizeof *in)) return;
             product->offset = {in[0], in[1], in[2]};
             product->update_offset_matrix();
             if (IfcRenderer* view = view_of(p)) view->redraw(false);

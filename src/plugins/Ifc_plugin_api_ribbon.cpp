@@ -72,6 +72,25 @@ void on_bar_item(std::uint8_t operation, Api_Handle h, std::int32_t number, Chan
         number, args...);
 }
 
+// Whether number names a group (tab sheet) create_group (create_tab_sheet) gave this plug-in; a
+// number it was not given changed nothing without a word, and is logged now.
+bool known_group(Plugin& p, const char* function, std::int32_t group) {
+    const auto& groups = p.ui().groups();
+    if (group >= 1 && group <= static_cast<std::int32_t>(groups.size()) &&
+        !groups[static_cast<std::size_t>(group - 1)].isNull())
+        return true;
+    log_refused_count(p, function, group, "not a group of this plug-in",
+                      "pass a number create_group of this plug-in answered");
+    return false;
+}
+
+bool known_tab_sheet(Plugin& p, const char* function, std::int32_t number) {
+    if (p.ui().tab_sheet(number) != nullptr) return true;
+    log_refused_count(p, function, number, "not a tab sheet of this plug-in",
+                      "pass a number create_tab_sheet of this plug-in answered, until it is closed");
+    return false;
+}
+
 // An entry for the menu being opened. A number the plug-in was not given, or a call while no
 // menu opens, added nothing without a word: the author saw an entry missing and no reason.
 void add_to_context(Plugin& p, const char* function, std::int32_t number, bool separated) {
@@ -117,8 +136,11 @@ std::int32_t create_group(PluginHolder* h, std::int32_t tab, const char16_t* cap
 
 void show_group(PluginHolder* h, std::int32_t group, std::uint8_t visible) {
     marshalled<void>(
-        api_op::show_group, h, [](Plugin& p, std::int32_t g, bool v) { p.ui().show_group(g, v); }, group,
-        visible != 0);
+        api_op::show_group, h,
+        [](Plugin& p, std::int32_t g, bool v) {
+            if (known_group(p, "show_group", g)) p.ui().show_group(g, v);
+        },
+        group, visible != 0);
 }
 
 std::int32_t create_button(PluginHolder* h, std::int32_t group, Plain_Fn callback) {
@@ -455,12 +477,19 @@ std::int32_t activate_tab_sheet(PluginHolder* h, std::int32_t number) {
 
 void close_tab_sheet(PluginHolder* h, std::int32_t number) {
     marshalled<void>(
-        api_op::close_tab_sheet, h, [](Plugin& p, std::int32_t n) { p.ui().close_tab_sheet(n); }, number);
+        api_op::close_tab_sheet, h,
+        [](Plugin& p, std::int32_t n) {
+            if (known_tab_sheet(p, "close_tab_sheet", n)) p.ui().close_tab_sheet(n);
+        },
+        number);
 }
 
 void show_tab_sheet(PluginHolder* h, std::int32_t number, std::uint8_t visible) {
     marshalled<void>(
-        api_op::show_tab_sheet, h, [](Plugin& p, std::int32_t n, bool v) { p.ui().show_tab_sheet(n, v); },
+        api_op::show_tab_sheet, h,
+        [](Plugin& p, std::int32_t n, bool v) {
+            if (known_tab_sheet(p, "show_tab_sheet", n)) p.ui().show_tab_sheet(n, v);
+        },
         number, visible != 0);
 }
 

@@ -402,7 +402,10 @@ void add_color_to_transparency_list(PluginHolder* h, std::uint64_t id, const Col
     marshalled<void>(
         api_op::add_color_to_transparency_list, h,
         [](Plugin& p, std::uint64_t object, const Colour_Record* c) {
-            if (!readable_record(p, "add_color_to_transparency_list", c)) return;
+            if (!record_given(p, "add_color_to_transparency_list", c, "colour record",
+                              "pass the colour whose alpha the object takes") ||
+                !readable_record(p, "add_color_to_transparency_list", c))
+                return;
             if (Ifc_Product* product = product_of(p, object); product && c)
                 p.transparency[product] = c->alpha;
             if (IfcRenderer* view = view_of(p)) view->alpha_map = p.transparency;
@@ -504,10 +507,10 @@ void set_visible_many(PluginHolder* h, const std::uint64_t* ids, std::int32_t co
     marshalled<void>(
         api_op::set_visible_many, h,
         [](Plugin& p, const std::uint64_t* list, std::int32_t n, std::int32_t m) {
+            // A null array with a count is told like any other wrong count, with a view or without.
+            const std::vector<std::uint64_t> objects = id_list(p, "set_visible_many", list, n);
             IfcRenderer* view = view_of(p);
             if (view == nullptr) return;
-            // A null array with a count is told like any other wrong count.
-            const std::vector<std::uint64_t> objects = id_list(p, "set_visible_many", list, n);
             if (list == nullptr || !visibility_mode_known(p, "set_visible_many", m)) return;
             for (std::uint64_t object : objects)
                 if (Ifc_Tree_Node* node = p.container->find_object(object))
@@ -521,9 +524,9 @@ void set_visible_many_objects(PluginHolder* h, const std::uint64_t* ids, std::in
     marshalled<void>(
         api_op::set_visible_many_objects, h,
         [](Plugin& p, const std::uint64_t* list, std::int32_t n, std::int32_t m) {
+            const std::vector<std::uint64_t> objects = id_list(p, "set_visible_many_objects", list, n);
             IfcRenderer* view = view_of(p);
             if (view == nullptr) return;
-            const std::vector<std::uint64_t> objects = id_list(p, "set_visible_many_objects", list, n);
             if (!visibility_mode_known(p, "set_visible_many_objects", m)) return;
             for (std::uint64_t object : objects)
                 if (Ifc_Tree_Node* node = p.container->find_object(object)) {
@@ -643,7 +646,9 @@ void get_camera_pos(PluginHolder* h, Camera_Pos* out) {
     marshalled<void>(
         api_op::get_camera_pos, h,
         [](Plugin& p, Camera_Pos* record) {
-            if (record == nullptr || !writable_record(p, "get_camera_pos", "the camera", record)) return;
+            if (!record_given(p, "get_camera_pos", record, "camera record", "pass a record to fill") ||
+                !writable_record(p, "get_camera_pos", "the camera", record))
+                return;
             IfcRenderer* view = view_of(p);
             if (view == nullptr) return;
             const CentralCam& cam = view->camera;
@@ -667,8 +672,9 @@ void set_camera_pos(PluginHolder* h, const Camera_Pos* in) {
     marshalled<void>(
         api_op::set_camera_pos, h,
         [](Plugin& p, const Camera_Pos* record) {
+            if (!record_given(p, "set_camera_pos", record, "camera record", "pass a camera record")) return;
             IfcRenderer* view = view_of(p);
-            if (view == nullptr || record == nullptr || !readable_record(p, "set_camera_pos", record)) return;
+            if (view == nullptr || !readable_record(p, "set_camera_pos", record)) return;
             const double scale[1] = {record->scale};
             if (!camera_fits(p, "set_camera_pos", all_finite(record->eye, record->angles, record->target, scale),
                              "pass a record get_camera_pos filled, changed to finite numbers"))
@@ -682,14 +688,21 @@ void set_camera_pos(PluginHolder* h, const Camera_Pos* in) {
             } else {
                 cam.oblique = 0;
                 switch (record->projection) {
-                case 0: cam.field_of_view = 65; break;
-                case 1: break; // without a window there is no plan mode
-                case 2: cam.field_of_view = 0; break;
+                case 0:
+                    cam.field_of_view = 65;
+                    break;
+                case 1:
+                    break; // without a window there is no plan mode
+                case 2:
+                    cam.field_of_view = 0;
+                    break;
                 case 3:
                     cam.field_of_view = 0;
                     cam.oblique = 1;
                     break;
-                default: cam.field_of_view = record->projection; break;
+                default:
+                    cam.field_of_view = record->projection;
+                    break;
                 }
             }
             const OpenGL::Vector3d offset = coordinate_offset;
@@ -708,7 +721,8 @@ void get_direction_camera(PluginHolder* h, Camera_Direction_Record* out) {
     marshalled<void>(
         api_op::get_direction_camera, h,
         [](Plugin& p, Camera_Direction_Record* record) {
-            if (record == nullptr || !writable_record(p, "get_direction_camera", "the camera", record))
+            if (!record_given(p, "get_direction_camera", record, "camera record", "pass a record to fill") ||
+                !writable_record(p, "get_direction_camera", "the camera", record))
                 return;
             IfcRenderer* view = view_of(p);
             if (view == nullptr) return;
@@ -733,8 +747,10 @@ void set_direction_camera(PluginHolder* h, const Camera_Direction_Record* in) {
     marshalled<void>(
         api_op::set_direction_camera, h,
         [](Plugin& p, const Camera_Direction_Record* record) {
+            if (!record_given(p, "set_direction_camera", record, "camera record", "pass a camera record"))
+                return;
             IfcRenderer* view = view_of(p);
-            if (view == nullptr || record == nullptr || !readable_record(p, "set_direction_camera", record)) return;
+            if (view == nullptr || !readable_record(p, "set_direction_camera", record)) return;
             const double lens[1] = {record->zoom};
             if (!camera_fits(p, "set_direction_camera", all_finite(record->position, record->direction, record->up, lens),
                              "pass a record get_direction_camera filled, changed to finite numbers"))
@@ -772,8 +788,14 @@ void zoom_to_in_view(PluginHolder* h, std::uint64_t id, std::int32_t width, std:
     marshalled<void>(
         api_op::zoom_to_in_view, h,
         [](Plugin& p, std::uint64_t object, std::int32_t w, std::int32_t hh) {
+            // A size of 0 or less frames nothing: it left the camera as it was without a word.
+            if (w <= 0 || hh <= 0) {
+                log_refused_count(p, "zoom_to_in_view", w <= 0 ? w : hh, "not a size in pixels",
+                                  "pass the width and height of the view to frame for, both above 0");
+                return;
+            }
             IfcRenderer* view = view_of(p);
-            if (view == nullptr || w <= 0 || hh <= 0) return;
+            if (view == nullptr) return;
             OpenGL::Render* render = view->render();
             if (render == nullptr) {
                 zoom_to_id(p, *view, object); // no view size to stand in for yet
@@ -817,11 +839,12 @@ void zoom_to_objects(PluginHolder* h, const std::uint64_t* ids, std::int32_t cou
     marshalled<void>(
         api_op::zoom_to_objects, h,
         [](Plugin& p, const std::uint64_t* list, std::int32_t n) {
+            const std::vector<std::uint64_t> objects = id_list(p, "zoom_to_objects", list, n);
             IfcRenderer* view = view_of(p);
             if (view == nullptr) return;
             OpenGL::Vector3d lo{DBL_MAX, DBL_MAX, DBL_MAX}, hi{-DBL_MAX, -DBL_MAX, -DBL_MAX};
             bool found = false;
-            for (std::uint64_t object : id_list(p, "zoom_to_objects", list, n))
+            for (std::uint64_t object : objects)
                 if (Ifc_Tree_Node* node = p.container->find_object(object)) {
                     node->extend_bounds(lo, hi, false);
                     found = true;
@@ -839,9 +862,12 @@ void zoom_to_box(PluginHolder* h, const Zoom_Box_Corner* a, const Zoom_Box_Corne
     marshalled<void>(
         api_op::zoom_to_box, h,
         [](Plugin& p, const Zoom_Box_Corner* first, const Zoom_Box_Corner* second) {
+            if (!record_given(p, "zoom_to_box", first, "corner record", "pass both corners") ||
+                !record_given(p, "zoom_to_box", second, "corner record", "pass both corners"))
+                return;
             IfcRenderer* view = view_of(p);
-            if (view == nullptr || first == nullptr || second == nullptr ||
-                !readable_record(p, "zoom_to_box", first) || !readable_record(p, "zoom_to_box", second))
+            if (view == nullptr || !readable_record(p, "zoom_to_box", first) ||
+                !readable_record(p, "zoom_to_box", second))
                 return;
             Ifc_Tree_Node* nodes[2] = {p.container->find_object(first->id), p.container->find_object(second->id)};
             if (nodes[0] == nullptr || nodes[1] == nullptr) return;

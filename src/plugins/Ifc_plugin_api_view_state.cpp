@@ -418,7 +418,7 @@ void set_view_state(PluginHolder* h, std::int32_t reserved, const void* state, s
         [](Plugin& p, std::int32_t, const void* in, std::int32_t n) {
             IfcRenderer* view = view_of(p);
             View_State s;
-            if (view == nullptr || n == 0 || !counted_records(p, "set_view_state", in, n, 1)) return;
+            if (n == 0 || !counted_records(p, "set_view_state", in, n, 1) || view == nullptr) return;
             if (!read_view_state(static_cast<const std::uint8_t*>(in), static_cast<std::size_t>(n), s)) {
                 log_refused_count(p, "set_view_state", n, "not a whole view state of that size",
                                   "pass a state get_view_state gave, with the size it answered");

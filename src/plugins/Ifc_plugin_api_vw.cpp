@@ -249,7 +249,7 @@ void get_plugin_status(PluginHolder* h, const char16_t* file_name, void* status)
     marshalled<void>(
         api_op::get_plugin_status, h,
         [](Plugin& p, const char16_t* name, void* out) {
-            if (out == nullptr ||
+            if (!record_given(p, "get_plugin_status", out, "status record", "pass room for the status") ||
                 !writable_record(p, "get_plugin_status", "the status", out, short_status_size))
                 return;
             fill_plugin_status(name != nullptr ? p.container->find_plugin_info(UnicodeString(name)) : nullptr,
@@ -262,7 +262,7 @@ void get_plugin_status2(PluginHolder* h, const char16_t* file_name, void* status
     marshalled<void>(
         api_op::get_plugin_status2, h,
         [](Plugin& p, const char16_t* name, void* out) {
-            if (out == nullptr ||
+            if (!record_given(p, "get_plugin_status2", out, "status record", "pass room for the status") ||
                 !writable_record(p, "get_plugin_status2", "the status", out, long_status_size))
                 return;
             fill_plugin_status2(

@@ -567,6 +567,13 @@ bool readable_record(const Plugin& p, const char* function, const void* record, 
     return false;
 }
 
+bool record_given(const Plugin& p, const char* function, const void* record, const char* thing,
+                  const char* advice) {
+    if (record != nullptr) return true;
+    log_refused_call(p, function, (std::string("no ") + thing).c_str(), advice);
+    return false;
+}
+
 namespace {
 
 // Whether the page of each of the n addresses (at most 16) may be read: one byte of each copied

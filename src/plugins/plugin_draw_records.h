@@ -144,6 +144,8 @@ enum : std::int32_t {
     image_no_record = 4,
     image_bad_size = 5,
     image_no_object = 6,
+    // Asked for outside the plug-in's on_draw, or off the GUI thread: nothing drawn.
+    image_not_drawn = 7,
 };
 
 // The largest picture file draw_image_file and draw_absolute_image_file read (256 MiB); a

@@ -35,8 +35,10 @@
 #include <boost/test/unit_test.hpp>
 
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -604,8 +606,10 @@ BOOST_AUTO_TEST_CASE(positions_answer_only_during_their_events_and_draw_ids_are_
     BOOST_TEST(w.view.last_click_product == nullptr);
     // A hover: the plug-in adds the wall to what the view highlights.
     w.container->hover_object = wall->get_product();
+    w.container->hover_told = true;
     set_hover_objects(h, ids, 1);
     BOOST_TEST(w.view.hover_list.size() == 1u);
+    w.container->hover_told = false;
     w.container->hover_object = nullptr;
     set_drag_mode(h, 1);
     BOOST_TEST(w.view.view_options.drag_mode == 1);
@@ -699,6 +703,296 @@ BOOST_AUTO_TEST_CASE(the_plane_areas_of_one_and_of_two_planes_leave_the_middle_e
     BOOST_TEST((r.largest == 2 && r.smallest == 0.5 && r.second == 0 && r.next_to_last == 0 && r.total == 2.5));
     // An open mesh has no volume.
     BOOST_TEST(get_volume(h, b) == 0.0);
+}
+
+namespace {
+
+// A call a plug-in makes with a count the host can tell is wrong, or outside the event it belongs
+// to: it changes nothing, answers its error where it has an answer, and the author reads why.
+struct Refused_Case {
+    const char* name;
+    // Makes the call; true when its answer (if any) is the error answer and nothing changed.
+    bool (*call)(Sample_World& w, plugin::PluginHolder* h, std::uint64_t wall);
+    const char* logged;
+    // Whether the line names the plug-in (a call without a handle names the plug-in whose code runs).
+    bool names_plugin = true;
+};
+std::ostream& operator<<(std::ostream& os, const Refused_Case& c) {
+    return os << c.name;
+}
+
+// The plug-in's handle and the calls its on_hover makes, for the event cases below.
+plugin::PluginHolder* hover_handle = nullptr;
+std::uint64_t hover_ids[2] = {};
+std::int32_t hover_count = 0;
+plugin::Picked_Point_Record hover_picked{};
+void hover_calls() {
+    set_hover_objects(hover_handle, hover_ids, hover_count);
+    get_hovered_pos(hover_handle, &hover_picked);
+}
+
+// The view's hover list after an on_hover over the wall in which the plug-in passed count ids.
+std::size_t hovered_after(Sample_World& w, plugin::PluginHolder* h, std::uint64_t extra, std::int32_t count) {
+    hover_handle = h;
+    hover_ids[0] = hover_ids[1] = extra;
+    hover_count = count;
+    hover_picked = {};
+    on_hover(h, hover_calls);
+    w.view.hover_list.clear();
+    w.container->notify_hover(w.first_of(IfcWall)->get_product(), {0.25, 0.5, 1});
+    on_hover(h, nullptr);
+    return w.view.hover_list.size();
+}
+
+std::uint64_t other_than_wall(Sample_World& w) {
+    for (Smp_Node* n = w.tree.first(); n != nullptr; n = n->next())
+        if (auto* node = static_cast<Ifc_Tree_Node*>(n);
+            node->has_product() && node->entity->type_code != IfcWall)
+            return node->get_object_id();
+    return 0;
+}
+
+const Refused_Case refused_cases[] = {
+    // Outside on_hover: the view's hover list was left as it was without a word.
+    {"set_hover_objects outside on_hover",
+     [](Sample_World& w, plugin::PluginHolder* h, std::uint64_t wall) {
+         const std::uint64_t ids[] = {wall};
+         set_hover_objects(h, ids, 1);
+         return w.view.hover_list.empty();
+     },
+     "set_hover_objects (no hover is being told)"},
+    {"set_hover_objects with a count past its array outside on_hover",
+     [](Sample_World& w, plugin::PluginHolder* h, std::uint64_t wall) {
+         const std::uint64_t ids[] = {wall};
+         set_hover_objects(h, ids, INT32_MAX);
+         return w.view.hover_list.empty();
+     },
+     "set_hover_objects count 2147483647"},
+    {"set_hover_objects with a negative count outside on_hover",
+     [](Sample_World& w, plugin::PluginHolder* h, std::uint64_t wall) {
+         const std::uint64_t ids[] = {wall};
+         set_hover_objects(h, ids, -1);
+         return w.view.hover_list.empty();
+     },
+     "set_hover_objects count -1 (negative)"},
+    {"set_hover_objects with a null array and a count",
+     [](Sample_World& w, plugin::PluginHolder* h, std::uint64_t) {
+         set_hover_objects(h, nullptr, 3);
+         return w.view.hover_list.empty();
+     },
+     "set_hover_objects count 3"},
+    // Inside on_hover, a count past the array and a negative one: the view's hover list is left alone.
+    {"set_hover_objects with a count past its array in on_hover",
+     [](Sample_World& w, plugin::PluginHolder* h, std::uint64_t) {
+         return hovered_after(w, h, other_than_wall(w), INT32_MAX) == 0u;
+     },
+     "set_hover_objects count 2147483647"},
+    {"set_hover_objects with a negative count in on_hover",
+     [](Sample_World& w, plugin::PluginHolder* h, std::uint64_t) {
+         return hovered_after(w, h, other_than_wall(w), -2) == 0u;
+     },
+     "set_hover_objects count -2 (negative)"},
+    {"get_hovered_pos outside on_hover",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t) {
+         plugin::Picked_Point_Record picked{7, {1, 2, 3}};
+         get_hovered_pos(h, &picked);
+         return picked.id == 7u && picked.point[2] == 3;
+     },
+     "get_hovered_pos (no hover is being told)"},
+    {"zoom_to_in_view with a width of 0",
+     [](Sample_World& w, plugin::PluginHolder* h, std::uint64_t wall) {
+         plugin::Camera_Pos before{}, after{};
+         get_camera_pos(h, &before);
+         zoom_to_in_view(h, wall, 0, 400);
+         get_camera_pos(h, &after);
+         (void)w;
+         return std::memcmp(&before, &after, sizeof before) == 0;
+     },
+     "zoom_to_in_view count 0 (not a size in pixels)"},
+    {"zoom_to_in_view with a negative height",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t wall) {
+         plugin::Camera_Pos before{}, after{};
+         get_camera_pos(h, &before);
+         zoom_to_in_view(h, wall, 400, -5);
+         get_camera_pos(h, &after);
+         return std::memcmp(&before, &after, sizeof before) == 0;
+     },
+     "zoom_to_in_view count -5 (not a size in pixels)"},
+    {"load_ifc_from_buffer with a negative size",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t) {
+         static const char text[] = "ISO-10303-21;\n";
+         return load_ifc_from_buffer(h, u"buffer.ifc", text, -14) == 0;
+     },
+     "load_ifc_from_buffer count -14 (negative)"},
+    {"set_view_state with a negative size",
+     [](Sample_World& w, plugin::PluginHolder* h, std::uint64_t) {
+         std::vector<std::uint8_t> state(static_cast<std::size_t>(get_view_state(h, 0, nullptr, 0)));
+         get_view_state(h, 0, state.data(), static_cast<std::int32_t>(state.size()));
+         const bool was_visible = w.first_of(IfcWall)->is_visible();
+         set_view_state(h, 0, state.data(), -1);
+         return !state.empty() && w.first_of(IfcWall)->is_visible() == was_visible;
+     },
+     "set_view_state count -1 (negative)"},
+    // Records the call cannot do without, null: nothing changed and nothing told.
+    {"set_camera_pos with no record",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t) {
+         plugin::Camera_Pos before{}, after{};
+         get_camera_pos(h, &before);
+         set_camera_pos(h, nullptr);
+         get_camera_pos(h, &after);
+         return std::memcmp(&before, &after, sizeof before) == 0;
+     },
+     "set_camera_pos (no camera record)"},
+    {"get_camera_pos with no record",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t) {
+         get_camera_pos(h, nullptr);
+         return true;
+     },
+     "get_camera_pos (no camera record)"},
+    {"set_direction_camera with no record",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t) {
+         set_direction_camera(h, nullptr);
+         return true;
+     },
+     "set_direction_camera (no camera record)"},
+    {"zoom_to_box with one corner",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t wall) {
+         const plugin::Zoom_Box_Corner corner{wall, {0, 0, 0}};
+         zoom_to_box(h, &corner, nullptr);
+         return true;
+     },
+     "zoom_to_box (no corner record)"},
+    {"set_offset with no numbers",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t wall) {
+         set_offset(h, wall, nullptr);
+         double now[3] = {9, 9, 9};
+         return get_offset(h, wall, now) == 1 && now[0] == 0 && now[1] == 0 && now[2] == 0;
+     },
+     "set_offset (no offset)"},
+    {"get_measure with no record",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t) {
+         get_measure(h, nullptr);
+         return true;
+     },
+     "get_measure (no measurement record)"},
+    {"get_plugin_status with no room",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t) {
+         get_plugin_status(h, u"b.so", nullptr);
+         return true;
+     },
+     "get_plugin_status (no status record)"},
+    {"add_or_change_object_property with no value",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t wall) {
+         const plugin::Property_Address address{wall, u"Notes", u"Checked"};
+         add_or_change_object_property(h, &address, nullptr);
+         return true;
+     },
+     "add_or_change_object_property (no address or value)"},
+    {"add_color_to_transparency_list with no colour",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t wall) {
+         add_color_to_transparency_list(h, wall, nullptr);
+         return true;
+     },
+     "add_color_to_transparency_list (no colour record)"},
+    // Marks asked for outside on_draw: drawn into no frame, and an image answered 0, "drawn".
+    {"draw_point outside on_draw",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t wall) {
+         const plugin::Draw_Point_Record point{wall, {0, 0, 1}, {255, 0, 0, 255}, 8, 1};
+         draw_point(h, &point);
+         return true;
+     },
+     "draw_point (outside on_draw)"},
+    {"draw_sphere outside on_draw",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t wall) {
+         const plugin::Draw_Sphere_Record ball{wall, {0, 0, 1}, {0, 255, 0, 255}, 0.5f};
+         draw_sphere(h, &ball);
+         return true;
+     },
+     "draw_sphere (outside on_draw)"},
+    {"draw_label outside on_draw",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t wall) {
+         plugin::Draw_Label_Record label{};
+         label.id = wall;
+         label.first = u"Note";
+         draw_label(h, &label);
+         return true;
+     },
+     "draw_label (outside on_draw)"},
+    {"draw_image outside on_draw",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t wall) {
+         static const char bytes[] = "\x89PNG\r\n\x1a\n";
+         const plugin::Draw_Image_Record image{bytes, 8, wall, {}, {0, -1, 0}, {0, 0, 1}, 1.0};
+         return draw_image(h, &image) == plugin::image_not_drawn;
+     },
+     "draw_image (outside on_draw)"},
+    {"draw_point with no record",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t) {
+         draw_point(h, nullptr);
+         return true;
+     },
+     "draw_point (no point record)"},
+    // Numbers of groups and tab sheets the plug-in was not given changed nothing without a word.
+    {"show_group of a number not given",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t) {
+         show_group(h, 9999, 0);
+         return true;
+     },
+     "show_group count 9999 (not a group of this plug-in)"},
+    {"close_tab_sheet of a number not given",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t) {
+         close_tab_sheet(h, 77);
+         return true;
+     },
+     "close_tab_sheet count 77 (not a tab sheet of this plug-in)"},
+    {"show_tab_sheet of a number not given",
+     [](Sample_World&, plugin::PluginHolder* h, std::uint64_t) {
+         show_tab_sheet(h, -3, 1);
+         return true;
+     },
+     "show_tab_sheet count -3 (not a tab sheet of this plug-in)"},
+    {"ts_zip_add with no file",
+     [](Sample_World&, plugin::PluginHolder*, std::uint64_t) {
+         ts_zip_add(u"/nonexistent-folder/x.zip", nullptr);
+         return true;
+     },
+     "ts_zip_add (no file)", false},
+};
+
+} // namespace
+
+BOOST_DATA_TEST_CASE(calls_with_wrong_counts_or_outside_their_event_change_nothing_and_are_logged,
+                     bdata::make(refused_cases), c) {
+    Sample_World w(sample("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
+    plugin::PluginHolder* h = w.handle();
+    UnicodeString earlier; // what the model's load and the plug-ins' start logged
+    append_user_actions(earlier);
+    BOOST_TEST(c.call(w, h, w.first_of(IfcWall)->get_object_id()));
+    UnicodeString after;
+    append_user_actions(after);
+    const std::string log = after.to_utf8();
+    BOOST_TEST(log.find(c.logged) != std::string::npos, log);
+    if (c.names_plugin) BOOST_TEST(log.find("a.so") != std::string::npos, log);
+}
+
+BOOST_AUTO_TEST_CASE(inside_on_hover_the_objects_passed_are_shown_and_the_hovered_point_is_told) {
+    Sample_World w(sample("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
+    plugin::PluginHolder* h = w.handle();
+    const std::uint64_t other = other_than_wall(w);
+    BOOST_TEST_REQUIRE(other != 0u);
+    UnicodeString earlier;
+    append_user_actions(earlier);
+    BOOST_TEST(hovered_after(w, h, other, 1) == 2u);
+    BOOST_TEST((hover_picked.id == w.first_of(IfcWall)->get_object_id() && hover_picked.point[0] == 0.25));
+    // Over no object: nothing to show and nothing refused.
+    hover_count = 1;
+    on_hover(h, hover_calls);
+    w.view.hover_list.clear();
+    w.container->notify_hover(nullptr, {});
+    on_hover(h, nullptr);
+    BOOST_TEST(w.view.hover_list.empty());
+    UnicodeString after;
+    append_user_actions(after);
+    BOOST_TEST(after.to_utf8().find("call refused") == std::string::npos, after.to_utf8());
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -754,12 +754,13 @@ BOOST_AUTO_TEST_CASE(a_drawn_item_number_names_the_plugin_and_its_id_and_without
     std::int32_t worker_answer = -1;
     std::uint8_t worker_centre = 0;
     on_worker([&] {
-        // Drawing serves the GUI thread only; the settings come back from it.
+        // Drawing serves the GUI thread only: off it nothing is drawn, and the answer says so (it
+        // answered 0, "drawn"); the settings come back from it.
         const plugin::Draw_Image_Record image{nullptr, 0, 1, {}, {}, {}, 1.0};
         worker_answer = draw_image(h, &image);
         worker_centre = is_center_view(h);
     });
-    BOOST_TEST(worker_answer == 0);
+    BOOST_TEST(worker_answer == plugin::image_not_drawn);
     BOOST_TEST(worker_centre == 1);
     // Outside a drawing pass, the checks still answer: no record, a bad size.
     BOOST_TEST(draw_image(h, nullptr) == 4);

@@ -130,7 +130,7 @@ private:
         sphere.id = state.target;
         copy(sphere.offset, state.sphere_at);
         sphere.rgba[1] = 200, sphere.rgba[3] = 255, sphere.radius = state.sphere_radius;
-        cpp::draw_sphere(h, sphere);
+        cpp::draw_sphere(h, &sphere); // by pointer, as the C function takes it (or by reference, as above)
         tessaline_draw_pyramid cone{};
         cone.id = state.target;
         copy(cone.offset, state.cone_at);

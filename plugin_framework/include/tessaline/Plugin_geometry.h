@@ -15,6 +15,8 @@ std::uint64_t create_user_object(Host_Handle h, std::uint64_t parent, const char
                                  const char16_t* description);
 bool delete_user_object(Host_Handle h, std::uint64_t id);
 bool check_triangle(Host_Handle h, const tessaline_triangle& triangle);
+// The same by pointer, as the viewer's C function takes it.
+bool check_triangle(Host_Handle h, const tessaline_triangle* triangle);
 bool add_geometry_user_object(Host_Handle h, std::uint64_t id, const tessaline_triangle* triangles,
                               std::int32_t count, const tessaline_colour* colour);
 bool delete_geometry_user_object(Host_Handle h, std::uint64_t id);

@@ -86,6 +86,21 @@ void load_icon_image(Host_Handle h, const char16_t* path);
 void draw_icon(Host_Handle h, const tessaline_draw_icon& record);
 void draw_label(Host_Handle h, const tessaline_draw_label& record);
 void get_element_pos(Host_Handle h, tessaline_element_pos& record);
+// The same by pointer, as the viewer's C functions and the framework's other wrappers take their
+// records (cpp::get_camera_pos(h, &camera), cpp::draw_sphere(h, &ball)); a null record is passed
+// on, and the viewer refuses it as it refuses a C plug-in's.
+void draw_point(Host_Handle h, const tessaline_draw_point* record);
+void draw_line(Host_Handle h, const tessaline_draw_line* record);
+void draw_absolute_line(Host_Handle h, const tessaline_draw_absolute_line* record);
+std::int32_t draw_image(Host_Handle h, const tessaline_draw_image* record);
+std::int32_t draw_absolute_image(Host_Handle h, const tessaline_draw_absolute_image* record);
+std::int32_t draw_image_file(Host_Handle h, const tessaline_draw_image_file* record);
+std::int32_t draw_absolute_image_file(Host_Handle h, const tessaline_draw_absolute_image_file* record);
+void draw_sphere(Host_Handle h, const tessaline_draw_sphere* record);
+void draw_pyramid(Host_Handle h, const tessaline_draw_pyramid* record);
+void draw_icon(Host_Handle h, const tessaline_draw_icon* record);
+void draw_label(Host_Handle h, const tessaline_draw_label* record);
+void get_element_pos(Host_Handle h, tessaline_element_pos* record);
 std::uint64_t get_object_below_mouse(Host_Handle h, std::int32_t x, std::int32_t y);
 
 // The window as a user drives it (see host_api_ui.h).

@@ -210,7 +210,7 @@ typedef struct {
 typedef void (*tessaline_zoom_to_box)(tessaline_handle handle, const tessaline_zoom_box_corner* a,
                                       const tessaline_zoom_box_corner* b);
 /* zoom_to as a view of width x height pixels would frame it (sizes of 0 or less do
-   nothing); zoom_to_solids fits the plug-in's own solids, skipping unknown ids. */
+   nothing and are logged as refused); zoom_to_solids fits the plug-in's own solids, skipping unknown ids. */
 typedef void (*tessaline_zoom_to_in_view)(tessaline_handle handle, uint64_t id, int32_t width,
                                           int32_t height);
 typedef void (*tessaline_zoom_to_solids)(tessaline_handle handle, const uint64_t* solid_ids, int32_t count);

@@ -108,7 +108,9 @@ typedef void (*tessaline_set_cutting_planes)(tessaline_handle handle, const tess
    object and point hovered (during on_hover; during on_context_menu the object the
    menu is for, the product under the pointer at the point clicked, else the last
    selected at 0 0 0) and dropped; the objects shown as
-   hovered with it (during on_hover). set_drag_mode: while on, a Ctrl drag draws
+   hovered with it (during on_hover). get_hovered_pos and set_hover_objects called
+   outside those events, and set_hover_objects with a count the viewer can tell is
+   wrong, change nothing and are logged as refused calls. set_drag_mode: while on, a Ctrl drag draws
    no selection rectangle. */
 typedef uint8_t (*tessaline_get_clicked_pos)(tessaline_handle handle, tessaline_picked_point* picked);
 typedef uint8_t (*tessaline_get_clicked_normal)(tessaline_handle handle, double* normal);

@@ -110,8 +110,9 @@ typedef void (*tessaline_close_tab_sheet)(tessaline_handle handle, int32_t numbe
 typedef void (*tessaline_show_tab_sheet)(tessaline_handle handle, int32_t number, uint8_t visible);
 typedef int32_t (*tessaline_is_active_tab_sheet)(tessaline_handle handle, int32_t number);
 
-/* Drawing from inside on_draw (GUI thread only; elsewhere nothing is drawn and 0
-   answered). The view calls on_draw once per phase (0 after the opaque objects, 1
+/* Drawing from inside on_draw (GUI thread only). Elsewhere (another thread, or outside
+   the plug-in's on_draw) nothing is drawn: the call is logged as refused, and an image
+   answers 7; a null record is refused and logged the same way. The view calls on_draw once per phase (0 after the opaque objects, 1
    after the lines, 2 the overlay, 3 the identification pass for clicks); each mark
    decides by its colour's alpha whether it belongs to the phase: 255 the first two, below
    255 the overlay, which blends it over what lies behind it but still leaves it hidden where
@@ -122,7 +123,8 @@ typedef int32_t (*tessaline_is_active_tab_sheet)(tessaline_handle handle, int32_
    (set_draw_object_id) are clickable: the click reaches on_draw_object_click with
    that id. Image results: 0 drawn, 1 not a picture, 2 the file cannot be read (also a path
    that names no regular file, such as a device or a FIFO, and a file past 256 MiB), 4 no
-   record, 5 size not above 0, 6 no such object. */
+   record, 5 size not above 0, 6 no such object, 7 not drawn (outside on_draw, or another
+   thread). */
 typedef struct {
     uint64_t id;
     double offset[3];

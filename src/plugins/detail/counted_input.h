@@ -53,6 +53,12 @@ template <typename T> bool readable_record(const Plugin& p, const char* function
     return readable_record(p, function, static_cast<const void*>(record), sizeof(T));
 }
 
+// True when record is not null; otherwise logs the refused call ("<function> (no <thing>):
+// <advice>") and answers false. For the records an export without an answer reads or fills: a
+// null one did nothing without a word. GUI thread.
+bool record_given(const Plugin& p, const char* function, const void* record, const char* thing,
+                  const char* advice);
+
 // One text field of a record a plug-in passed by pointer: the field's name for the log line,
 // and its text (UTF-16 or 8-bit, null for none).
 struct Record_Text {
