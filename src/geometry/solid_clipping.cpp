@@ -135,8 +135,14 @@ void subtract_half_space(Solid& solid, Half_Space_Operand& operand) {
     // With AgreementFlag true the material lies behind the base surface's normal; the clip keeps the
     // side the normal points to, so exactly the material is removed.
     if (!operand.agreement_flag()) n = Vector3d(-n.x, -n.y, -n.z);
+    solid.clip_by_plane(plane_through(n, point), true);
+}
+
+Plane plane_through(const Vector3d& n, const Vector3d& p) {
     const Vector3f nf = Vector3f::from_double(n);
-    solid.clip_by_plane(Plane(nf, -n.dot(point)), true);
+    const double given = -n.dot(p), through = -dot_float_double(nf, p);
+    // Planes within the distance that tells two planes apart keep theirs, and with it their cuts.
+    return Plane(nf, std::fabs(given - through) > plane_distance_tolerance ? through : given);
 }
 
 bool is_left_turn(const Vector3d& a, const Vector3d& b, const Vector3d& c) {

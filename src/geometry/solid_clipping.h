@@ -42,6 +42,14 @@ public:
 // mesh is subtracted as a boolean difference. Runs on the GUI thread (it uses worker index 0).
 void subtract_half_space(Solid& solid, Half_Space_Operand& operand);
 
+// The plane of unit normal n through p, its normal a float: the distance is taken with the
+// double normal, unless the plane that gives misses p by more than the distance that tells two
+// planes apart (plane_distance_tolerance, 1e-4); it is then taken with the float one, and the
+// plane passes through p. A float normal is off by up to some 6e-8 in each component, and a half
+// space 1E5 m from the origin lay a millimetre from its point: a block clipped there by a slanted
+// plane kept 0.1 % less than its volume.
+Plane plane_through(const Vector3d& n, const Vector3d& p);
+
 // True when c lies strictly to the left of the directed line from a to b (x and y only).
 bool is_left_turn(const Vector3d& a, const Vector3d& b, const Vector3d& c);
 

@@ -245,6 +245,27 @@ BOOST_AUTO_TEST_CASE(half_space_axis_is_normalised_and_location_used) {
     BOOST_TEST(volume_of(s) == 2.0, tt::tolerance(1e-9));
 }
 
+// A block 1 by 2 by 3 with its corner at (out, out, 0), clipped by a half space whose plane runs
+// through (out, out + 1, 1.5) at 45 degrees to the block's sides: half of it stays. 1E5 m out the
+// plane's distance, taken with its double normal, put the plane 1.2 mm off its point for the
+// float normal the clip uses, and the block kept 0.1 % less than half its volume (1.2 % less 1E6 m
+// out).
+BOOST_AUTO_TEST_CASE(slanted_half_space_far_out_passes_through_its_point) {
+    for (const double out : {0.0, 1e5, 1e6}) {
+        Solid s;
+        add_box(s, {out, out, 0}, {out + 1, out + 2, 3});
+        Fake_Operand op;
+        op.agreement = true;
+        op.base.has_axis = true;
+        op.base.axis = Vector3d(0, 1, 1);
+        op.base.has_location = true;
+        op.base.location = Vector3d(out, out + 1, 1.5);
+        OpenGL::subtract_half_space(s, op);
+        BOOST_TEST(volume_of(s) == 3.0, tt::tolerance(1e-6));
+        BOOST_TEST(is_closed(s));
+    }
+}
+
 BOOST_AUTO_TEST_CASE(half_space_of_another_kind_is_a_boolean_difference) {
     Solid s;
     add_box(s, {0, 0, 0}, {2, 2, 2});

@@ -132,7 +132,7 @@ void keep_half_space(OpenGL::Solid& mesh, Ifc_Half_Space_Solid& half_space) {
     if (!half_space.plane_normal_and_point(n, p0)) return;
     // The material lies behind the normal when AgreementFlag is true; the clip keeps the front.
     if (half_space.AgreementFlag != 0) n = Vector3d(-n.x, -n.y, -n.z);
-    mesh.clip_by_plane(OpenGL::Plane(OpenGL::Vector3f::from_double(n), -n.dot(p0)), true);
+    mesh.clip_by_plane(OpenGL::plane_through(n, p0), true);
 }
 
 OpenGL::BoundingBox bounds_of(OpenGL::Solid& mesh) {
@@ -512,7 +512,7 @@ void Ifc_Polygonal_Bounded_Half_Space::build_bounded_prism(double depth) {
     // Unlike the clipping result's plain half space, the prism keeps its material side.
     if (AgreementFlag != 0) n = Vector3d(-n.x, -n.y, -n.z);
     mesh().orient_outward();
-    mesh().clip_by_plane(OpenGL::Plane(OpenGL::Vector3f::from_double(n), -n.dot(p0)), true);
+    mesh().clip_by_plane(OpenGL::plane_through(n, p0), true);
 }
 
 Ifc_Bounding_Box::Ifc_Bounding_Box(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {
