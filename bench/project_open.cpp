@@ -31,7 +31,9 @@
 // open's bounds on the monotonic clock in seconds (for `perf record -k mono` and `perf report --time
 // START,END`).
 // --open CONTAINER [TIMES] only opens a saved container from its cache (the best of TIMES); boxes_ms
-// is the model's box after it as the window makes it (update_bounds, the best of TIMES).
+// is the model's box after it as the window makes it (update_bounds, the best of TIMES);
+// pool_faces and packed_blocks what the last open's model holds after it: the faces taken from the
+// face pool and the blocks of packed faces (an item's mesh packed as the load leaves it).
 // --load CONTAINER opens a container as the window does, from its cache when it can be used,
 // else each record from its entry: open_ms=T records=N models=N refused=0|1 rss_start_mb=M
 // peak_rss_mb=M (records: what the description listed; models: the records loaded into the model).
@@ -46,6 +48,7 @@
 
 #include "core/kv_file.h"
 #include "geometry/face_pool.h"
+#include "geometry/packed_faces.h"
 #include "geometry/solid.h"
 #include "model/geometry/ifc_composite_curves.h"
 #include "model/geometry/ifc_representations.h"
@@ -190,6 +193,7 @@ int open_only(const char* container, int times) {
     double best = 1e30;
     double best_boxes = 1e30;
     Cache_Read_Stages best_stages;
+    std::size_t pool_faces = 0, packed_blocks = 0;
     for (int i = 0; i < times; ++i) {
         const auto start = std::chrono::steady_clock::now();
         Ifc_File_Tree pending;
@@ -211,12 +215,14 @@ int open_only(const char* container, int times) {
         const auto boxing = std::chrono::steady_clock::now();
         model.update_bounds();
         best_boxes = std::min(best_boxes, seconds_since(boxing));
+        pool_faces = OpenGL::face_pool().allocated() - OpenGL::face_pool().free_count();
+        packed_blocks = OpenGL::Packed_Faces::held_count();
     }
     std::printf("cache_open_ms=%.1f walk_ms=%.1f make_ms=%.1f records_ms=%.1f nodes_ms=%.1f trees_ms=%.1f "
-                "finish_ms=%.1f boxes_ms=%.2f\n",
+                "finish_ms=%.1f boxes_ms=%.2f pool_faces=%zu packed_blocks=%zu\n",
                 best * 1000, best_stages.walk * 1000, best_stages.make * 1000, best_stages.records * 1000,
                 best_stages.nodes * 1000, best_stages.trees * 1000, best_stages.finish * 1000,
-                best_boxes * 1000);
+                best_boxes * 1000, pool_faces, packed_blocks);
     return 0;
 }
 

@@ -297,19 +297,101 @@ Packed_Faces::Owner Packed_Faces::pack(const Solid& mesh) {
         }
     }
     if (textured) std::memcpy(at, s.slots.data(), count * 4);
+    Owner out = held_or_made(head, s.body.data(), s.body.size());
+    if (count > kept_scratch_faces) pack_scratch = Pack_Scratch();
+    return out;
+}
+
+Packed_Faces::Owner Packed_Faces::from_numbers(const Numbered& in) {
+    // Each table place's new number, given in the order the faces first name the places: with
+    // the entries bitwise distinct, the numbers pack() gives their values.
+    thread_local std::vector<std::uint32_t> corner_places, normal_places;
+    Pack_Scratch& s = pack_scratch;
+    corner_places.assign(in.corner_count, no_slot);
+    normal_places.assign(in.normal_count, no_slot);
+    s.numbers.clear();
+    s.numbers.reserve(4 * std::size_t{in.faces});
+    s.corners.values.clear();
+    s.normals.values.clear();
+    const auto number_at = [](const unsigned char* at, std::uint32_t bytes) {
+        std::uint32_t n = 0;
+        for (std::uint32_t i = 0; i < bytes; ++i)
+            n |= std::uint32_t{at[i]} << (8 * i);
+        return n;
+    };
+    const unsigned char* corner_at = in.corner_numbers;
+    const unsigned char* normal_at = in.normal_numbers;
+    for (std::uint32_t f = 0; f < in.faces; ++f) {
+        for (int k = 0; k < 3; ++k, corner_at += in.corner_number_bytes) {
+            const std::uint32_t place = number_at(corner_at, in.corner_number_bytes);
+            std::uint32_t& number = corner_places[place];
+            if (number == no_slot) {
+                number = static_cast<std::uint32_t>(s.corners.values.size());
+                Vector3d p;
+                std::memcpy(&p, in.corners + std::size_t{place} * sizeof(Vector3d), sizeof p);
+                s.corners.values.push_back(p);
+            }
+            s.numbers.push_back(number);
+        }
+        const std::uint32_t place = number_at(normal_at, in.normal_number_bytes);
+        normal_at += in.normal_number_bytes;
+        std::uint32_t& number = normal_places[place];
+        if (number == no_slot) {
+            number = static_cast<std::uint32_t>(s.normals.values.size());
+            Vector3f n;
+            std::memcpy(&n, in.normals + std::size_t{place} * sizeof(Vector3f), sizeof n);
+            s.normals.values.push_back(n);
+        }
+        s.numbers.push_back(number);
+    }
+    Packed_Faces head;
+    head.faces_ = in.faces;
+    head.corners_ = static_cast<std::uint32_t>(s.corners.values.size());
+    head.normals_ = static_cast<std::uint32_t>(s.normals.values.size());
+    head.wide_ = head.corners_ >= narrow_limit || head.normals_ >= narrow_limit ? 1 : 0;
+    head.textured_ = 0;
+    s.body.resize(head.body_bytes());
+    unsigned char* at = s.body.data();
+    const std::size_t corner_bytes = s.corners.values.size() * sizeof(Vector3d);
+    const std::size_t normal_bytes = s.normals.values.size() * sizeof(Vector3f);
+    if (corner_bytes != 0) std::memcpy(at, s.corners.values.data(), corner_bytes);
+    at += corner_bytes;
+    if (normal_bytes != 0) std::memcpy(at, s.normals.values.data(), normal_bytes);
+    at += normal_bytes;
+    if (head.wide_ != 0) {
+        if (!s.numbers.empty()) std::memcpy(at, s.numbers.data(), 4 * s.numbers.size());
+    } else {
+        for (std::uint32_t n : s.numbers) {
+            const auto narrow = static_cast<std::uint16_t>(n);
+            std::memcpy(at, &narrow, 2);
+            at += 2;
+        }
+    }
+    Owner out = held_or_made(head, s.body.data(), s.body.size());
+    if (in.faces > kept_scratch_faces) {
+        pack_scratch = Pack_Scratch();
+        std::vector<std::uint32_t>().swap(corner_places);
+        std::vector<std::uint32_t>().swap(normal_places);
+    }
+    return out;
+}
+
+Packed_Faces::Owner Packed_Faces::held_or_made(Packed_Faces& head, const unsigned char* body,
+                                               std::size_t body_size) {
     const std::uint32_t counts[3] = {head.faces_, head.corners_, head.normals_};
-    std::uint64_t h = fold_bytes(word_hash_seed, reinterpret_cast<const unsigned char*>(counts), sizeof counts);
-    h = fold_bytes(h, s.body.data(), s.body.size());
+    std::uint64_t h =
+        fold_bytes(word_hash_seed, reinterpret_cast<const unsigned char*>(counts), sizeof counts);
+    h = fold_bytes(h, body, body_size);
     head.hash_ = h ^ (h >> 31);
 
     Packed_Store& store = Packed_Store::one();
     Owner out;
     {
         const std::lock_guard<std::mutex> hold(store.lock);
-        out.reset(store.find(head, s.body.data()));
+        out.reset(store.find(head, body));
     }
     if (out == nullptr) {
-        void* block = ::operator new(sizeof(Packed_Faces) + s.body.size());
+        void* block = ::operator new(sizeof(Packed_Faces) + body_size);
         auto* made = new (block) Packed_Faces();
         made->faces_ = head.faces_;
         made->corners_ = head.corners_;
@@ -317,8 +399,7 @@ Packed_Faces::Owner Packed_Faces::pack(const Solid& mesh) {
         made->wide_ = head.wide_;
         made->textured_ = head.textured_;
         made->hash_ = head.hash_;
-        if (!s.body.empty())
-            std::memcpy(reinterpret_cast<unsigned char*>(made + 1), s.body.data(), s.body.size());
+        if (body_size != 0) std::memcpy(reinterpret_cast<unsigned char*>(made + 1), body, body_size);
         const std::lock_guard<std::mutex> hold(store.lock);
         // Another thread may have added the same faces meanwhile: both are held, apart.
         try {
@@ -330,7 +411,6 @@ Packed_Faces::Owner Packed_Faces::pack(const Solid& mesh) {
         }
         out.reset(made);
     }
-    if (count > kept_scratch_faces) pack_scratch = Pack_Scratch();
     return out;
 }
 

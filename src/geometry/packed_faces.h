@@ -28,6 +28,26 @@ public:
     // those faces, held once more (a grid of members cut to a few lengths packs a few meshes).
     // Any thread. Throws std::bad_alloc.
     static Owner pack(const Solid& mesh);
+    // Faces given as numbers into tables of corners (three doubles each) and normals (three
+    // floats each), as a numbered mesh record holds them: per face three corner numbers, then
+    // per face a normal number, each of number_bytes (1, 2 or 4, least significant first). No
+    // texture slots. The caller has checked every number against its table.
+    struct Numbered {
+        const unsigned char* corners = nullptr;
+        std::uint32_t corner_count = 0;
+        const unsigned char* normals = nullptr;
+        std::uint32_t normal_count = 0;
+        const unsigned char* corner_numbers = nullptr;
+        std::uint32_t corner_number_bytes = 1;
+        const unsigned char* normal_numbers = nullptr;
+        std::uint32_t normal_number_bytes = 1;
+        std::uint32_t faces = 0;
+    };
+    // The faces packed straight from their numbers, renumbered in the order the faces first name
+    // the tables' places. Where the tables' entries differ bit for bit (as a record's writer keeps
+    // them), these are the faces pack() packs from the same faces unpacked, the same bytes held
+    // once. Any thread. Throws std::bad_alloc.
+    static Owner from_numbers(const Numbered& numbered);
     Packed_Faces(const Packed_Faces&) = delete;
     Packed_Faces& operator=(const Packed_Faces&) = delete;
 
@@ -50,6 +70,9 @@ public:
 
 private:
     friend class Packed_Store;
+    // The faces alike to head (its counts, flags and the body, hashed here) held already, held
+    // once more, else a new block of them added to the store.
+    static Owner held_or_made(Packed_Faces& head, const unsigned char* body, std::size_t body_size);
     Packed_Faces() = default;
     ~Packed_Faces() = default;
     const unsigned char* body() const noexcept { return reinterpret_cast<const unsigned char*>(this + 1); }

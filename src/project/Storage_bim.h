@@ -25,9 +25,11 @@ class Progress_Bar;
 // every reopening. Caches of 5 give those texts where their records hold them
 // (first_cache_sub_version_with_shown_texts) and count as changed. Caches of 6 differ from those
 // of 7 only by their mesh records, which tell their own form: they are read whole and do not
-// count as changed (the next save writes them in the numbered form).
+// count as changed (the next save writes them in the numbered form). Caches of 7 differ from
+// those of 8 only by the mark of the items' meshes their model held packed: read whole, their
+// items' faces left unpacked.
 inline constexpr int16_t model_cache_version = 1;
-inline constexpr int16_t model_cache_sub_version = 7;
+inline constexpr int16_t model_cache_sub_version = 8;
 inline constexpr int16_t first_whole_cache_sub_version = 6;
 
 // Top-level item tags.

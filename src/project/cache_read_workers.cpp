@@ -1135,7 +1135,7 @@ void Cache_Read_Workers::read_run(std::size_t index, KvBuff& scratch, Thread_Sta
         Ifc_Node* entity = table_->at(static_cast<std::int32_t>(record_id(item)));
         state.nodes.sequence = record;
         state.window.last_record = record;
-        read_job(Job{entity, nullptr, item.data, item.size, record}, scratch, &state);
+        read_job(Job{entity, nullptr, item.data, item.size, record, nullptr}, scratch, &state);
     }
 }
 
@@ -1144,8 +1144,9 @@ void Cache_Read_Workers::begin_record(std::uint32_t record) {
     reader_state_.window.last_record = record - 1;
 }
 
-void Cache_Read_Workers::take(OpenGL::Solid& mesh, const KvBuff& record) {
-    add(Job{nullptr, &mesh, record.position(), record.remaining(), 0});
+void Cache_Read_Workers::take(OpenGL::Solid& mesh, const KvBuff& record,
+                              Ifc_Geometric_Representation_Item* packs) {
+    add(Job{nullptr, &mesh, record.position(), record.remaining(), 0, packs});
 }
 
 void Cache_Read_Workers::add(const Job& job) {
@@ -1176,7 +1177,7 @@ void Cache_Read_Workers::read_job(const Job& job, KvBuff& scratch, Thread_State*
     KvBuff record;
     record.attach(job.data, job.size);
     if (job.entity == nullptr) {
-        read_solid_record(record, *job.mesh);
+        read_solid_record(record, *job.mesh, job.packs);
         return;
     }
     if (state != nullptr) {

@@ -142,7 +142,7 @@ public:
     // in that order, and it finds the entities of the records before it (the reading thread's
     // records are read before they count as made).
     void begin_record(std::uint32_t record);
-    void take(OpenGL::Solid& mesh, const KvBuff& record) override;
+    void take(OpenGL::Solid& mesh, const KvBuff& record, Ifc_Geometric_Representation_Item* packs) override;
     // Reads the helpers' runs not taken yet here too, once the reading thread has read its own
     // records beside them (begun first, those few records are no longer the read's last part).
     // Failures are kept for finish.
@@ -160,6 +160,8 @@ private:
         const std::uint8_t* data;
         std::uint32_t size;
         std::uint32_t record;
+        // A mesh's item, packed again once read where its record says so (read_solid_record).
+        Ifc_Geometric_Representation_Item* packs;
     };
     struct Made_Run {
         std::vector<Ifc_Product*> products;

@@ -7,12 +7,15 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -126,6 +129,132 @@ const Mesh_Case mesh_cases[] = {
 
 } // namespace
 
+namespace {
+
+// A mesh's faces as a numbered record holds them: tables of corners and normals, then per face
+// its three corners' numbers and per face its normal's, of 1, 2 or 4 bytes by the tables' sizes.
+struct Numbered_Record {
+    std::vector<unsigned char> corners, normals, corner_numbers, normal_numbers;
+    std::uint32_t corner_count = 0, normal_count = 0, faces = 0;
+
+    static std::uint32_t bytes_for(std::uint32_t count) {
+        return count <= 0x100u ? 1u : count <= 0x10000u ? 2u : 4u;
+    }
+    Packed_Faces::Numbered view() const {
+        Packed_Faces::Numbered v;
+        v.corners = corners.data();
+        v.corner_count = corner_count;
+        v.normals = normals.data();
+        v.normal_count = normal_count;
+        v.corner_numbers = corner_numbers.data();
+        v.corner_number_bytes = bytes_for(corner_count);
+        v.normal_numbers = normal_numbers.data();
+        v.normal_number_bytes = bytes_for(normal_count);
+        v.faces = faces;
+        return v;
+    }
+};
+
+// How the record's tables are laid out: as the cache's writer lays them (each distinct value
+// once, in the order first met), with points only the edges name after them, or as a crafted
+// record might (each face's corners and normal entries of their own, the table reversed).
+enum class Tables { as_written, with_edge_points_after, own_entries_reversed };
+
+std::ostream& operator<<(std::ostream& out, Tables tables) {
+    return out << (tables == Tables::as_written               ? "as written"
+                   : tables == Tables::with_edge_points_after ? "edge points after"
+                                                              : "own entries, reversed");
+}
+
+void put_number(std::vector<unsigned char>& out, std::uint32_t value, std::uint32_t bytes) {
+    for (std::uint32_t i = 0; i < bytes; ++i)
+        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+Numbered_Record numbered_record_of(const Solid& mesh, Tables tables) {
+    std::vector<Vector3d> corners;
+    std::vector<Vector3f> normals;
+    std::vector<std::uint32_t> corner_places, normal_places;
+    // Each value's place by its bytes (told apart bit for bit, as the writer tells them).
+    std::map<std::string, std::uint32_t> corner_at, normal_at;
+    const auto place_of = [](auto& table, auto& places, const auto& value, bool own) {
+        const std::string key(reinterpret_cast<const char*>(&value), sizeof value);
+        if (!own)
+            if (const auto found = places.find(key); found != places.end()) return found->second;
+        table.push_back(value);
+        const auto place = static_cast<std::uint32_t>(table.size() - 1);
+        places.emplace(key, place);
+        return place;
+    };
+    const bool own = tables == Tables::own_entries_reversed;
+    for (const Face* f = mesh.first_face; f != nullptr; f = f->next) {
+        for (const Vector3d* p : {&f->p0, &f->p1, &f->p2})
+            corner_places.push_back(place_of(corners, corner_at, *p, own));
+        normal_places.push_back(place_of(normals, normal_at, f->normal, own));
+    }
+    if (tables == Tables::with_edge_points_after) {
+        corners.push_back({-7, -7, -7});
+        corners.push_back({1e9, 0, 0});
+    }
+    if (own) {
+        std::reverse(corners.begin(), corners.end());
+        std::reverse(normals.begin(), normals.end());
+        for (std::uint32_t& p : corner_places)
+            p = static_cast<std::uint32_t>(corners.size()) - 1 - p;
+        for (std::uint32_t& p : normal_places)
+            p = static_cast<std::uint32_t>(normals.size()) - 1 - p;
+    }
+    Numbered_Record r;
+    r.corner_count = static_cast<std::uint32_t>(corners.size());
+    r.normal_count = static_cast<std::uint32_t>(normals.size());
+    r.faces = static_cast<std::uint32_t>(normal_places.size());
+    r.corners.resize(corners.size() * sizeof(Vector3d));
+    if (!corners.empty()) std::memcpy(r.corners.data(), corners.data(), r.corners.size());
+    r.normals.resize(normals.size() * sizeof(Vector3f));
+    if (!normals.empty()) std::memcpy(r.normals.data(), normals.data(), r.normals.size());
+    for (const std::uint32_t p : corner_places)
+        put_number(r.corner_numbers, p, Numbered_Record::bytes_for(r.corner_count));
+    for (const std::uint32_t p : normal_places)
+        put_number(r.normal_numbers, p, Numbered_Record::bytes_for(r.normal_count));
+    return r;
+}
+
+struct Numbered_Case {
+    const char* name;
+    std::function<void(Solid&)> make;
+};
+
+std::ostream& operator<<(std::ostream& out, const Numbered_Case& c) {
+    return out << c.name;
+}
+
+// The faces of the mesh cases above without texture slots (a record holds none), and a mesh of
+// more than 256 corners (numbers of two bytes).
+const Numbered_Case numbered_cases[] = {
+    {"a box", [](Solid& s) { solid_fixtures::add_unit_cube(s); }},
+    {"zero and minus zero, NaNs of two payloads",
+     [](Solid& s) {
+         add_raw(s, {0.0, 0.0, 0.0}, {-0.0, 0.0, 0.0}, {nan_a, 1, 1}, {0.0f, 0.0f, 1.0f});
+         add_raw(s, {nan_b, 1, 1}, {nan_a, 1, 1}, {0.0, 0.0, -0.0}, {-0.0f, 0.0f, 1.0f});
+     }},
+    {"400 faces: two-byte numbers",
+     [](Solid& s) {
+         for (int i = 0; i < 400; ++i) {
+             const double x = i;
+             add_raw(s, {x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}, {0.0f, 0.0f, i % 2 == 0 ? 1.0f : -1.0f});
+         }
+     }},
+    {"more than 65,536 corners: four-byte numbers",
+     [](Solid& s) {
+         for (int i = 0; i < 30000; ++i) {
+             const double x = i;
+             add_raw(s, {x, 0, 0}, {x, 1, 0}, {x, 0, 1}, {1.0f, 0.0f, 0.0f});
+         }
+     }},
+};
+
+} // namespace
+
 BOOST_AUTO_TEST_SUITE(packed_faces)
 
 BOOST_DATA_TEST_CASE(unpacked_faces_are_the_packed_ones_to_the_byte_in_their_order, bdata::make(mesh_cases),
@@ -231,6 +360,34 @@ BOOST_AUTO_TEST_CASE(blocks_packed_and_released_in_turn_each_unpack_to_their_mes
     for (int i = 0; i < meshes; ++i) {
         if (packed[i] == nullptr) continue;
         BOOST_TEST((packed_list_of(*packed[i]) == list_of(sources[i])), "mesh " << i);
+    }
+}
+
+// Packed from a numbered record's tables and numbers, the faces unpack to the mesh's faces bit
+// for bit; from the tables its writer makes (edge points' corners after the faces' or not) they
+// are the block pack() makes of the mesh, held once by both.
+BOOST_DATA_TEST_CASE(faces_packed_from_a_records_numbers_are_the_faces_pack_makes,
+                     bdata::make(numbered_cases) *
+                         bdata::make({Tables::as_written, Tables::with_edge_points_after,
+                                      Tables::own_entries_reversed}),
+                     c, tables) {
+    Solid mesh;
+    c.make(mesh);
+    const Numbered_Record record = numbered_record_of(mesh, tables);
+    const Packed_Faces::Owner from_numbers = Packed_Faces::from_numbers(record.view());
+    BOOST_TEST_REQUIRE(from_numbers != nullptr);
+    BOOST_TEST(from_numbers->face_count() == mesh.face_count);
+    BOOST_TEST((packed_list_of(*from_numbers) == list_of(mesh)));
+    Solid again;
+    from_numbers->unpack_into(again);
+    BOOST_TEST((list_of(again) == list_of(mesh)));
+    const Packed_Faces::Owner packed = Packed_Faces::pack(mesh);
+    if (tables == Tables::own_entries_reversed) {
+        // A value twice in the tables is kept twice: the same faces, a block of their own.
+        BOOST_TEST(from_numbers->corner_count() >= packed->corner_count());
+    } else {
+        BOOST_TEST(from_numbers.get() == packed.get());
+        BOOST_TEST(packed->holders() == 2u);
     }
 }
 

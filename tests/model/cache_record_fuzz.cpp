@@ -1,8 +1,9 @@
 // Fuzz target of the entity cache readers: two bytes choose the type code, the
 // rest is read as that entity's cache record and written back.
+#include "model/core/ifc_node.h"
+#include "model/core/ifc_roots.h"
 #include "model/registry/ifc_entity_registry.h"
 #include "model/registry/ifc_entity_table.h"
-#include "model/core/ifc_node.h"
 
 #include "core/kv_buff.h"
 #include "core/strings_pool.h"
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Ifc_Entity_Table table;
     current_strings_pool = &pool;
     current_entity_table = &table;
-    for (int old : {5, 3, 0}) {
+    for (int old : {written_cache_sub_version, 5, 3, 0}) {
         cache_sub_version = old;
         try {
             KvBuff record;

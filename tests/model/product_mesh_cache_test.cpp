@@ -3,6 +3,7 @@
 #include "model/core/ifc_geometry_quantities.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_representation_item.h"
+#include "model/core/ifc_roots.h"
 #include "model/product/grp_tree_node.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
@@ -12,12 +13,15 @@
 #include "model_test_support.h"
 
 #include "core/kv_buff.h"
+#include "geometry/face.h"
+#include "geometry/packed_faces.h"
 #include "step/generated/ifc_entity_types.h"
 
 #include <boost/test/unit_test.hpp>
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using OpenGL::Vector3d;
 namespace tt = boost::test_tools;
@@ -158,6 +162,76 @@ BOOST_AUTO_TEST_CASE(a_geometric_item_keeps_the_colour_of_its_mesh_through_the_c
     // The display lists of a cached model take their base colour from the mesh.
     BOOST_TEST(copy.mesh().colour_set == 1);
     BOOST_TEST((copy.mesh().colour == OpenGL::Color{10, 20, 30, 255}));
+}
+
+namespace {
+
+// The faces of a mesh, bit for bit, in their order.
+std::vector<uint8_t> face_bytes(const OpenGL::Solid& mesh) {
+    std::vector<uint8_t> out;
+    for (const OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next) {
+        for (const Vector3d* p : {&f->p0, &f->p1, &f->p2}) {
+            const auto* at = reinterpret_cast<const uint8_t*>(p);
+            out.insert(out.end(), at, at + sizeof(Vector3d));
+        }
+        const auto* at = reinterpret_cast<const uint8_t*>(&f->normal);
+        out.insert(out.end(), at, at + sizeof f->normal);
+    }
+    return out;
+}
+
+struct Sub_Version {
+    explicit Sub_Version(int v) : saved(cache_sub_version) { cache_sub_version = v; }
+    ~Sub_Version() { cache_sub_version = saved; }
+    int saved;
+};
+
+// An item of a box mesh with creases, packed or not.
+void make_box_item(Ifc_Geometric_Representation_Item& item, bool packed) {
+    OpenGL::Solid& mesh = item.mesh();
+    mesh.add_quad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+    mesh.add_quad({0, 0, 2}, {1, 0, 2}, {1, 1, 2}, {0, 1, 2});
+    mesh.add_quad({0, 0, 0}, {1, 0, 0}, {1, 0, 2}, {0, 0, 2});
+    mesh.edges = {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 1, 0}, {7, 7, 7}, {0, 0, 2}};
+    if (packed) BOOST_TEST_REQUIRE(item.pack_faces());
+}
+
+} // namespace
+
+// An item whose faces the saving model held packed (its one placed copy made) comes back packed,
+// holding the same block of packed faces, which unpacks to the faces bit for bit; an item held
+// unpacked comes back unpacked. The record tells its own form: read alike under older headers.
+BOOST_AUTO_TEST_CASE(an_items_packed_faces_come_back_packed_through_the_cache) {
+    for (const int version : {written_cache_sub_version, 5}) {
+        Sub_Version read_as(version);
+        for (const bool packed : {true, false}) {
+            BOOST_TEST_CONTEXT("sub-version " << version << ", packed " << packed) {
+                Ifc_Geometric_Representation_Item item, reference;
+                make_box_item(item, packed);
+                make_box_item(reference, false);
+                const std::vector<uint8_t> bytes = cache_bytes(item);
+                Ifc_Geometric_Representation_Item copy;
+                read_cache_bytes(copy, bytes);
+                BOOST_TEST(copy.faces_packed() == packed);
+                BOOST_TEST(copy.held_face_count() == reference.mesh().face_count);
+                BOOST_TEST(cache_bytes(copy) == bytes);
+                if (packed) {
+                    // Read again, the faces are the block held already: no block more is held.
+                    const std::size_t held = OpenGL::Packed_Faces::held_count();
+                    Ifc_Geometric_Representation_Item other;
+                    read_cache_bytes(other, bytes);
+                    BOOST_TEST(OpenGL::Packed_Faces::held_count() == held);
+                }
+                BOOST_TEST(face_bytes(copy.mesh()) == face_bytes(reference.mesh()));
+                BOOST_TEST(!copy.faces_packed());
+                BOOST_TEST(copy.mesh().edges.size() == reference.mesh().edges.size());
+                for (std::size_t i = 0; i < reference.mesh().edges.size(); ++i) {
+                    const Vector3d read = copy.mesh().edges[i], made = reference.mesh().edges[i];
+                    BOOST_TEST(std::memcmp(&read, &made, sizeof read) == 0);
+                }
+            }
+        }
+    }
 }
 
 // A polyline along x as a direct item, and one up z mapped 5 along y.

@@ -300,6 +300,16 @@ bool Ifc_Geometric_Representation_Item::pack_faces() noexcept {
     return true;
 }
 
+void Ifc_Geometric_Representation_Item::take_packed_faces(OpenGL::Packed_Faces* faces) noexcept {
+    Mesh_Part* part = mesh_part_.load(std::memory_order_acquire);
+    if (part == nullptr || faces == nullptr) {
+        OpenGL::Packed_Faces::Free()(faces);
+        return;
+    }
+    part->packed_faces = faces->face_count();
+    OpenGL::Packed_Faces::Free()(part->packed.exchange(faces, std::memory_order_acq_rel));
+}
+
 void Ifc_Geometric_Representation_Item::unpack_faces(Mesh_Part& part) {
     const std::lock_guard<std::mutex> hold(unpack_lock(&part));
     OpenGL::Packed_Faces* packed = part.packed.load(std::memory_order_acquire);
@@ -332,7 +342,7 @@ void Ifc_Geometric_Representation_Item::write_cache(KvBuff& record, KvBuff& scra
         part != nullptr && part->packed.load(std::memory_order_acquire) != nullptr) {
         // The record the unpacked mesh writes, without unpacking it.
         const std::lock_guard<std::mutex> hold(unpack_lock(part));
-        write_solid_record(block, part->mesh, part->packed.load(std::memory_order_acquire));
+        write_solid_record(block, part->mesh, part->packed.load(std::memory_order_acquire), true);
     } else {
         write_solid_record(block, std::as_const(*this).mesh());
     }
@@ -351,7 +361,7 @@ void Ifc_Geometric_Representation_Item::read_cache(KvBuff& record, KvBuff& scrat
         built_without_mesh_ = 1;
         return;
     }
-    read_solid_record(scratch, mesh());
+    read_solid_record(scratch, mesh(), this);
 }
 
 namespace {

@@ -120,6 +120,10 @@ public:
     // mesh has no faces, is packed already, its list disagrees with its count or the packing
     // finds no memory.
     bool pack_faces() noexcept;
+    // Takes faces packed already as the mesh's faces, with the hold on them (a model cache's
+    // record of faces the saving model held packed, Packed_Faces::from_numbers): as pack_faces
+    // leaves the mesh. For a mesh whose own list is empty; no other thread may read it meanwhile.
+    void take_packed_faces(OpenGL::Packed_Faces* faces) noexcept;
     // True while the faces are packed.
     bool faces_packed() const noexcept;
     // Frees the mesh with its packed faces and render record: the item then holds none, as before
@@ -176,10 +180,16 @@ private:
 // read_solid_record throws KvReadException on a short or lying record and then leaves the
 // mesh with the faces read so far (none when the numbered form lies).
 // With packed given (the faces of mesh, whose own list is then empty), the faces are written
-// from it: the same bytes as the unpacked mesh writes.
+// from it: the same bytes as the unpacked mesh writes. With keep_packed too, a numbered record
+// begins with the mark 0xFFFFFFFE instead (caches of sub-version 8 on): the faces were packed
+// in the saving model, and a reader given their item packs them again once they are read.
 void write_solid_record(KvBuff& block, const OpenGL::Solid& mesh,
-                        const OpenGL::Packed_Faces* packed = nullptr);
-void read_solid_record(KvBuff& block, OpenGL::Solid& mesh);
+                        const OpenGL::Packed_Faces* packed = nullptr, bool keep_packed = false);
+// packs: the item whose mesh this is. Where the record says its faces were packed when it was
+// written, they are packed straight from the record's numbers (no face is taken from the pool)
+// and handed to the item (take_packed_faces); null reads every record into the mesh's list.
+void read_solid_record(KvBuff& block, OpenGL::Solid& mesh,
+                       Ifc_Geometric_Representation_Item* packs = nullptr);
 
 // Parts of items that their meshes leave out without the item failing (triangles or curve
 // segments naming points past their list), a line each in the user's language naming the item's
@@ -194,10 +204,11 @@ std::unique_ptr<OpenGL::Solid> new_solid_from_record(KvBuff& block);
 // Takes the mesh records read_solid_record meets on the thread that set it, in place of reading
 // them: the model cache reader has its workers read the meshes while it goes on with the other
 // records. take is given the empty mesh and the rest of its block (the record runs to the end
-// of the block; the block is then left at its end).
+// of the block; the block is then left at its end), and the item read_solid_record was given.
 class Mesh_Record_Sink {
 public:
-    virtual void take(OpenGL::Solid& mesh, const KvBuff& record) = 0;
+    virtual void take(OpenGL::Solid& mesh, const KvBuff& record,
+                      Ifc_Geometric_Representation_Item* packs) = 0;
 
 protected:
     ~Mesh_Record_Sink() = default;

@@ -81,7 +81,9 @@ public:
 // Mesh records have since grown by trailing fields that readers find by the record's length.
 // 7 added the numbered form of the mesh records (write_solid_record), which a reader of 6 would
 // take for a face count past its record: such a reader refuses the cache as newer instead.
-constexpr int written_cache_sub_version = 7;
+// 8 marks the numbered records of the items' meshes whose faces the saving model held packed,
+// which the reader packs again (a reader of 7 would take the mark for a face count).
+constexpr int written_cache_sub_version = 8;
 // The first sub-version whose records are read with those texts. This program wrote them from its
 // first cache on, under a header of 5 until the header named 6; a record of the layout before them
 // ends where they begin (each is the tail of a counted block or of the record), so a cache of 5

@@ -24,6 +24,11 @@ constexpr uint32_t normal_bytes = 3 * 4;
 // The first word of a numbered record. A plain record begins with its face count, and a count
 // this high would need 360 GB of faces.
 constexpr uint32_t numbered_mesh_mark = 0xFFFFFFFFu;
+// The first word of a numbered record whose faces the saving model held packed (an item's mesh
+// that nothing read again once its one placed copy was made): the reader packs them again as it
+// reads them. Written from sub-version 8 on (a reader of 7 would take it for a face count past
+// its record, which no record holds); like the numbered form's, it tells its own form.
+constexpr uint32_t packed_numbered_mesh_mark = 0xFFFFFFFEu;
 
 // The bytes of a number of a table of `count` entries.
 uint32_t number_bytes(uint32_t count) {
@@ -149,10 +154,10 @@ void number_mesh(Numbered_Mesh& out, const OpenGL::Solid& mesh, const OpenGL::Pa
     }
 }
 
-void write_numbered_faces(KvBuff& block, const Numbered_Mesh& m) {
+void write_numbered_faces(KvBuff& block, const Numbered_Mesh& m, uint32_t mark) {
     const uint32_t corner_number = number_bytes(m.corners.count());
     const uint32_t normal_number = number_bytes(m.normals.count());
-    block.write_uint(numbered_mesh_mark);
+    block.write_uint(mark);
     block.write_uint(static_cast<uint32_t>(m.face_normals.size()));
     block.write_uint(m.corners.count());
     block.write_bytes(m.corners.data(), static_cast<int>(m.corners.count() * corner_bytes));
@@ -228,7 +233,7 @@ void check_numbers(const uint8_t* at, uint64_t count, uint32_t bytes, uint32_t t
 // The numbered form after its mark. Every count is held against the bytes left and every number
 // against its table before a face is taken from the pool: a lying record throws with the mesh
 // left empty.
-void read_numbered_faces(KvBuff& block, OpenGL::Solid& mesh) {
+void read_numbered_faces(KvBuff& block, OpenGL::Solid& mesh, OpenGL::Packed_Faces::Owner* packed) {
     const uint32_t face_count = block.read_uint();
     const uint32_t corner_count = block.read_uint();
     if (uint64_t{corner_count} * corner_bytes > block.remaining()) throw KvReadException();
@@ -253,9 +258,24 @@ void read_numbered_faces(KvBuff& block, OpenGL::Solid& mesh) {
     check_numbers(edge_corners, edge_count, corner_number, corner_count);
     block.skip(edge_count * corner_number);
 
-    OpenGL::Face* f = OpenGL::new_face_chain(face_count);
+    if (packed != nullptr) {
+        // The faces packed straight from their numbers, as the saving model held them: taken
+        // from the pool and packed again, each corner was hashed to find what the numbers say.
+        OpenGL::Packed_Faces::Numbered numbered;
+        numbered.corners = corners;
+        numbered.corner_count = corner_count;
+        numbered.normals = normals;
+        numbered.normal_count = normal_count;
+        numbered.corner_numbers = face_corners;
+        numbered.corner_number_bytes = corner_number;
+        numbered.normal_numbers = face_normals;
+        numbered.normal_number_bytes = normal_number;
+        numbered.faces = face_count;
+        *packed = OpenGL::Packed_Faces::from_numbers(numbered);
+    }
+    OpenGL::Face* f = packed != nullptr ? nullptr : OpenGL::new_face_chain(face_count);
     mesh.first_face = f;
-    mesh.face_count = face_count;
+    mesh.face_count = packed != nullptr ? 0 : face_count;
     for (; f != nullptr; f = f->next, face_corners += 3 * corner_number, face_normals += normal_number) {
         f->p0 = corner_at(corners, number_at(face_corners, corner_number));
         f->p1 = corner_at(corners, number_at(face_corners + corner_number, corner_number));
@@ -303,7 +323,8 @@ void set_mesh_record_sink(Mesh_Record_Sink* sink) noexcept {
     mesh_record_sink = sink;
 }
 
-void write_solid_record(KvBuff& block, const OpenGL::Solid& mesh, const OpenGL::Packed_Faces* packed) {
+void write_solid_record(KvBuff& block, const OpenGL::Solid& mesh, const OpenGL::Packed_Faces* packed,
+                        bool keep_packed) {
     const uint32_t faces = packed != nullptr ? packed->face_count() : mesh.face_count;
     const uint64_t plain_bytes =
         4 + uint64_t{faces} * face_record_bytes + 4 + uint64_t{mesh.edges.size()} * corner_bytes;
@@ -313,7 +334,10 @@ void write_solid_record(KvBuff& block, const OpenGL::Solid& mesh, const OpenGL::
         Numbered_Mesh& room = numbered_mesh_room();
         number_mesh(room, mesh, packed);
         numbered = room.bytes() < plain_bytes;
-        if (numbered) write_numbered_faces(block, room);
+        if (numbered)
+            write_numbered_faces(block, room,
+                                 keep_packed && packed != nullptr ? packed_numbered_mesh_mark
+                                                                  : numbered_mesh_mark);
         room.release_if_large();
     }
     if (!numbered) write_plain_faces(block, mesh, packed);
@@ -327,17 +351,22 @@ void write_solid_record(KvBuff& block, const OpenGL::Solid& mesh, const OpenGL::
     block.write_bytes(&mesh.colour, 4);
 }
 
-void read_solid_record(KvBuff& block, OpenGL::Solid& mesh) {
+void read_solid_record(KvBuff& block, OpenGL::Solid& mesh, Ifc_Geometric_Representation_Item* packs) {
     mesh.clear_faces();
     mesh.edges.clear();
     if (Mesh_Record_Sink* sink = mesh_record_sink) {
-        sink->take(mesh, block);
+        sink->take(mesh, block, packs);
         block.skip(block.remaining());
         return;
     }
     const uint32_t first = block.read_uint_or(0);
-    if (first == numbered_mesh_mark)
-        read_numbered_faces(block, mesh);
+    // Faces the saving model held packed are packed again where the item is given; elsewhere
+    // (a product's mesh under the mark: a crafted cache) they are read into the list.
+    OpenGL::Packed_Faces::Owner packed_faces;
+    if (first == packed_numbered_mesh_mark && packs != nullptr)
+        read_numbered_faces(block, mesh, &packed_faces);
+    else if (first == numbered_mesh_mark || first == packed_numbered_mesh_mark)
+        read_numbered_faces(block, mesh, nullptr);
     else
         read_plain_faces(block, mesh, first);
     // Read as points, then packed as the build packs them (a numbered record's are packed where
@@ -359,6 +388,9 @@ void read_solid_record(KvBuff& block, OpenGL::Solid& mesh) {
                                            static_cast<uint8_t>(c.blue / 2), c.alpha};
     }
     mesh.reset_bounds();
+    // Read into the pool and kept there, the roof grid's 5,000 members' extrusions doubled the
+    // faces an open made.
+    if (packed_faces != nullptr) packs->take_packed_faces(packed_faces.release());
 }
 
 std::unique_ptr<OpenGL::Solid> new_solid_from_record(KvBuff& block) {
