@@ -163,7 +163,8 @@ void add_shape(Solid& solid, const furniture_model::Shape& shape) {
         return Vector3d(shape.xyz[3 * (c - 1)], shape.xyz[3 * (c - 1) + 1], shape.xyz[3 * (c - 1) + 2]);
     };
     for (std::size_t t = 0; t < shape.corners.size(); t += 3)
-        solid.add_triangle(corner(shape.corners[t]), corner(shape.corners[t + 1]), corner(shape.corners[t + 2]));
+        solid.add_triangle(corner(shape.corners[t]), corner(shape.corners[t + 1]),
+                           corner(shape.corners[t + 2]));
 }
 
 // Folds a point's bytes into a 64-bit FNV-1a hash.
@@ -195,8 +196,7 @@ struct Furniture_Edges {
 
 // One edge search over the furniture model's 150 meshes, one after the other on one thread: best
 // of five, and the faces, points and hash of the first round's edges.
-template <class Search>
-Furniture_Edges furniture_edges(Search search) {
+template <class Search> Furniture_Edges furniture_edges(Search search) {
     const std::vector<furniture_model::Shape> shapes = furniture_shapes();
     Furniture_Edges out;
     for (int round = 0; round < 5; ++round) {
@@ -235,6 +235,38 @@ void time_edge_sets_of_the_furniture_meshes() {
     std::printf("furniture_meshes_edge_set_points=%zu\nfurniture_meshes_edge_set_hash=%016llx\n"
                 "furniture_meshes_edge_set_seconds=%.4f\n",
                 e.points, static_cast<unsigned long long>(e.hash), e.best);
+}
+
+// The edge-set method's outlines of many small meshes of the furniture model's shapes, `faces` faces
+// each (a house's faceted walls, slabs and frames are a few dozen to a few hundred faces a mesh),
+// one after the other on one thread: best of five, and the points and hash of the first round's.
+void time_small_edge_sets(std::size_t faces) {
+    constexpr unsigned meshes = 2000;
+    std::vector<furniture_model::Shape> shapes;
+    for (unsigned k = 0; k < meshes; ++k)
+        shapes.push_back(furniture_model::make_shape(k, faces));
+    std::size_t points = 0, total_faces = 0;
+    std::uint64_t hash = 1469598103934665603ull;
+    double best = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        std::vector<Solid> solids(shapes.size());
+        for (std::size_t m = 0; m < shapes.size(); ++m)
+            add_shape(solids[m], shapes[m]);
+        const auto start = std::chrono::steady_clock::now();
+        for (Solid& s : solids)
+            s.compute_edges_by_set();
+        best = std::min(best, seconds_since(start));
+        if (round > 0) continue;
+        for (const Solid& s : solids) {
+            total_faces += s.face_count;
+            points += s.edges.size();
+            for (const Vector3d& p : s.edges)
+                hash_point(hash, p);
+        }
+    }
+    std::printf("small_edge_sets_faces=%zu\nsmall_edge_sets_points=%zu\nsmall_edge_sets_hash=%016llx\n"
+                "small_edge_sets_seconds=%.4f\n",
+                total_faces, points, static_cast<unsigned long long>(hash), best);
 }
 
 // The box corners of the same 150 meshes as placed often (Mesh_Corners::candidate_corners with the
@@ -338,8 +370,8 @@ void time_polygons() {
                 hash_point(hash, f->p2);
             }
     }
-    std::printf("polygons=%d\npolygons_faces=%zu\npolygons_hash=%016llx\npolygons_seconds=%.4f\n", polygons, faces,
-                static_cast<unsigned long long>(hash), best);
+    std::printf("polygons=%d\npolygons_faces=%zu\npolygons_hash=%016llx\npolygons_seconds=%.4f\n", polygons,
+                faces, static_cast<unsigned long long>(hash), best);
 }
 
 // The six faces of the box from lo to hi, each a quad.
@@ -430,8 +462,9 @@ void time_slotted_walls(const std::vector<int>& counts, double at) {
         }
         const double t = seconds_since(start);
         const std::uint64_t hash = mesh_hash(wall);
-        std::printf("slotted_wall_%d_triangles=%u\nslotted_wall_%d_hash=%016llx\nslotted_wall_%d_seconds=%.3f\n",
-                    openings, wall.face_count, openings, static_cast<unsigned long long>(hash), openings, t);
+        std::printf(
+            "slotted_wall_%d_triangles=%u\nslotted_wall_%d_hash=%016llx\nslotted_wall_%d_seconds=%.3f\n",
+            openings, wall.face_count, openings, static_cast<unsigned long long>(hash), openings, t);
         std::fflush(stdout);
     }
 }
@@ -459,8 +492,10 @@ int main(int argc, char** argv) {
         int columns = 50;
         bool one_by_one = false;
         for (int i = 3; i < argc; ++i) {
-            if (std::string(argv[i]) == "--one-by-one") one_by_one = true;
-            else columns = std::max(1, std::atoi(argv[i]));
+            if (std::string(argv[i]) == "--one-by-one")
+                one_by_one = true;
+            else
+                columns = std::max(1, std::atoi(argv[i]));
         }
         time_perforated_wall(openings, columns, one_by_one);
         return 0;
@@ -469,6 +504,10 @@ int main(int argc, char** argv) {
         time_feature_edges_of_the_furniture_meshes();
         time_hull_corners_of_the_furniture_meshes();
         time_edge_sets_of_the_furniture_meshes();
+        return 0;
+    }
+    if (argc > 2 && std::string(argv[1]) == "--edge-sets") {
+        time_small_edge_sets(static_cast<std::size_t>(std::max(1, std::atoi(argv[2]))));
         return 0;
     }
     if (argc > 1 && std::string(argv[1]) == "--polygons") {

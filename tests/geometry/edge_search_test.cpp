@@ -193,8 +193,9 @@ void add_turned_edge_pairs(Solid& s, int spread = 400, bool all = true) {
         directions.emplace_back(r * std::cos(phi), r * std::sin(phi), z);
     }
     if (all) {
-        for (const Vector3d& d : {Vector3d(1, 1, 0), Vector3d(1, -1, 0), Vector3d(0, -1, 1), Vector3d(1, 1, 1),
-                                  Vector3d(-1, 1, -1), Vector3d(1, 1.001, 0), Vector3d(-1, 0.998, 0.02)})
+        for (const Vector3d& d :
+             {Vector3d(1, 1, 0), Vector3d(1, -1, 0), Vector3d(0, -1, 1), Vector3d(1, 1, 1),
+              Vector3d(-1, 1, -1), Vector3d(1, 1.001, 0), Vector3d(-1, 0.998, 0.02)})
             directions.push_back(d);
         for (int k = 1; k < 16; ++k)
             for (const double hair : {-3e-4, 3e-4}) {
@@ -476,6 +477,34 @@ BOOST_AUTO_TEST_CASE(edge_set_orders_signed_zeros_and_negatives_as_the_ordered_s
                    "point " << i);
 }
 
+// A long list of open edges (its first components sorted by their bits a byte at a time, the
+// edges sharing one ordered by their other components) comes in the ordered set's order too:
+// first components of either zero, negative, tiny and large, shared by dozens of edges whose next
+// components are zeros of either sign, so that every edge is ordered past its first component.
+BOOST_AUTO_TEST_CASE(edge_set_orders_a_long_list_of_shared_first_components_as_the_ordered_set) {
+    const double firsts[] = {-0.0, 0.0, -1.0, -2.5, 3.0, -1e-9, 1e-300, 4096.0, -4096.5, 0.25};
+    const double seconds[] = {-0.0, 0.0, -7.0, 2.0, -0.5};
+    Solid s;
+    int k = 0;
+    for (const double x : firsts)
+        for (const double y : seconds)
+            for (int n = 0; n < 8; ++n, ++k) {
+                // Each triangle leaned its own way, so that no two of them share a plane and none
+                // of their edges cancel.
+                const double z = 0.5 * n - 2;
+                add_tri(s, Vector3d(x, y, z), Vector3d(x + 1 + 0.01 * k, y - 0.3 * n, z + 1),
+                        Vector3d(x - 0.7 * n, y + 2 + 0.001 * k, z - 0.5));
+            }
+    const std::vector<Vector3d> expected = reference_open_edges(s);
+    s.compute_edges_by_set();
+    BOOST_TEST_REQUIRE(expected.size() == 6u * static_cast<std::size_t>(k));
+    BOOST_TEST_REQUIRE(s.edges.size() == expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        BOOST_TEST((s.edges[i] == expected[i] && std::signbit(s.edges[i].x) == std::signbit(expected[i].x) &&
+                    std::signbit(s.edges[i].y) == std::signbit(expected[i].y)),
+                   "point " << i);
+}
+
 // Corners within the tolerance of each other on both sides of a cell border are one
 // corner: the two triangles of a square whose shared corners differ by 4e-7 across a
 // border leave only the square's outline.
@@ -556,8 +585,8 @@ struct Stacked_Row {
 std::ostream& operator<<(std::ostream& out, const Stacked_Row& row) {
     return out << row.size << " x " << row.copies << (row.in_parts ? " in parts" : "");
 }
-const Stacked_Row stacked_rows[] = {{1000, 1000, false}, {1000, 4000, false}, {1, 1000, false},
-                                    {1, 4000, false}, {1, 4000, true}};
+const Stacked_Row stacked_rows[] = {
+    {1000, 1000, false}, {1000, 4000, false}, {1, 1000, false}, {1, 4000, false}, {1, 4000, true}};
 
 BOOST_DATA_TEST_CASE(faces_stacked_by_the_thousand_get_the_edge_set_edges, bdata::make(stacked_rows), row) {
     Solid s;

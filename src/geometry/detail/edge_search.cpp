@@ -127,6 +127,39 @@ bool parallel_normals(const Face& f, const Face& g) {
 
 namespace {
 
+// The items in rising order of their keys (key_of, a 64-bit whole number; equal keys in no
+// particular order), a byte a pass from the lowest; a pass whose byte is the same in every key
+// moves nothing and is left out (the sign and exponent bytes of one mesh's coordinates, the low
+// bytes of round numbers).
+template <class Item, class Key_Of>
+void radix_sort_by_key(std::vector<Item>& items, std::vector<Item>& scratch, Key_Of key_of) {
+    const std::size_t n = items.size();
+    if (n < 2) return;
+    std::array<std::array<std::uint32_t, 256>, 8> counts{};
+    for (const Item& item : items) {
+        const std::uint64_t key = key_of(item);
+        for (std::size_t pass = 0; pass < 8; ++pass)
+            ++counts[pass][(key >> (8 * pass)) & 0xFF];
+    }
+    scratch.resize(n);
+    for (std::size_t pass = 0; pass < 8; ++pass) {
+        std::array<std::uint32_t, 256>& count = counts[pass];
+        if (count[(key_of(items[0]) >> (8 * pass)) & 0xFF] == n) continue;
+        std::uint32_t place = 0;
+        for (std::uint32_t& c : count) {
+            const std::uint32_t here = c;
+            c = place;
+            place += here;
+        }
+        for (const Item& item : items)
+            scratch[count[(key_of(item) >> (8 * pass)) & 0xFF]++] = item;
+        items.swap(scratch);
+    }
+}
+
+// Below this many items a list is sorted by comparison alone: the passes' tables cost more.
+constexpr std::size_t radix_sort_from = 256;
+
 // The slots pair_copies probes for a record's copy before it gives up.
 constexpr std::uint32_t longest_copy_probe = 64;
 
@@ -234,7 +267,8 @@ bool Crease_Index::copies_pass(const std::vector<std::uint32_t>& regular, std::u
     };
     std::uint64_t walked = 0;
     for (const std::uint32_t i : regular) {
-        std::uint64_t h = direction_cells_[i] * 0x9e3779b97f4a7c15ull + static_cast<std::uint64_t>(levels_[i]);
+        std::uint64_t h =
+            direction_cells_[i] * 0x9e3779b97f4a7c15ull + static_cast<std::uint64_t>(levels_[i]);
         std::uint64_t words[6];
         std::memcpy(words, &boxes_[i], sizeof words);
         for (const std::uint64_t w : words)
@@ -522,7 +556,8 @@ void Crease_Index::sort_crowded_cell(std::size_t first, std::size_t last) {
 // is swept along the axis on which its boxes lie closest together for their extents (that of the
 // edges' direction, for a cell of edges on many lines), in tiles on the two others.
 void Crease_Index::sort_direction_group(Direction_Group& group, std::vector<Direction_Entry>& dealt,
-                                        std::vector<std::uint32_t>& tile_of, std::vector<std::uint32_t>& tile_next) {
+                                        std::vector<std::uint32_t>& tile_of,
+                                        std::vector<std::uint32_t>& tile_next) {
     Direction_Entry* const first = grouped_.data() + group.first;
     Direction_Entry* const last = first + group.count;
     double low[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, spread[3], width[3] = {0, 0, 0}, ratio[3];
@@ -933,8 +968,8 @@ std::vector<Edge_Pair> direct_pairs(const Edge_Records& records, std::uint32_t u
         const bool unit = std::fabs(d.dot(d) - 1) <= 1e-9;
         directions[i] = Direction{d.x, d.y, d.z, n.x, n.y, n.z, unit};
         if (unit)
-            sorted[unit_count++] =
-                Sorted{static_cast<std::int64_t>(std::floor(std::fabs(d.x) / parallel_gap)), std::fabs(d.y), i};
+            sorted[unit_count++] = Sorted{
+                static_cast<std::int64_t>(std::floor(std::fabs(d.x) / parallel_gap)), std::fabs(d.y), i};
         else
             others[other_count++] = i;
         Widened& box = boxes[i];
@@ -972,7 +1007,9 @@ std::vector<Edge_Pair> direct_pairs(const Edge_Records& records, std::uint32_t u
                std::fabs(std::fabs(di.z) - std::fabs(dk.z)) <= parallel_gap;
     };
     std::sort(sorted.begin(), sorted.begin() + unit_count, [](const Sorted& l, const Sorted& r) {
-        return l.cell != r.cell ? l.cell < r.cell : l.size_y != r.size_y ? l.size_y < r.size_y : l.record < r.record;
+        return l.cell != r.cell       ? l.cell < r.cell
+               : l.size_y != r.size_y ? l.size_y < r.size_y
+                                      : l.record < r.record;
     });
     for (std::uint32_t p = 0, cell_end = 0, next_end = 0; p < unit_count; ++p) {
         const Sorted& s = sorted[p];
@@ -990,7 +1027,8 @@ std::vector<Edge_Pair> direct_pairs(const Edge_Records& records, std::uint32_t u
         const Sorted* const first = sorted.data() + cell_end;
         const Sorted* const last = sorted.data() + next_end;
         const double from = s.size_y - parallel_gap;
-        for (const Sorted* q = std::partition_point(first, last, [from](const Sorted& e) { return e.size_y < from; });
+        for (const Sorted* q =
+                 std::partition_point(first, last, [from](const Sorted& e) { return e.size_y < from; });
              q != last && q->size_y - s.size_y <= parallel_gap; ++q)
             if (near_sizes(s.record, q->record)) test(s.record, q->record);
     }
@@ -1157,7 +1195,8 @@ std::int64_t Open_Edge_Set::find(const Components& k, bool exact, std::uint64_t*
             if (exact) {
                 for (std::uint32_t index = slot->head; index != none; index = next_[index]) {
                     const Far_Corner& far = keys_[index];
-                    if (!exactly_equal(far[0], k[3]) || !exactly_equal(far[1], k[4]) || !exactly_equal(far[2], k[5]))
+                    if (!exactly_equal(far[0], k[3]) || !exactly_equal(far[1], k[4]) ||
+                        !exactly_equal(far[2], k[5]))
                         continue;
                     const Components s = components_of(edges_[index]);
                     bool same = true;
@@ -1166,7 +1205,9 @@ std::int64_t Open_Edge_Set::find(const Components& k, bool exact, std::uint64_t*
                     if (same) consider(index);
                 }
             } else {
-                const auto close = [](double a, double b) { return a == b || std::fabs(a - b) <= point_tolerance; };
+                const auto close = [](double a, double b) {
+                    return a == b || std::fabs(a - b) <= point_tolerance;
+                };
                 for (std::uint32_t index = slot->head; index != none; index = next_[index]) {
                     const Far_Corner& far = keys_[index];
                     if (!close(far[0], k[3]) || !close(far[1], k[4]) || !close(far[2], k[5])) continue;
@@ -1314,6 +1355,18 @@ std::uint64_t order_bits(double v) {
     return (bits & sign) != 0 ? ~bits : bits | sign;
 }
 
+// The first four components of a stored edge as whole numbers (order_bits), and its place.
+struct Sort_Entry {
+    std::array<std::uint64_t, 4> head;
+    std::uint32_t index;
+};
+
+// A stored edge's first component's order_bits and its index: what the radix passes move.
+struct Keyed_Entry {
+    std::uint64_t key;
+    std::uint32_t entry;
+};
+
 } // namespace
 
 std::vector<edge_to_diff> Open_Edge_Set::take_sorted() {
@@ -1323,33 +1376,72 @@ std::vector<edge_to_diff> Open_Edge_Set::take_sorted() {
     std::vector<std::uint32_t>().swap(next_);
     used_slots_ = 0;
     // No two stored edges agree exactly (an insert finds an equal one in its own bucket), so the
-    // order is one whatever sort gives it. The first four components are compared as whole
-    // numbers held beside the index, which tell most pairs apart without reading the components.
-    struct Entry {
-        std::array<std::uint64_t, 4> head;
-        std::uint32_t index;
-    };
-    std::vector<Entry> order;
-    order.reserve(edges_.size());
-    for (std::size_t i = 0; i < edges_.size(); ++i)
-        if (alive_[i]) {
-            const Vector3d& a = *edges_[i].a;
-            order.push_back(Entry{{order_bits(a.x), order_bits(a.y), order_bits(a.z), order_bits(keys_[i][0])},
-                                  static_cast<std::uint32_t>(i)});
-        }
+    // order is one whatever sort gives it.
+    std::size_t alive = 0;
+    for (const char a : alive_)
+        alive += a != 0 ? 1 : 0;
     // The heads compared word by word: the arrays' own comparison called the library's memcmp
     // for every pair.
-    std::sort(order.begin(), order.end(), [this](const Entry& l, const Entry& r) {
+    const auto less = [this](const Sort_Entry& l, const Sort_Entry& r) {
         for (std::size_t c = 0; c < l.head.size(); ++c)
             if (l.head[c] != r.head[c]) return l.head[c] < r.head[c];
         return exact_less(components_of(edges_[l.index]), components_of(edges_[r.index]));
-    });
-    std::vector<Far_Corner>().swap(keys_);
-    std::vector<char>().swap(alive_);
+    };
     std::vector<edge_to_diff> out;
-    out.reserve(order.size());
-    for (const Entry& e : order)
-        out.push_back(edges_[e.index]);
+    if (alive < radix_sort_from) {
+        // The first four components are compared as whole numbers held beside the index, which
+        // tell most pairs apart without reading the components.
+        std::vector<Sort_Entry> order;
+        order.reserve(alive);
+        for (std::size_t i = 0; i < edges_.size(); ++i)
+            if (alive_[i]) {
+                const Vector3d& a = *edges_[i].a;
+                order.push_back(
+                    Sort_Entry{{order_bits(a.x), order_bits(a.y), order_bits(a.z), order_bits(keys_[i][0])},
+                               static_cast<std::uint32_t>(i)});
+            }
+        std::sort(order.begin(), order.end(), less);
+        std::vector<Far_Corner>().swap(keys_);
+        std::vector<char>().swap(alive_);
+        out.reserve(order.size());
+        for (const Sort_Entry& e : order)
+            out.push_back(edges_[e.index]);
+    } else {
+        // A longer list by its first components' bits, a byte a pass, and only the runs of edges
+        // from one first component by the comparison (order_bits orders as total_less, so the
+        // order is the same): the comparison sort's mispredicted branches and its moves of whole
+        // entries were half the outlines' time on meshes of a thousand faces.
+        std::vector<Keyed_Entry> keyed, scratch;
+        keyed.reserve(alive);
+        for (std::size_t i = 0; i < edges_.size(); ++i)
+            if (alive_[i]) keyed.push_back({order_bits(edges_[i].a->x), static_cast<std::uint32_t>(i)});
+        std::vector<char>().swap(alive_);
+        radix_sort_by_key(keyed, scratch, [](const Keyed_Entry& k) { return k.key; });
+        std::vector<Keyed_Entry>().swap(scratch);
+        // A run of one first component (the edges from one corner, the corners of one plane) is
+        // sorted as the short lists are, its heads read once for each edge.
+        std::vector<Sort_Entry> run;
+        for (std::size_t first = 0, end = 0; first < keyed.size(); first = end) {
+            end = first + 1;
+            while (end < keyed.size() && keyed[end].key == keyed[first].key)
+                ++end;
+            if (end - first < 2) continue;
+            run.clear();
+            for (std::size_t k = first; k < end; ++k) {
+                const std::uint32_t i = keyed[k].entry;
+                const Vector3d& a = *edges_[i].a;
+                run.push_back(
+                    Sort_Entry{{keyed[k].key, order_bits(a.y), order_bits(a.z), order_bits(keys_[i][0])}, i});
+            }
+            std::sort(run.begin(), run.end(), less);
+            for (std::size_t k = first; k < end; ++k)
+                keyed[k].entry = run[k - first].index;
+        }
+        std::vector<Far_Corner>().swap(keys_);
+        out.reserve(keyed.size());
+        for (const Keyed_Entry& k : keyed)
+            out.push_back(edges_[k.entry]);
+    }
     std::vector<edge_to_diff>().swap(edges_);
     return out;
 }
