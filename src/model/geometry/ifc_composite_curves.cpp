@@ -33,6 +33,9 @@ constexpr Reason_Text limit_composite_points_of_file{
 constexpr Reason_Text limit_composite_points{
     "txt_limit_composite_points",
     u"A composite curve of more than %d points is more than one curve may have."};
+constexpr Reason_Text limit_curve_walk_points{
+    "txt_limit_curve_walk_points",
+    u"%s along a curve in %d steps is more than the %d points one curve of a file of this size may have."};
 constexpr Reason_Text limit_clothoid_segment_steps{"txt_limit_clothoid_segment_steps",
                                                    u"A clothoid segment of constant %g starting at %g is "
                                                    u"more than the %d steps of integration one clothoid's "
@@ -428,6 +431,12 @@ std::size_t curve_points_bound_for(std::uint32_t records, std::uint64_t listed) 
     return static_cast<std::size_t>(std::clamp<std::uint64_t>(wanted, least_curve_points, max_curve_points));
 }
 
+void check_curve_walk_points(const Reason_Text& kind, std::size_t places) {
+    if (places <= curve_points_bound()) return;
+    const std::size_t bound = curve_points_bound_with_lists();
+    if (places > bound) throw OpenGL::Tess_Limit_Error({limit_curve_walk_points, {kind, places, bound}});
+}
+
 std::size_t curve_points_bound() {
     return current_curve_points_bound.load(std::memory_order_relaxed);
 }
@@ -480,6 +489,7 @@ void Ifc_Composite_Curve::build_mesh() {
 // by several solids, or one curve both a spine and a directrix, had its points made on two builder
 // threads at once, both adding to the one list.
 void Ifc_Composite_Curve::build_points() {
+    refuse_curve_in_cycle(*this);
     std::call_once(points_made_, [this] { make_points(); });
 }
 
@@ -497,6 +507,9 @@ void Ifc_Composite_Curve::make_points() {
     std::size_t bound = curve_points_bound();
     double total = 0, length = 0;
     for (uint32_t i = 0; i < Segments.count(); ++i) {
+        // A curve of many segments, or of segments over curves of many, is one item's build of
+        // seconds: a cancelled load ends it here, the curve unbuilt.
+        OpenGL::end_item_if_walk_stopped();
         Ifc_Segment* segment = Segments[i];
         Ifc_Curve* parent = segment->ParentCurve;
         if (parent == nullptr) continue;
@@ -1037,7 +1050,8 @@ void Ifc_Composite_Curve::draw_lines(const OpenGL::Matrix& matrix) {
             begin_line_strip();
         }
         Ifc_Curve* parent = segment->ParentCurve;
-        if (parent == nullptr) continue;
+        // A parent that is part of itself was never built (nor was this curve's item).
+        if (parent == nullptr || parent->in_reference_cycle) continue;
         build_curve_points(*parent);
         auto* classic = segment->as_composite_segment();
         const bool reverse = classic != nullptr && !classic->SameSense;
@@ -1144,7 +1158,7 @@ bool Ifc_Geometric_Set::extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL:
     for (Ifc_Geometric_Representation_Item* item : Elements) {
         OpenGL::Vector3d a, b;
         Ifc_Curve* curve = set_curve(item);
-        if (curve == nullptr) continue;
+        if (curve == nullptr || curve->in_reference_cycle) continue;
         curve->build_mesh();
         if (!curve->extend_line_bounds(matrix, a, b)) continue;
         min = OpenGL::Vector3d(std::min(min.x, a.x), std::min(min.y, a.y), std::min(min.z, a.z));

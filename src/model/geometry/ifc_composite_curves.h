@@ -136,6 +136,14 @@ std::size_t curve_points_bound();
 // The bound with the file's listed points: the first call while a bound lives counts them (any
 // thread; the others wait for it).
 std::size_t curve_points_bound_with_lists();
+// The places a walk along one curve by its own steps may take (a sectioned spine's rings, a sweep's
+// or a swept disk's stations along a gradient curve) are points of that curve too, and as many as
+// it may join: a spine's step is its curve's, a hundredth of a clothoid's constant, and a 3 KB file
+// of constants of 0.01 made 100,000 rings in each span of its spines (millions of triangles, within
+// the faces one solid may have). Throws OpenGL::Tess_Limit_Error naming the solid's kind when
+// places pass curve_points_bound_with_lists(). Any thread.
+struct Reason_Text;
+void check_curve_walk_points(const Reason_Text& kind, std::size_t places);
 // Sets the bound of the curves built (on any thread) while it lives, for a build of a file of so
 // many records, whose point lists listed_points counts on demand; the bound before comes back at
 // its end. One build at a time.

@@ -1,6 +1,7 @@
 #include "model/geometry/ifc_gradient_curve.h"
 
 #include "model/core/ifc_placements.h"
+#include "model/core/ifc_polyline.h"
 #include "model/registry/ifc_entity_registry.h"
 
 #include "step/step_entity.h"
@@ -23,6 +24,7 @@ Ifc_Gradient_Curve::Ifc_Gradient_Curve(const Step_Entity& record) : Ifc_Composit
 }
 
 void Ifc_Gradient_Curve::build_mesh() {
+    refuse_curve_in_cycle(*this);
     // The base curve's ranges and closure answer this curve's parameters and is_closed on the
     // thread that builds a sweep along it, while another thread may be making them for a sweep
     // along the base curve itself: they are read only once made, through the base curve's own
