@@ -219,8 +219,18 @@ Ifc_Curve_Segment::Ifc_Curve_Segment(const Step_Entity& record) : Ifc_Segment(re
     ParentCurve = referenced_as<Ifc_Curve>(record, 4);
 }
 
+// A circle's parameter is its angle in the file's plane-angle unit (0 to 2 pi, or 0 to 360
+// degrees, as a trimmed circle's), which the circle's own operations take in radians; it was read
+// in radians whatever the unit, and a file in degrees cut 57 times too long a stretch.
+double Ifc_Curve_Segment::parameter_scale() const {
+    return entity_cast<Ifc_Circle>(ParentCurve) != nullptr && plane_angle_factor > 0 &&
+                   std::isfinite(plane_angle_factor)
+               ? plane_angle_factor
+               : 1.0;
+}
+
 double Ifc_Curve_Segment::to_parameter(const Curve_Segment_Measure& m) {
-    if (m.value_type == parameter_value_type || ParentCurve == nullptr) return m.value;
+    if (m.value_type == parameter_value_type || ParentCurve == nullptr) return m.value * parameter_scale();
     return ParentCurve->parameter_at_length(m.value);
 }
 
@@ -233,19 +243,19 @@ double Ifc_Curve_Segment::parent_start_parameter() {
 // back to 50 m, sampled the other way round).
 double Ifc_Curve_Segment::parent_end_parameter() {
     if (SegmentLength.value_type == parameter_value_type || ParentCurve == nullptr)
-        return parent_start_parameter() + SegmentLength.value;
+        return parent_start_parameter() + SegmentLength.value * parameter_scale();
     return parent_start_parameter() + ParentCurve->parameter_at_length(SegmentLength.value) -
            ParentCurve->parameter_at_length(0);
 }
 
-// A line's, a clothoid's and a spiral's parameter is their length; a circle's its angle, the
-// length over the radius. The parents of other parameters (a composite curve below, asked at every
-// level) are taken at the value as it stands, as before.
+// A line's, a clothoid's and a spiral's parameter is their length; a circle's its angle (in the
+// file's plane-angle unit), the length over the radius. The parents of other parameters (a
+// composite curve below, asked at every level) are taken at the value as it stands, as before.
 double Ifc_Curve_Segment::stretch_length() const {
     const double length = std::fabs(SegmentLength.value);
     if (SegmentLength.value_type != parameter_value_type) return length;
     const auto* circle = entity_cast<Ifc_Circle>(ParentCurve);
-    return circle != nullptr ? length * std::fabs(circle->Radius) : length;
+    return circle != nullptr ? length * parameter_scale() * std::fabs(circle->Radius) : length;
 }
 
 OpenGL::Vector3d Ifc_Curve_Segment::location() const {

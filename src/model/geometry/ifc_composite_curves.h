@@ -110,6 +110,9 @@ public:
     Curve_Segment_Measure SegmentLength;
 
 private:
+    // What a parameter value is multiplied by to be the parent's parameter: the plane-angle unit's
+    // radians for a circle, 1 for the others.
+    double parameter_scale() const;
     double to_parameter(const Curve_Segment_Measure& m);
 };
 
