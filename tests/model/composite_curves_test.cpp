@@ -67,15 +67,17 @@ const Distance_Row distance_rows[] = {
     {500, 2, 368}, // past the end: the last segment goes on
 };
 
-// Vertical segments by their stretches along the horizontal: 0 to 100 rising 2 %, 100 to 150
-// falling 1 %, 150 to 200 level; the gradient curve lists them in order (#44) and out of it (#45).
+// Vertical segments over stretches of the horizontal: 0 to 100 rising 2 %, 100 to 150 falling 1 %,
+// 150 to 200 level, each segment's length along its slope (100 sqrt(1.0004), 50 sqrt(1.0001)), as
+// IFC's curve segments measure them; the gradient curve lists them in order (#44) and out of it
+// (#45). Read as stretches along the horizontal, the rising one answered 2 cm past its end.
 const std::string profile =
     "#30=IFCCARTESIANPOINT((0.,10.));\n#31=IFCDIRECTION((1.,0.02));\n"
     "#32=IFCAXIS2PLACEMENT2D(#30,#31);\n"
-    "#33=IFCCURVESEGMENT(.CONTINUOUS.,#32,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(100.),#5);\n"
+    "#33=IFCCURVESEGMENT(.CONTINUOUS.,#32,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(100.0199980003999),#5);\n"
     "#34=IFCCARTESIANPOINT((100.,12.));\n#35=IFCDIRECTION((1.,-0.01));\n"
     "#36=IFCAXIS2PLACEMENT2D(#34,#35);\n"
-    "#37=IFCCURVESEGMENT(.CONTINUOUS.,#36,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(50.),#5);\n"
+    "#37=IFCCURVESEGMENT(.CONTINUOUS.,#36,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(50.00249993750312),#5);\n"
     "#38=IFCCARTESIANPOINT((150.,11.5));\n#39=IFCAXIS2PLACEMENT2D(#38,#2);\n"
     "#40=IFCCURVESEGMENT(.CONTINUOUS.,#39,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(50.),#5);\n"
     "#44=IFCGRADIENTCURVE((#33,#37,#40),.F.,#20,$);\n"

@@ -623,7 +623,7 @@ std::string alignment_by(bool parameters) {
         grade +
         ");\n#21=IFCCARTESIANPOINT((0.,10.));\n#22=IFCAXIS2PLACEMENT2D(#21,#20);\n"
         "#23=IFCCURVESEGMENT(.CONTINUOUS.,#22," +
-        measure(0, 0) + "," + measure(100, 100) +
+        measure(0, 0) + "," + measure(100 / std::cos(t), 100 / std::cos(t)) +
         ",#5);\n"
         "#24=IFCCARTESIANPOINT((100.,12.));\n#25=IFCAXIS2PLACEMENT2D(#24,#20);\n"
         "#26=IFCCURVESEGMENT(.CONTINUOUS.,#25," +
@@ -631,7 +631,8 @@ std::string alignment_by(bool parameters) {
         ",#7);\n"
         "#27=IFCCARTESIANPOINT((200.,14.));\n#28=IFCAXIS2PLACEMENT2D(#27,#20);\n"
         "#29=IFCCURVESEGMENT(.CONTINUOUS.,#28," +
-        measure(0, 0) + "," + measure(100, 100) + ",#5);\n#30=IFCGRADIENTCURVE((#23,#26,#29),.F.,#18,$);\n";
+        measure(0, 0) + "," + measure(100 / std::cos(t), 100 / std::cos(t)) +
+        ",#5);\n#30=IFCGRADIENTCURVE((#23,#26,#29),.F.,#18,$);\n";
     return records;
 }
 

@@ -383,6 +383,38 @@ bool Ifc_Curve_Segment::point_at_local_distance(double s, OpenGL::Vector3d& out,
     return true;
 }
 
+double Ifc_Curve_Segment::horizontal_length(const Shape& shape) const {
+    const double length = stretch_length();
+    if (!std::isfinite(length) || length == 0) return length;
+    const OpenGL::Vector3d d = ref_direction(shape);
+    const double n = std::hypot(d.x, d.y);
+    if (shape.parent == Parent_Kind::line) return n > 0 ? length * std::fabs(d.x) / n : length;
+    if (shape.parent == Parent_Kind::circle) {
+        // The heading turns by length / r, anticlockwise for a positive SegmentLength (a sag);
+        // the distance gained is r (sin of the end heading - sin of the start one), either way.
+        const double r = std::fabs(static_cast<const Ifc_Circle*>(ParentCurve)->Radius);
+        if (!(r > 0) || !std::isfinite(r) || n == 0) return length;
+        const double a0 = std::atan2(d.y, d.x);
+        const double turn = SegmentLength.value > 0 ? length / r : -length / r;
+        const double reach = std::fabs(r * (std::sin(a0 + turn) - std::sin(a0)));
+        return std::isfinite(reach) && reach > 0 ? reach : length;
+    }
+    if (shape.parent == Parent_Kind::polynomial) {
+        // Its X polynomial gives the distance (a parabola's (0, 1)): where the arc length from
+        // SegmentStart reaches the stretch's.
+        const auto& curve = *static_cast<const Ifc_Polynomial_Curve*>(ParentCurve);
+        double u0 = SegmentStart.value, u1 = 0;
+        if (SegmentStart.value_type != parameter_value_type &&
+            !polynomial_parameter_at_length(curve, 0, SegmentStart.value, u0))
+            return length;
+        if (!polynomial_parameter_at_length(curve, u0, length, u1)) return length;
+        const double reach = std::fabs(Ifc_Polynomial_Curve::polynomial(curve.CoefficientsX, u1) -
+                                       Ifc_Polynomial_Curve::polynomial(curve.CoefficientsX, u0));
+        return std::isfinite(reach) ? reach : length;
+    }
+    return length;
+}
+
 double Ifc_Curve_Segment::vertical_height(double distance, const Shape& shape) const {
     const OpenGL::Vector3d l = location();
     const OpenGL::Vector3d d = ref_direction(shape);
@@ -930,20 +962,23 @@ const Ifc_Composite_Curve::Segment_Lookup& Ifc_Composite_Curve::segment_lookup()
     std::call_once(lookup_made_, [this] {
         Segment_Lookup lookup;
         double c = 0;
-        bool growing = true;
+        const bool vertical = has_vertical_segments();
+        bool growing = vertical;
         for (Ifc_Segment* s : Segments) {
             Ifc_Curve_Segment* segment = s != nullptr ? s->as_curve_segment() : nullptr;
             if (segment == nullptr) return;
             // The sums the walk forms, in its order, so that a search meets the same bounds.
             const double g = c + segment->stretch_length();
             if (!std::isfinite(g)) return;
-            // A vertical segment's end along the horizontal, its stretch's length from its start
-            // (a circle's SegmentLength as a parameter is an angle, once read as metres).
-            const double h = segment->location().x + segment->stretch_length();
+            // A vertical segment's end along the horizontal: its stretch's reach in distance from its
+            // start (the stretch runs along its parent, a grade's slope or a crest's arc).
+            const Ifc_Curve_Segment::Shape shape = segment->shape();
+            const double h =
+                vertical ? segment->location().x + segment->horizontal_length(shape) : segment->location().x;
             if (!std::isfinite(h) || (!lookup.horizontal_ends.empty() && h < lookup.horizontal_ends.back()))
                 growing = false;
             lookup.segments.push_back(segment);
-            lookup.shapes.push_back(segment->shape());
+            lookup.shapes.push_back(shape);
             lookup.length_ends.push_back(g);
             lookup.horizontal_ends.push_back(h);
             c = g;

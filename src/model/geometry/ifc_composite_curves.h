@@ -86,6 +86,12 @@ public:
     // The stretch's length along the parent: |SegmentLength| for a length, a parameter value
     // times a circle's radius (any other parent's parameter taken as its length).
     double stretch_length() const;
+    // A vertical segment's stretch along the horizontal: its stretch_length runs along its parent
+    // in the plane of distance and height (along a grade's slope, round a crest's arc), as IFC's
+    // curve segments measure their lengths and exporters write them; this is that stretch's reach
+    // in distance. The stretch's length for a parent of another kind, or one that gives no reach.
+    double horizontal_length() const { return horizontal_length(shape()); }
+    double horizontal_length(const Shape& shape) const;
     // Rot(alpha) (p - S) + O: the parent's start S moved to the placement's origin
     // O and its start tangent turned onto the placement's X direction.
     OpenGL::Vector3d segment_frame(const OpenGL::Vector3d& p) override;
@@ -213,6 +219,8 @@ public:
         std::vector<double> horizontal_ends; // empty unless they grow
     };
     const Segment_Lookup& segment_lookup() const;
+    // Whether the segments lie in the plane of distance and height (a gradient curve's).
+    virtual bool has_vertical_segments() const { return false; }
 
     Dptr_vct<Ifc_Segment*> Segments;
     Dptr_vct<OpenGL::Vector3d> own_points;
