@@ -57,8 +57,10 @@ uint64_t mapping_cycle_cuts = 0;
 // segment without its parent, and a sweep along it swept what was left.
 uint64_t reference_cycle_marks = 0;
 
+// Until a cycle is cut no entity is marked, and the entity found is not read: most lookups of a
+// load find an entity made long before, whose memory is cold.
 Ifc_Node* handed_out(Ifc_Node* found) {
-    if (found->in_reference_cycle) ++reference_cycle_marks;
+    if (reference_cycle_marks != 0 && found->in_reference_cycle) ++reference_cycle_marks;
     return found;
 }
 
