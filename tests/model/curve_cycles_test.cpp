@@ -158,6 +158,40 @@ BOOST_AUTO_TEST_CASE(a_spine_of_more_rings_than_its_curve_may_have_points_is_ref
     }
 }
 
+// A gradient curve's stations come at the steps of its base curve: over a circle trimmed over a
+// million degrees, 88,891 of them from a 1.2 KB file, a disk of 3.2 million faces along them (refused
+// only by the faces one solid may have, where a thinner disk was not). They are points of the curve:
+// within those a file of a few records may have, the disk is refused for them, and along a quarter
+// round it is built.
+BOOST_AUTO_TEST_CASE(a_disk_along_a_gradient_curve_of_more_stations_than_points_is_refused) {
+    for (const double degrees : {1.0E6, 90.0}) {
+        BOOST_TEST_CONTEXT("trimmed over " << degrees << " degrees") {
+            const In_Degrees unit;
+            Model_Fixture model;
+            BOOST_REQUIRE(
+                model.load(common + "#33=IFCTRIMMEDCURVE(#42,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(" +
+                               std::to_string(degrees) +
+                               ")),.T.,.PARAMETER.);\n#34=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#33);\n"
+                               "#35=IFCCOMPOSITECURVE((#34),.F.);\n"
+                               "#36=IFCCURVESEGMENT(.CONTINUOUS.,#12,IFCLENGTHMEASURE(0.),"
+                               "IFCLENGTHMEASURE(100.),#17);\n#30=IFCGRADIENTCURVE((#36),.F.,#35,$);\n"
+                               "#52=IFCSWEPTDISKSOLID(#30,0.1,$,$,$);\n",
+                           "IFC4X3_ADD2") == 0);
+            const Curve_Points_Bound bound(20, nullptr);
+            auto* disk = model.get<Ifc_Swept_Disk_Solid>(52);
+            BOOST_REQUIRE(disk != nullptr);
+            if (degrees > 1000) {
+                BOOST_CHECK_EXCEPTION(disk->build_mesh(), OpenGL::Tess_Limit_Error, [](const auto& e) {
+                    return e.reason().english_text().to_utf8().find("along a curve in") != std::string::npos;
+                });
+            } else {
+                disk->build_mesh();
+                BOOST_TEST(disk->mesh().face_count > 0u);
+            }
+        }
+    }
+}
+
 // One item of many rings, or a curve of many segments, is one job of a build of seconds: a load
 // cancelled while it runs ended only once the item was made. A stop answering true at its first
 // question ends the build of each with Walk_Stopped_Error, the item unfinished; one answering

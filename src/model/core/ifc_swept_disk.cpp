@@ -345,6 +345,9 @@ std::vector<Vector3d> Ifc_Swept_Disk_Solid::path_points() {
                                        : stretch.count() > 0 ? &stretch
                                                              : &gradient->space_points();
     const int n = walked != nullptr ? static_cast<int>(walked->count()) : Directrix->point_count();
+    // A gradient curve's stations come at its steps (a circle's seventy-second trimmed over a
+    // million degrees gave 88,891 of a 1.2 KB file): points of the curve, as its walks' are.
+    if (walked != nullptr) check_curve_walk_points(swept_kind_swept_disk, walked->count());
     if (n < 2) return p;
     // A point equal to the one before is left out: the segment between them has no direction,
     // and at the start it left the first ring without one (a polyline beginning with its first
