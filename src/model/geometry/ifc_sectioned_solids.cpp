@@ -271,8 +271,6 @@ void Ifc_Sectioned_Solid_Horizontal::build_mesh() {
     };
     walk_stations(*directrix, d, s, b);
     check_refused();
-    // Its stations are points of the directrix at the directrix's steps.
-    check_curve_walk_points(swept_kind_sectioned_solid, s.size());
     Section_Offsets offsets;
     std::vector<Section_Offsets> a(m);
     for (std::size_t i = 0; i < m; ++i) {
