@@ -42,6 +42,12 @@ and cancel figures:
   clothoids:   a disk swept along a composite curve of N clothoid segments (default 100) of
                constant 5 and length 10 (each clothoid just within its own steps of integration)
   listed:      the shape listed N times (default 1,000,000) by one containment of its building
+  selfcurves:  curves that are parts of themselves through each path a curve names another (a
+               segment's parent, a trimmed or offset curve's basis, a composite curve below, a
+               gradient curve's base curve and vertical segment, a segment placed along the curve),
+               each swept by a disk and a sectioned spine (N copies of each, default 1)
+  rings:       a sectioned spine along a circle trimmed over N degrees (default 1,000,000), whose
+               rings come at the circle's step
 
 Usage: make_hostile_shapes.py KIND OUT.ifc [--count N] [--op UNION|DIFFERENCE|INTERSECTION]
                               [--from-top]
@@ -627,14 +633,71 @@ def listed(count):
     return "".join(lines) + shape([13])
 
 
+# The records of each path of selfcurves, #C the curve; #L a line, #P a circle, #A a 2D placement.
+SELF_PATHS = [
+    "#C=IFCCOMPOSITECURVE((#C1,#C2),.F.);\n#C1=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#P);\n"
+    "#C2=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#C);\n",
+    "#C=IFCCOMPOSITECURVE((#C1,#C2),.F.);\n"
+    "#C1=IFCCURVESEGMENT(.CONTINUOUS.,#A,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(10.),#L);\n"
+    "#C2=IFCCURVESEGMENT(.CONTINUOUS.,#A,IFCPARAMETERVALUE(0.),IFCPARAMETERVALUE(1.E-6),#C);\n",
+    "#C=IFCCOMPOSITECURVE((#C1,#C2),.F.);\n#C1=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#P);\n"
+    "#C2=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#C3);\n"
+    "#C3=IFCTRIMMEDCURVE(#C,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(1.E9)),.T.,.PARAMETER.);\n",
+    "#C=IFCCOMPOSITECURVE((#C1,#C2),.F.);\n#C1=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#P);\n"
+    "#C2=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#C3);\n#C3=IFCOFFSETCURVE2D(#C,1.,.F.);\n",
+    "#C=IFCCOMPOSITECURVE((#C1,#C2),.F.);\n#C1=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#P);\n"
+    "#C2=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#C3);\n#C3=IFCCOMPOSITECURVE((#C4),.F.);\n"
+    "#C4=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.F.,#C);\n",
+    "#C=IFCGRADIENTCURVE((#C1),.F.,#C,$);\n"
+    "#C1=IFCCURVESEGMENT(.CONTINUOUS.,#A,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(10.),#L);\n",
+    "#C=IFCGRADIENTCURVE((#C1,#C2),.F.,#C3,$);\n"
+    "#C1=IFCCURVESEGMENT(.CONTINUOUS.,#A,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(10.),#L);\n"
+    "#C2=IFCCURVESEGMENT(.CONTINUOUS.,#A,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(10.),#C);\n"
+    "#C3=IFCCOMPOSITECURVE((#C1),.F.);\n",
+    "#C=IFCCOMPOSITECURVE((#C1,#C2),.F.);\n"
+    "#C1=IFCCURVESEGMENT(.CONTINUOUS.,#A,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(10.),#L);\n"
+    "#C2=IFCCURVESEGMENT(.CONTINUOUS.,#C4,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(10.),#L);\n"
+    "#C3=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(10.),$,$,$,#C);\n#C4=IFCAXIS2PLACEMENTLINEAR(#C3,$,$);\n",
+]
+CURVE_PARTS = ("#11=IFCCARTESIANPOINT((0.,0.));\n#12=IFCAXIS2PLACEMENT2D(#11,$);\n#15=IFCDIRECTION((1.,0.));\n"
+               "#16=IFCVECTOR(#15,1.);\n#17=IFCLINE(#11,#16);\n#19=IFCCIRCLEPROFILEDEF(.AREA.,$,$,0.5);\n"
+               "#20=IFCCARTESIANPOINT((0.,0.,0.));\n#21=IFCAXIS2PLACEMENT3D(#20,$,$);\n"
+               "#22=IFCCARTESIANPOINT((10.,0.,0.));\n#23=IFCAXIS2PLACEMENT3D(#22,$,$);\n#24=IFCCIRCLE(#12,5.);\n")
+
+
+def selfcurves(count):
+    lines = [CURVE_PARTS]
+    items = []
+    n = 1000
+    for _ in range(count):
+        for path in SELF_PATHS:
+            text = path.replace("#L", "#17").replace("#P", "#24").replace("#A", "#12")
+            for k in range(4, 0, -1):
+                text = text.replace("#C%d" % k, "#%d" % (n + k))
+            lines.append(text.replace("#C", "#%d" % n))
+            lines.append("#%d=IFCSWEPTDISKSOLID(#%d,0.1,$,$,$);\n" % (n + 5, n))
+            lines.append("#%d=IFCSECTIONEDSPINE(#%d,(#19,#19),(#21,#23));\n" % (n + 6, n))
+            items += [n + 5, n + 6]
+            n += 10
+    return "".join(lines) + shape(items)
+
+
+def rings(count):
+    return (CURVE_PARTS +
+            "#30=IFCTRIMMEDCURVE(#24,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(%d.)),.T.,.PARAMETER.);\n"
+            "#31=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#30);\n#32=IFCCOMPOSITECURVE((#31),.F.);\n"
+            "#33=IFCSECTIONEDSPINE(#32,(#19,#19),(#21,#21));\n" % count) + shape([33])
+
+
 KINDS = {"profiles": (profiles, 1000), "extrusions": (extrusions, 1), "revolutions": (revolutions, 1),
          "mapped": (mapped, 10000), "facesets": (facesets, 10000), "polycurves": (polycurves, 10000),
          "alignments": (alignments, 1), "sections": (sections, 5000), "openings": (openings, 2000),
          "bsplines": (bsplines, 1), "bigface": (bigface, 1000000), "bounds": (bounds, 10000),
          "degenerate": (degenerate, 1000), "halfspaces": (halfspaces, 1000), "bsplinegrids": (bsplinegrids, 300),
-         "transitions": (transitions, 100000), "clothoids": (clothoids, 100), "listed": (listed, 1000000)}
+         "transitions": (transitions, 100000), "clothoids": (clothoids, 100), "listed": (listed, 1000000),
+         "selfcurves": (selfcurves, 1), "rings": (rings, 1000000)}
 # The kinds whose entities only IFC4X3 has.
-IFC4X3_KINDS = {"transitions", "clothoids"}
+IFC4X3_KINDS = {"transitions", "clothoids", "selfcurves", "rings"}
 
 
 def main():

@@ -452,6 +452,10 @@ bool walk_stopped() {
     return stopped_before_feeding();
 }
 
+void end_item_if_walk_stopped() {
+    if (walk_stopped()) throw Walk_Stopped_Error();
+}
+
 void stop_walks() {
     Stop_State& st = stop_state();
     if (st.active) st.stopped = true;

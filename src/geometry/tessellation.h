@@ -91,6 +91,15 @@ bool tessellation_stopped();
 // calls; other threads only read the answer) and answers whether it is stopped. A walk that sees
 // true ends at once, its work incomplete: its build is being cancelled. False without a scope.
 bool walk_stopped();
+// The build of one item that saw walk_stopped true partway (a sweep of many rings, a curve of many
+// segments): the item is unfinished, and its build fails with this while its load is cancelled.
+class Walk_Stopped_Error : public Exception {
+public:
+    Walk_Stopped_Error() : Exception("the build was stopped") {}
+};
+// For the loops of one item's build that may run long: throws Walk_Stopped_Error once walk_stopped
+// answers true (asked as a polygon asks it).
+void end_item_if_walk_stopped();
 // Stops the living scope now, as its stop answering true would: from here on every thread's
 // polygons are dropped and its walks see true. For the thread that watches workers build (it
 // asks the caller's stop while they work, and stops the jobs in progress with this). Nothing

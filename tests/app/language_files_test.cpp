@@ -415,6 +415,15 @@ const Reason_Row reason_rows[] = {
      "Bryła z przekrojów wzdłuż osi o %d {przekroju|przekrojach|przekrojach} wzdłuż %d {punktu|punktów|punktów} "
      "wymaga ponad %d {sprawdzenie|sprawdzenia|sprawdzeń} położenia przekrojów, a najwyżej tyle może zająć "
      "jedna oś."},
+    {"txt_limit_curve_cycle",
+     "A curve that is one of its own parts (through its segments, its basis or base curve, or a placement "
+     "along it) has no shape.",
+     "Krzywa, która jest jedną ze swoich własnych części (przez swoje segmenty, krzywą bazową albo położenie "
+     "wzdłuż siebie), nie ma kształtu."},
+    {"txt_limit_curve_walk_points",
+     "%s along a curve in %d steps is more than the %d points one curve of a file of this size may have.",
+     "%s wzdłuż krzywej w %d {kroku|krokach|krokach} to więcej niż %d {punkt|punkty|punktów}, które może mieć "
+     "jedna krzywa w pliku tej wielkości."},
     {"txt_limit_bspline_curve_knots",
      "A B-spline curve of %d knots is beyond the %d knots a B-spline curve may have.",
      "Krzywa B-spline o %d {węźle|węzłach|węzłach} przekracza %d {węzeł|węzły|węzłów}, które może mieć "

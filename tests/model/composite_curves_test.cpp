@@ -1,6 +1,8 @@
 #include "geometry_test_support.h"
 
+#include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_polyline.h"
+#include "model/core/ifc_swept_disk.h"
 #include "model/geometry/ifc_composite_curves.h"
 #include "model/geometry/ifc_gradient_curve.h"
 #include "model/geometry/ifc_spirals.h"
@@ -65,15 +67,17 @@ const Distance_Row distance_rows[] = {
     {500, 2, 368}, // past the end: the last segment goes on
 };
 
-// Vertical segments by their stretches along the horizontal: 0 to 100 rising 2 %, 100 to 150
-// falling 1 %, 150 to 200 level; the gradient curve lists them in order (#44) and out of it (#45).
+// Vertical segments over stretches of the horizontal: 0 to 100 rising 2 %, 100 to 150 falling 1 %,
+// 150 to 200 level, each segment's length along its slope (100 sqrt(1.0004), 50 sqrt(1.0001)), as
+// IFC's curve segments measure them; the gradient curve lists them in order (#44) and out of it
+// (#45). Read as stretches along the horizontal, the rising one answered 2 cm past its end.
 const std::string profile =
     "#30=IFCCARTESIANPOINT((0.,10.));\n#31=IFCDIRECTION((1.,0.02));\n"
     "#32=IFCAXIS2PLACEMENT2D(#30,#31);\n"
-    "#33=IFCCURVESEGMENT(.CONTINUOUS.,#32,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(100.),#5);\n"
+    "#33=IFCCURVESEGMENT(.CONTINUOUS.,#32,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(100.0199980003999),#5);\n"
     "#34=IFCCARTESIANPOINT((100.,12.));\n#35=IFCDIRECTION((1.,-0.01));\n"
     "#36=IFCAXIS2PLACEMENT2D(#34,#35);\n"
-    "#37=IFCCURVESEGMENT(.CONTINUOUS.,#36,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(50.),#5);\n"
+    "#37=IFCCURVESEGMENT(.CONTINUOUS.,#36,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(50.00249993750312),#5);\n"
     "#38=IFCCARTESIANPOINT((150.,11.5));\n#39=IFCAXIS2PLACEMENT2D(#38,#2);\n"
     "#40=IFCCURVESEGMENT(.CONTINUOUS.,#39,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(50.),#5);\n"
     "#44=IFCGRADIENTCURVE((#33,#37,#40),.F.,#20,$);\n"
@@ -654,4 +658,93 @@ BOOST_AUTO_TEST_CASE(a_gradient_curve_asked_by_parameter_follows_its_vertical_se
         top = std::max(top, s.point.z);
     }
     BOOST_TEST(top > crest.height(crest.xc) - 0.01, "top " << top << " of " << crest.height(crest.xc));
+}
+
+// A circle's parameter is its angle in the file's plane-angle unit (IfcCircle: 0 to 2 pi, or 0 to
+// 360 degrees), as a trimmed circle's is: a curve segment of a circle whose SegmentStart and
+// SegmentLength are parameter values cuts the same arc from a file in radians as from one in
+// degrees, and a disk swept along it is the same solid. The values were read in radians whatever
+// the unit: the file in degrees cut an arc 57 times too long (a circle 9 times round).
+namespace {
+
+std::string circle_segment_file(bool degrees) {
+    const double to_unit = degrees ? 180 / pi : 1.0;
+    const auto value = [&](double radians) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17g", radians * to_unit);
+        return std::string(text);
+    };
+    const std::string unit =
+        degrees ? "#91=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n"
+                  "#92=IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(0.017453292519943295),#91);\n"
+                  "#93=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);\n"
+                  "#94=IFCCONVERSIONBASEDUNIT(#93,.PLANEANGLEUNIT.,'DEGREE',#92);\n"
+                  "#95=IFCUNITASSIGNMENT((#94));\n"
+                : "#94=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n#95=IFCUNITASSIGNMENT((#94));\n";
+    return unit +
+           "#90=IFCPROJECT('0$WU4A9R19$vKWO$AdOnKA',$,'P',$,$,$,$,$,#95);\n"
+           "#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCDIRECTION((1.,0.));\n#3=IFCAXIS2PLACEMENT2D(#1,#2);\n"
+           "#4=IFCCIRCLE(#3,20.);\n#5=IFCCARTESIANPOINT((3.,4.));\n#6=IFCDIRECTION((0.6,0.8));\n"
+           "#7=IFCAXIS2PLACEMENT2D(#5,#6);\n"
+           "#8=IFCCURVESEGMENT(.CONTINUOUS.,#7,IFCPARAMETERVALUE(" +
+           value(0.25) + "),IFCPARAMETERVALUE(" + value(1.5) +
+           "),#4);\n"
+           "#9=IFCCURVESEGMENT(.CONTINUOUS.,#7,IFCPARAMETERVALUE(" +
+           value(0.25) + "),IFCPARAMETERVALUE(" + value(-0.75) +
+           "),#4);\n"
+           "#10=IFCCOMPOSITECURVE((#8),.F.);\n#11=IFCCOMPOSITECURVE((#9),.F.);\n"
+           "#12=IFCSWEPTDISKSOLID(#10,0.5,$,$,$);\n#13=IFCSWEPTDISKSOLID(#11,0.5,$,$,$);\n";
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_CASE(a_circle_segment_by_parameter_values_is_read_in_the_files_angle_unit) {
+    struct Built {
+        std::vector<OpenGL::Vector3d> points;
+        double length = 0;
+        uint32_t faces = 0;
+        OpenGL::Vector3d min, max;
+    };
+    const double factor_before = plane_angle_factor;
+    Built built[2][2];
+    for (const bool degrees : {false, true}) {
+        Model_Fixture model;
+        BOOST_REQUIRE(model.load(circle_segment_file(degrees), "IFC4X3_ADD2") == 0);
+        for (const int k : {0, 1}) {
+            auto* segment = model.get<Ifc_Curve_Segment>(8 + k);
+            BOOST_REQUIRE(segment != nullptr);
+            auto* curve = model.get<Ifc_Composite_Curve>(10 + k);
+            auto* disk = model.get<Ifc_Swept_Disk_Solid>(12 + k);
+            BOOST_REQUIRE(curve != nullptr);
+            BOOST_REQUIRE(disk != nullptr);
+            curve->build_mesh();
+            disk->build_mesh();
+            Built& b = built[degrees][k];
+            b.length = segment->stretch_length();
+            for (int i = 0; i < curve->point_count(); ++i)
+                b.points.push_back(curve->point(i));
+            b.faces = disk->mesh().face_count;
+            BOOST_REQUIRE(disk->mesh().face_count > 0u);
+            BOOST_REQUIRE(disk->mesh().get_bounds(b.min, b.max));
+        }
+        plane_angle_factor = factor_before;
+    }
+    for (const int k : {0, 1}) {
+        BOOST_TEST_CONTEXT("segment #" << 8 + k) {
+            // 20 m round 1.5 rad, and round 0.75 rad the other way.
+            BOOST_TEST(std::fabs(built[0][k].length - 20 * (k == 0 ? 1.5 : 0.75)) < 1e-9);
+            BOOST_TEST(std::fabs(built[1][k].length - built[0][k].length) < 1e-9);
+            BOOST_TEST_REQUIRE(built[0][k].points.size() == built[1][k].points.size());
+            BOOST_TEST_REQUIRE(built[0][k].points.size() > 2u);
+            for (std::size_t i = 0; i < built[0][k].points.size(); ++i)
+                BOOST_TEST(same(built[0][k].points[i], built[1][k].points[i], 1e-9), "point " << i);
+            // The arc ends 20 * 1.5 (or 0.75) along the circle from (3, 4): a chord of 2 r sin(a / 2).
+            const double a = k == 0 ? 1.5 : 0.75;
+            BOOST_TEST(std::fabs(OpenGL::distance(built[0][k].points.front(), built[0][k].points.back()) -
+                                 40 * std::sin(a / 2)) < 1e-6);
+            BOOST_TEST(built[0][k].faces == built[1][k].faces);
+            BOOST_TEST(same(built[0][k].min, built[1][k].min, 1e-9));
+            BOOST_TEST(same(built[0][k].max, built[1][k].max, 1e-9));
+        }
+    }
 }

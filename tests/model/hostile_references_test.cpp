@@ -9,6 +9,7 @@
 #include "model/core/ifc_profiles.h"
 #include "model/core/ifc_trimmed_curve.h"
 
+#include "geometry/tessellation.h"
 #include "step/step_id_map.h"
 
 #include <boost/test/unit_test.hpp>
@@ -55,12 +56,16 @@ BOOST_AUTO_TEST_CASE(curves_and_profiles_that_refer_to_themselves) {
     auto* trimmed = model.get<Ifc_Trimmed_Curve>(1);
     BOOST_REQUIRE(trimmed != nullptr);
     BOOST_TEST(trimmed->BasisCurve == nullptr);
-    trimmed->build_mesh();
+    // Cut where they close, the curves are no longer endless, but what is left of them is not the
+    // file's curve: they are not built, and their items' builds fail saying why.
+    BOOST_TEST(trimmed->in_reference_cycle);
+    BOOST_CHECK_THROW(trimmed->build_mesh(), OpenGL::Tess_Limit_Error);
     BOOST_TEST(trimmed->point_count() == 0);
     auto* offset = model.get<Ifc_Offset_Curve_2D>(2);
     BOOST_REQUIRE(offset != nullptr);
     BOOST_TEST(offset->point_count() == 0);
-    offset->build_mesh();
+    BOOST_TEST(offset->in_reference_cycle);
+    BOOST_CHECK_THROW(offset->build_mesh(), OpenGL::Tess_Limit_Error);
     auto* composite = model.get<Ifc_Composite_Profile_Def>(4);
     BOOST_REQUIRE(composite != nullptr);
     BOOST_TEST(composite->sub_profile_count() == 1);

@@ -585,9 +585,11 @@ BOOST_AUTO_TEST_CASE(a_lateral_offset_on_a_grade_keeps_its_length) {
 }
 
 // An alignment written with its curve segments' starts and extents as lengths, and again as
-// parameter values (a line's its length, a circle's its angle): a straight of 100 m, a left arc of
-// 200 m radius for 100 m (0.5) and a straight; in height a grade of 2 % for 100 m, a crest of
-// 2,000 m radius for 100 m (-0.05, a crest runs clockwise) and a grade of 2 % again from 14 m.
+// parameter values (a line's its length, a circle's its angle, in a file whose plane-angle unit is
+// the radian): a straight of 100 m, a left arc of 200 m radius for 100 m (0.5) and a straight; in
+// height a grade of 2 % for 100 m along the horizontal (its length along its slope), a crest of
+// 2,000 m radius for 100 m of its arc (-0.05, a crest runs clockwise) and a grade of 2 % again from
+// 14 m.
 // Placements along it lie at the same points, at the same heights. The crest's extent as a
 // parameter was read as 0.05 m of the horizontal: its heights came from the grade after it, up
 // to 2 m high.
@@ -621,7 +623,7 @@ std::string alignment_by(bool parameters) {
         grade +
         ");\n#21=IFCCARTESIANPOINT((0.,10.));\n#22=IFCAXIS2PLACEMENT2D(#21,#20);\n"
         "#23=IFCCURVESEGMENT(.CONTINUOUS.,#22," +
-        measure(0, 0) + "," + measure(100, 100) +
+        measure(0, 0) + "," + measure(100 / std::cos(t), 100 / std::cos(t)) +
         ",#5);\n"
         "#24=IFCCARTESIANPOINT((100.,12.));\n#25=IFCAXIS2PLACEMENT2D(#24,#20);\n"
         "#26=IFCCURVESEGMENT(.CONTINUOUS.,#25," +
@@ -629,7 +631,8 @@ std::string alignment_by(bool parameters) {
         ",#7);\n"
         "#27=IFCCARTESIANPOINT((200.,14.));\n#28=IFCAXIS2PLACEMENT2D(#27,#20);\n"
         "#29=IFCCURVESEGMENT(.CONTINUOUS.,#28," +
-        measure(0, 0) + "," + measure(100, 100) + ",#5);\n#30=IFCGRADIENTCURVE((#23,#26,#29),.F.,#18,$);\n";
+        measure(0, 0) + "," + measure(100 / std::cos(t), 100 / std::cos(t)) +
+        ",#5);\n#30=IFCGRADIENTCURVE((#23,#26,#29),.F.,#18,$);\n";
     return records;
 }
 
@@ -676,6 +679,11 @@ OpenGL::Vector3d alignment_point(double d) {
 
 BOOST_AUTO_TEST_CASE(an_alignment_by_parameter_values_places_as_by_lengths) {
     for (const bool parameters : {false, true}) {
+        struct In_Radians {
+            double before = plane_angle_factor;
+            In_Radians() { plane_angle_factor = 1; }
+            ~In_Radians() { plane_angle_factor = before; }
+        } radians;
         Model_Fixture model;
         BOOST_REQUIRE_EQUAL(model.load(alignment_by(parameters) + placements_along(), "IFC4X3"), 0);
         for (std::size_t k = 0; k < std::size(alignment_distances); ++k) {

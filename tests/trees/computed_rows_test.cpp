@@ -121,12 +121,13 @@ std::ostream& operator<<(std::ostream& os, const Pinned_Rows& row) {
 }
 
 // A railway track of ten thousand products (its elevations, global coordinates and boxes moved by
-// up to 4 mm when the clothoids and the gradient's heights came to their formulas); a house of windows whose
-// faceted frames also give the plane areas, thickness and volume rows; an office of storeys, walls, slabs and
-// openings.
+// up to 4 mm when the clothoids and the gradient's heights came to their formulas, and by 1e-7 m when
+// the vertical segments came to reach along the horizontal by their lengths' projections); a house of windows
+// whose faceted frames also give the plane areas, thickness and volume rows; an office of storeys, walls,
+// slabs and openings.
 const Pinned_Rows pinned_rows[] = {
     {"buildingSMART-IFC4.x-IF/01-ACCA-RFI-Track-Cancello-San-Felice-a-Cancello.ifc", false, 126533,
-     0xf4466b6581f7add1ull},
+     0xe3c9e0e217ada2aaull},
     {"buildingsmart-community-Sample-Test-Files/IFC-houten kozijnen.ifc", true, 3851, 0x27c06c2804858bcdull},
     {"opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc", true, 23226, 0x10a4847e2a54eb50ull},
 };

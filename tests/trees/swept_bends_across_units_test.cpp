@@ -92,13 +92,15 @@ std::string bar_text(const Length_Unit& unit, double scale, Body body) {
 
 // The same bar along IFC4X3 curve segments: a line, a quarter of a circle of the bend's radius and
 // a line, each placed at its start. The arc's SegmentStart and SegmentLength are written as lengths
-// along the circle or as its parameter (its angle, in radians), from the circle's start or from a
-// quarter or a half round along it, turning left or (a negative length) right.
+// along the circle or as its parameter (its angle, in the file's plane-angle unit: radians, or
+// degrees), from the circle's start or from a quarter or a half round along it, turning left or (a
+// negative length) right.
 struct Arc_Segment {
     const char* name;
     bool lengths;       // IfcLengthMeasure, else IfcParameterValue
     double start_turns; // where the stretch starts on the circle, in rounds
     bool left;
+    bool degrees = false; // the file's plane-angle unit, else the radian
 };
 
 std::ostream& operator<<(std::ostream& out, const Arc_Segment& arc) {
@@ -111,17 +113,37 @@ const Arc_Segment arc_segments[] = {
     {"lengths from a half round, right", true, 0.5, false},
     {"parameters from the circle's start, left", false, 0, true},
     {"parameters from a half round, right", false, 0.5, false},
+    {"parameters in degrees from the circle's start, left", false, 0, true, true},
+    {"parameters in degrees from a half round, right", false, 0.5, false, true},
 };
+
+// The file's plane-angle unit: a file without one is read in degrees, as its trimmed circles are.
+std::string with_angle_unit(std::string text, bool degrees) {
+    const std::string units = "#7=IFCUNITASSIGNMENT((#6));\n";
+    const std::size_t at = text.find(units);
+    BOOST_TEST_REQUIRE(at != std::string::npos);
+    text.replace(at, units.size(),
+                 degrees
+                     ? "#90=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n"
+                       "#91=IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(0.017453292519943295),#90);\n"
+                       "#92=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);\n"
+                       "#93=IFCCONVERSIONBASEDUNIT(#92,.PLANEANGLEUNIT.,'DEGREE',#91);\n"
+                       "#7=IFCUNITASSIGNMENT((#6,#93));\n"
+                     : "#93=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n#7=IFCUNITASSIGNMENT((#6,#93));\n");
+    return text;
+}
 
 std::string segment_bar_text(const Length_Unit& unit, double scale, Body body, const Arc_Segment& arc) {
     const double quarter = std::acos(-1.0) / 2;
     const double side = arc.left ? 1 : -1;
     const auto len = [&](double metres) { return step_real(metres * scale / unit.metres); };
     const auto measure = [&](double turns) {
-        return arc.lengths ? "IFCLENGTHMEASURE(" + len(4 * quarter * bend_m * turns) + ")"
-                           : "IFCPARAMETERVALUE(" + step_real(4 * quarter * turns) + ")";
+        return arc.lengths
+                   ? "IFCLENGTHMEASURE(" + len(4 * quarter * bend_m * turns) + ")"
+                   : "IFCPARAMETERVALUE(" + step_real(arc.degrees ? 360 * turns : 4 * quarter * turns) + ")";
     };
-    std::string t = trees_test::storey_file_start("bar.ifc", "IFC4X3_ADD2", unit, 0, 0, 0, 0);
+    std::string t = with_angle_unit(trees_test::storey_file_start("bar.ifc", "IFC4X3_ADD2", unit, 0, 0, 0, 0),
+                                    arc.degrees);
     t += "#100=IFCCARTESIANPOINT((0.,0.));\n#101=IFCDIRECTION((1.,0.));\n#102=IFCAXIS2PLACEMENT2D(#100,#101);"
          "\n"
          "#103=IFCVECTOR(#101,1.);\n#104=IFCLINE(#100,#103);\n#105=IFCCIRCLE(#102," +

@@ -2,6 +2,7 @@
 
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_placements.h"
+#include "model/core/ifc_polyline.h"
 #include "model/geometry/ifc_curve_lines.h"
 #include "model/registry/ifc_entity_registry.h"
 
@@ -564,6 +565,7 @@ void Ifc_Offset_Curve_2D::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& s
 }
 
 void Ifc_Offset_Curve_2D::build_mesh() {
+    refuse_curve_in_cycle(*this);
     if (BasisCurve != nullptr) BasisCurve->build_mesh();
 }
 

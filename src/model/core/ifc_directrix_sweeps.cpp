@@ -174,7 +174,9 @@ std::vector<Directrix_Place> directrix_places(Ifc_Curve& directrix, double start
     if (auto* gradient = entity_cast<Ifc_Gradient_Curve>(&directrix); gradient != nullptr) {
         const double d0 = gradient->length_at_parameter(start);
         const double d1 = gradient->length_at_parameter(end);
-        for (const Gradient_Station& station : gradient->walk(d0, d1, max_rings, true)) {
+        const std::vector<Gradient_Station> stations = gradient->walk(d0, d1, max_rings, true);
+        check_curve_walk_points(swept_kind_sweep, stations.size());
+        for (const Gradient_Station& station : stations) {
             Directrix_Place place;
             place.distance = station.distance;
             place.parameter = station.parameter;
@@ -222,8 +224,11 @@ void sweep_profile_through(Ifc_Profile_Def& area, OpenGL::Solid& item_mesh,
         std::unique_ptr<OpenGL::Solid> temp;
         OpenGL::Solid& work = working_mesh(item_mesh, parts, temp);
         add_placed_cap(work, section, rings.front(), descends, descends);
-        for (std::size_t k = 1; k < rings.size(); ++k)
+        for (std::size_t k = 1; k < rings.size(); ++k) {
+            // A sweep of many rings is one item's build of seconds: a cancelled load ends it here.
+            OpenGL::end_item_if_walk_stopped();
             add_ring_walls(work, section, rings[k - 1], rings[k]);
+        }
         add_placed_cap(work, section, rings.back(), true, false);
         merge_working_mesh(item_mesh, work);
     }
@@ -381,6 +386,7 @@ void Ifc_Surface_Curve_Swept_Area_Solid::build_mesh() {
     if (!(step > 0)) return;
     const double rings = std::trunc(std::fabs(std::fabs(end - start) / step));
     const int count = rings < max_rings ? static_cast<int>(rings) : max_rings;
+    check_curve_walk_points(swept_kind_sweep, static_cast<std::size_t>(std::max(count, 1)));
     const bool descends =
         unit(Directrix->point_at_parameter(start + step) - Directrix->point_at_parameter(start)).z < 0;
     std::vector<Ring_Place> places;

@@ -86,4 +86,8 @@ public:
     int32_t id = 0;
     int16_t type_code = 0;
     bool visited = false;
+    // Set on an entity that names itself through what it references (the reference that closed
+    // the cycle was cut when it was made, create_or_find_entity): a curve whose segments, basis or
+    // base curve lead back to it, and everything made above it. Not kept in the model cache.
+    bool in_reference_cycle = false;
 };

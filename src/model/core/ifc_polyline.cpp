@@ -5,6 +5,7 @@
 #include "model/core/striped_locks.h"
 #include "model/registry/ifc_entity_registry.h"
 
+#include "geometry/tessellation.h"
 #include "step/step_entity.h"
 
 #include <cfloat>
@@ -22,9 +23,18 @@ std::mutex& polyline_build_lock(const void* polyline) {
     return striped_lock<Polyline_Build_Locks, 6>(polyline);
 }
 
+constexpr Reason_Text limit_curve_cycle{
+    "txt_limit_curve_cycle", u"A curve that is one of its own parts (through its segments, its basis or base "
+                             u"curve, or a placement along it) has no shape."};
+
 } // namespace
 
+void refuse_curve_in_cycle(const Ifc_Node& curve) {
+    if (curve.in_reference_cycle) throw OpenGL::Tess_Limit_Error(Text_Reason(limit_curve_cycle));
+}
+
 void build_curve_points(Ifc_Curve& curve) {
+    refuse_curve_in_cycle(curve);
     if (entity_cast<Ifc_Polyline>(&curve) == nullptr) curve.build_mesh();
 }
 

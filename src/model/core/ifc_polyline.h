@@ -43,7 +43,12 @@ private:
 // draws it as an item of its own, and made for a profile it was kept to the model's close for
 // nothing: AC11's profiles and composite curves held 1.2 MB of such strips); any other curve
 // builds its mesh.
+// Throws OpenGL::Tess_Limit_Error as refuse_curve_in_cycle for a curve that names itself.
 void build_curve_points(Ifc_Curve& curve);
+// Throws OpenGL::Tess_Limit_Error for a curve that names itself through its segments, its basis or
+// base curve or a segment's placement along it (Ifc_Node::in_reference_cycle): it is not built, and
+// neither is what is built along it or of it, whose item's build fails with the message.
+void refuse_curve_in_cycle(const Ifc_Node& curve);
 
 // The sum of the segment lengths; 0 for fewer than two points.
 double polyline_length(Ifc_Polyline& polyline);

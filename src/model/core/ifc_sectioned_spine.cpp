@@ -2,8 +2,10 @@
 
 #include "model/core/ifc_curves.h"
 #include "model/core/ifc_placements.h"
+#include "model/core/ifc_polyline.h"
 #include "model/core/ifc_profiles.h"
 #include "model/core/ifc_swept_solids.h"
+#include "model/geometry/ifc_composite_curves.h"
 #include "model/registry/ifc_entity_registry.h"
 
 #include "geometry/tessellation.h"
@@ -149,6 +151,8 @@ void sweep_span(Ifc_Curve& spine, OpenGL::Solid& mesh, const Outline& a, const O
     double fp = 0;
     double m = t0 + step < t1 ? t0 + step : t1;
     for (int ring = 0; m <= t1 && ring < max_rings_per_span; ++ring) {
+        // A span of many rings is one item's build of seconds: a cancelled load ends it here.
+        OpenGL::end_item_if_walk_stopped();
         const double f = (m - t0) / (t1 - t0);
         const Placed next{current.rotation, spine.point_at_parameter(m)};
         add_span_walls(mesh, a, b, holes, current, fp, next, f);
@@ -190,6 +194,7 @@ void Ifc_Sectioned_Spine::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& s
 
 void Ifc_Sectioned_Spine::build_mesh() {
     if (mesh().face_count > 0 || SpineCurve == nullptr) return;
+    refuse_curve_in_cycle(*SpineCurve);
     SpineCurve->build_points();
     const double step = SpineCurve->parameter_step();
     if (!(step > 0)) return;
@@ -199,13 +204,14 @@ void Ifc_Sectioned_Spine::build_mesh() {
     const uint32_t n = CrossSections.count() < CrossSectionPositions.count() ? CrossSections.count()
                                                                              : CrossSectionPositions.count();
     if (n > 1 && 2 * std::uint64_t{n - 1} * samples.size() > max_spine_place_tests)
-        throw OpenGL::Tess_Limit_Error(
-            {limit_spine_place_tests, {n, samples.size(), max_spine_place_tests}});
+        throw OpenGL::Tess_Limit_Error({limit_spine_place_tests, {n, samples.size(), max_spine_place_tests}});
     std::vector<Hole_Pair> holes;
     // The faces of the spans so far, for the bound of faces: each span's rings join the points of its
     // own pair of outlines (the most points of any span at every ring of all refused one dense span
     // among many small ones).
     std::size_t faces = 0;
+    // The rings of the spans so far, points of the spine's curve at its steps.
+    std::size_t walked = 0;
     for (uint32_t i = 0; i + 1 < n; ++i) {
         Ifc_Profile_Def* s0 = CrossSections[i];
         Ifc_Profile_Def* s1 = CrossSections[i + 1];
@@ -242,6 +248,8 @@ void Ifc_Sectioned_Spine::build_mesh() {
             for (const Hole_Pair& pair : holes)
                 points += std::min(pair.first.count(), pair.second.count());
             add_swept_faces(swept_kind_sectioned_spine, faces, points, rings);
+            walked += rings;
+            check_curve_walk_points(swept_kind_sectioned_spine, walked);
         }
         sweep_span(*SpineCurve, mesh(), a, b, holes, current, t0, t1, step);
         if (i + 2 == n) {

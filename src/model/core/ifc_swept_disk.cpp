@@ -10,6 +10,7 @@
 #include "model/geometry/ifc_linear_placement.h"
 #include "model/registry/ifc_entity_registry.h"
 
+#include "geometry/tessellation.h"
 #include "step/step_entity.h"
 
 #include <algorithm>
@@ -310,7 +311,9 @@ std::vector<Vector3d> Ifc_Swept_Disk_Solid::path_points() {
     if (gradient != nullptr && whole && offsets && gradient->BaseCurve != nullptr) {
         // The whole way: the stations of the curve's own points in space, each moved.
         double d = 0;
-        for (int k = 0; k < max_walk_stations; ++k) {
+        const std::size_t most =
+            std::min<std::size_t>(max_walk_stations, curve_points_bound_with_lists() + 1);
+        for (std::size_t k = 0; k < most; ++k) {
             Curve_Frame frame;
             gradient->BaseCurve->evaluate(d, frame);
             Vector3d point = frame.origin;
@@ -323,21 +326,28 @@ std::vector<Vector3d> Ifc_Swept_Disk_Solid::path_points() {
             if (step == DBL_MAX) break;
             d += step;
         }
+        check_curve_walk_points(swept_kind_swept_disk, stretch.count());
         if (stretch.count() < 2) return p;
     } else if (gradient != nullptr && !whole && gradient->BaseCurve != nullptr) {
         const double length = gradient->length_at_parameter(gradient->end_parameter());
         const double d0 = std::clamp(start_set ? StartParam : 0.0, 0.0, length);
         const double d1 = std::clamp(end_set ? EndParam : length, 0.0, length);
+        const int most =
+            static_cast<int>(std::min<std::size_t>(max_walk_stations, curve_points_bound_with_lists() + 1));
         for (const Gradient_Station& station :
-             gradient->walk(std::fmin(d0, d1), std::fmax(d0, d1), max_walk_stations, offsets))
+             gradient->walk(std::fmin(d0, d1), std::fmax(d0, d1), most, offsets))
             stretch.add(offsets ? cant_point(cant, station.distance, station.point, station.tangent)
                                 : station.point);
+        check_curve_walk_points(swept_kind_swept_disk, stretch.count());
         if (stretch.count() < 2) return p;
     }
     const Dptr_vct<Vector3d>* walked = gradient == nullptr   ? nullptr
                                        : stretch.count() > 0 ? &stretch
                                                              : &gradient->space_points();
     const int n = walked != nullptr ? static_cast<int>(walked->count()) : Directrix->point_count();
+    // A gradient curve's stations come at its steps (a circle's seventy-second trimmed over a
+    // million degrees gave 88,891 of a 1.2 KB file): points of the curve, as its walks' are.
+    if (walked != nullptr) check_curve_walk_points(swept_kind_swept_disk, walked->count());
     if (n < 2) return p;
     // A point equal to the one before is left out: the segment between them has no direction,
     // and at the start it left the first ring without one (a polyline beginning with its first
@@ -388,6 +398,8 @@ void Ifc_Swept_Disk_Solid::build_mesh() {
     if (hollow) add_ring_edges(mesh(), in);
     const bool flip = unit(cross(a[0] - p[0], a[1] - a[0])).dot(d[0]) > 0;
     for (std::size_t k = 1; k < p.size(); ++k) {
+        // A disk along many points is one item's build of seconds: a cancelled load ends it here.
+        OpenGL::end_item_if_walk_stopped();
         const Vector3d s = unit(p[k] - p[k - 1]);
         const double c = d[k].dot(s);
         // A segment lying almost in the mitre plane would throw the ring far away;

@@ -2,6 +2,7 @@
 
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_placements.h"
+#include "model/core/ifc_polyline.h"
 #include "model/registry/ifc_entity_registry.h"
 
 #include "step/generated/ifc_enum_literals.h"
@@ -293,6 +294,7 @@ OpenGL::Vector3d Ifc_Trimmed_Curve::point(int index) {
 // ---------------------------------------------------------------- drawn points
 
 void Ifc_Trimmed_Curve::build_mesh() {
+    refuse_curve_in_cycle(*this);
     if (points_built_.load(std::memory_order_acquire) || BasisCurve == nullptr) return;
     std::lock_guard<std::mutex> guard(build_lock_);
     if (points_built_.load(std::memory_order_relaxed) || !trimmed_points.empty()) return;

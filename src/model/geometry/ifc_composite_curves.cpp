@@ -33,6 +33,9 @@ constexpr Reason_Text limit_composite_points_of_file{
 constexpr Reason_Text limit_composite_points{
     "txt_limit_composite_points",
     u"A composite curve of more than %d points is more than one curve may have."};
+constexpr Reason_Text limit_curve_walk_points{
+    "txt_limit_curve_walk_points",
+    u"%s along a curve in %d steps is more than the %d points one curve of a file of this size may have."};
 constexpr Reason_Text limit_clothoid_segment_steps{"txt_limit_clothoid_segment_steps",
                                                    u"A clothoid segment of constant %g starting at %g is "
                                                    u"more than the %d steps of integration one clothoid's "
@@ -216,8 +219,18 @@ Ifc_Curve_Segment::Ifc_Curve_Segment(const Step_Entity& record) : Ifc_Segment(re
     ParentCurve = referenced_as<Ifc_Curve>(record, 4);
 }
 
+// A circle's parameter is its angle in the file's plane-angle unit (0 to 2 pi, or 0 to 360
+// degrees, as a trimmed circle's), which the circle's own operations take in radians; it was read
+// in radians whatever the unit, and a file in degrees cut 57 times too long a stretch.
+double Ifc_Curve_Segment::parameter_scale() const {
+    return entity_cast<Ifc_Circle>(ParentCurve) != nullptr && plane_angle_factor > 0 &&
+                   std::isfinite(plane_angle_factor)
+               ? plane_angle_factor
+               : 1.0;
+}
+
 double Ifc_Curve_Segment::to_parameter(const Curve_Segment_Measure& m) {
-    if (m.value_type == parameter_value_type || ParentCurve == nullptr) return m.value;
+    if (m.value_type == parameter_value_type || ParentCurve == nullptr) return m.value * parameter_scale();
     return ParentCurve->parameter_at_length(m.value);
 }
 
@@ -230,19 +243,19 @@ double Ifc_Curve_Segment::parent_start_parameter() {
 // back to 50 m, sampled the other way round).
 double Ifc_Curve_Segment::parent_end_parameter() {
     if (SegmentLength.value_type == parameter_value_type || ParentCurve == nullptr)
-        return parent_start_parameter() + SegmentLength.value;
+        return parent_start_parameter() + SegmentLength.value * parameter_scale();
     return parent_start_parameter() + ParentCurve->parameter_at_length(SegmentLength.value) -
            ParentCurve->parameter_at_length(0);
 }
 
-// A line's, a clothoid's and a spiral's parameter is their length; a circle's its angle, the
-// length over the radius. The parents of other parameters (a composite curve below, asked at every
-// level) are taken at the value as it stands, as before.
+// A line's, a clothoid's and a spiral's parameter is their length; a circle's its angle (in the
+// file's plane-angle unit), the length over the radius. The parents of other parameters (a
+// composite curve below, asked at every level) are taken at the value as it stands, as before.
 double Ifc_Curve_Segment::stretch_length() const {
     const double length = std::fabs(SegmentLength.value);
     if (SegmentLength.value_type != parameter_value_type) return length;
     const auto* circle = entity_cast<Ifc_Circle>(ParentCurve);
-    return circle != nullptr ? length * std::fabs(circle->Radius) : length;
+    return circle != nullptr ? length * parameter_scale() * std::fabs(circle->Radius) : length;
 }
 
 OpenGL::Vector3d Ifc_Curve_Segment::location() const {
@@ -370,6 +383,38 @@ bool Ifc_Curve_Segment::point_at_local_distance(double s, OpenGL::Vector3d& out,
     return true;
 }
 
+double Ifc_Curve_Segment::horizontal_length(const Shape& shape) const {
+    const double length = stretch_length();
+    if (!std::isfinite(length) || length == 0) return length;
+    const OpenGL::Vector3d d = ref_direction(shape);
+    const double n = std::hypot(d.x, d.y);
+    if (shape.parent == Parent_Kind::line) return n > 0 ? length * std::fabs(d.x) / n : length;
+    if (shape.parent == Parent_Kind::circle) {
+        // The heading turns by length / r, anticlockwise for a positive SegmentLength (a sag);
+        // the distance gained is r (sin of the end heading - sin of the start one), either way.
+        const double r = std::fabs(static_cast<const Ifc_Circle*>(ParentCurve)->Radius);
+        if (!(r > 0) || !std::isfinite(r) || n == 0) return length;
+        const double a0 = std::atan2(d.y, d.x);
+        const double turn = SegmentLength.value > 0 ? length / r : -length / r;
+        const double reach = std::fabs(r * (std::sin(a0 + turn) - std::sin(a0)));
+        return std::isfinite(reach) && reach > 0 ? reach : length;
+    }
+    if (shape.parent == Parent_Kind::polynomial) {
+        // Its X polynomial gives the distance (a parabola's (0, 1)): where the arc length from
+        // SegmentStart reaches the stretch's.
+        const auto& curve = *static_cast<const Ifc_Polynomial_Curve*>(ParentCurve);
+        double u0 = SegmentStart.value, u1 = 0;
+        if (SegmentStart.value_type != parameter_value_type &&
+            !polynomial_parameter_at_length(curve, 0, SegmentStart.value, u0))
+            return length;
+        if (!polynomial_parameter_at_length(curve, u0, length, u1)) return length;
+        const double reach = std::fabs(Ifc_Polynomial_Curve::polynomial(curve.CoefficientsX, u1) -
+                                       Ifc_Polynomial_Curve::polynomial(curve.CoefficientsX, u0));
+        return std::isfinite(reach) ? reach : length;
+    }
+    return length;
+}
+
 double Ifc_Curve_Segment::vertical_height(double distance, const Shape& shape) const {
     const OpenGL::Vector3d l = location();
     const OpenGL::Vector3d d = ref_direction(shape);
@@ -428,6 +473,12 @@ std::size_t curve_points_bound_for(std::uint32_t records, std::uint64_t listed) 
     return static_cast<std::size_t>(std::clamp<std::uint64_t>(wanted, least_curve_points, max_curve_points));
 }
 
+void check_curve_walk_points(const Reason_Text& kind, std::size_t places) {
+    if (places <= curve_points_bound()) return;
+    const std::size_t bound = curve_points_bound_with_lists();
+    if (places > bound) throw OpenGL::Tess_Limit_Error({limit_curve_walk_points, {kind, places, bound}});
+}
+
 std::size_t curve_points_bound() {
     return current_curve_points_bound.load(std::memory_order_relaxed);
 }
@@ -480,6 +531,7 @@ void Ifc_Composite_Curve::build_mesh() {
 // by several solids, or one curve both a spine and a directrix, had its points made on two builder
 // threads at once, both adding to the one list.
 void Ifc_Composite_Curve::build_points() {
+    refuse_curve_in_cycle(*this);
     std::call_once(points_made_, [this] { make_points(); });
 }
 
@@ -497,6 +549,9 @@ void Ifc_Composite_Curve::make_points() {
     std::size_t bound = curve_points_bound();
     double total = 0, length = 0;
     for (uint32_t i = 0; i < Segments.count(); ++i) {
+        // A curve of many segments, or of segments over curves of many, is one item's build of
+        // seconds: a cancelled load ends it here, the curve unbuilt.
+        OpenGL::end_item_if_walk_stopped();
         Ifc_Segment* segment = Segments[i];
         Ifc_Curve* parent = segment->ParentCurve;
         if (parent == nullptr) continue;
@@ -907,20 +962,23 @@ const Ifc_Composite_Curve::Segment_Lookup& Ifc_Composite_Curve::segment_lookup()
     std::call_once(lookup_made_, [this] {
         Segment_Lookup lookup;
         double c = 0;
-        bool growing = true;
+        const bool vertical = has_vertical_segments();
+        bool growing = vertical;
         for (Ifc_Segment* s : Segments) {
             Ifc_Curve_Segment* segment = s != nullptr ? s->as_curve_segment() : nullptr;
             if (segment == nullptr) return;
             // The sums the walk forms, in its order, so that a search meets the same bounds.
             const double g = c + segment->stretch_length();
             if (!std::isfinite(g)) return;
-            // A vertical segment's end along the horizontal, its stretch's length from its start
-            // (a circle's SegmentLength as a parameter is an angle, once read as metres).
-            const double h = segment->location().x + segment->stretch_length();
+            // A vertical segment's end along the horizontal: its stretch's reach in distance from its
+            // start (the stretch runs along its parent, a grade's slope or a crest's arc).
+            const Ifc_Curve_Segment::Shape shape = segment->shape();
+            const double h =
+                vertical ? segment->location().x + segment->horizontal_length(shape) : segment->location().x;
             if (!std::isfinite(h) || (!lookup.horizontal_ends.empty() && h < lookup.horizontal_ends.back()))
                 growing = false;
             lookup.segments.push_back(segment);
-            lookup.shapes.push_back(segment->shape());
+            lookup.shapes.push_back(shape);
             lookup.length_ends.push_back(g);
             lookup.horizontal_ends.push_back(h);
             c = g;
@@ -1037,7 +1095,8 @@ void Ifc_Composite_Curve::draw_lines(const OpenGL::Matrix& matrix) {
             begin_line_strip();
         }
         Ifc_Curve* parent = segment->ParentCurve;
-        if (parent == nullptr) continue;
+        // A parent that is part of itself was never built (nor was this curve's item).
+        if (parent == nullptr || parent->in_reference_cycle) continue;
         build_curve_points(*parent);
         auto* classic = segment->as_composite_segment();
         const bool reverse = classic != nullptr && !classic->SameSense;
@@ -1144,7 +1203,7 @@ bool Ifc_Geometric_Set::extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL:
     for (Ifc_Geometric_Representation_Item* item : Elements) {
         OpenGL::Vector3d a, b;
         Ifc_Curve* curve = set_curve(item);
-        if (curve == nullptr) continue;
+        if (curve == nullptr || curve->in_reference_cycle) continue;
         curve->build_mesh();
         if (!curve->extend_line_bounds(matrix, a, b)) continue;
         min = OpenGL::Vector3d(std::min(min.x, a.x), std::min(min.y, a.y), std::min(min.z, a.z));

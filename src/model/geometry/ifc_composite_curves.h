@@ -86,6 +86,12 @@ public:
     // The stretch's length along the parent: |SegmentLength| for a length, a parameter value
     // times a circle's radius (any other parent's parameter taken as its length).
     double stretch_length() const;
+    // A vertical segment's stretch along the horizontal: its stretch_length runs along its parent
+    // in the plane of distance and height (along a grade's slope, round a crest's arc), as IFC's
+    // curve segments measure their lengths and exporters write them; this is that stretch's reach
+    // in distance. The stretch's length for a parent of another kind, or one that gives no reach.
+    double horizontal_length() const { return horizontal_length(shape()); }
+    double horizontal_length(const Shape& shape) const;
     // Rot(alpha) (p - S) + O: the parent's start S moved to the placement's origin
     // O and its start tangent turned onto the placement's X direction.
     OpenGL::Vector3d segment_frame(const OpenGL::Vector3d& p) override;
@@ -110,6 +116,9 @@ public:
     Curve_Segment_Measure SegmentLength;
 
 private:
+    // What a parameter value is multiplied by to be the parent's parameter: the plane-angle unit's
+    // radians for a circle, 1 for the others.
+    double parameter_scale() const;
     double to_parameter(const Curve_Segment_Measure& m);
 };
 
@@ -136,6 +145,14 @@ std::size_t curve_points_bound();
 // The bound with the file's listed points: the first call while a bound lives counts them (any
 // thread; the others wait for it).
 std::size_t curve_points_bound_with_lists();
+// The places a walk along one curve by its own steps may take (a sectioned spine's rings, a sweep's
+// or a swept disk's stations along a gradient curve) are points of that curve too, and as many as
+// it may join: a spine's step is its curve's, a hundredth of a clothoid's constant, and a 3 KB file
+// of constants of 0.01 made 100,000 rings in each span of its spines (millions of triangles, within
+// the faces one solid may have). Throws OpenGL::Tess_Limit_Error naming the solid's kind when
+// places pass curve_points_bound_with_lists(). Any thread.
+struct Reason_Text;
+void check_curve_walk_points(const Reason_Text& kind, std::size_t places);
 // Sets the bound of the curves built (on any thread) while it lives, for a build of a file of so
 // many records, whose point lists listed_points counts on demand; the bound before comes back at
 // its end. One build at a time.
@@ -202,6 +219,8 @@ public:
         std::vector<double> horizontal_ends; // empty unless they grow
     };
     const Segment_Lookup& segment_lookup() const;
+    // Whether the segments lie in the plane of distance and height (a gradient curve's).
+    virtual bool has_vertical_segments() const { return false; }
 
     Dptr_vct<Ifc_Segment*> Segments;
     Dptr_vct<OpenGL::Vector3d> own_points;

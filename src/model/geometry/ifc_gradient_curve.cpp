@@ -1,6 +1,7 @@
 #include "model/geometry/ifc_gradient_curve.h"
 
 #include "model/core/ifc_placements.h"
+#include "model/core/ifc_polyline.h"
 #include "model/registry/ifc_entity_registry.h"
 
 #include "step/step_entity.h"
@@ -23,6 +24,7 @@ Ifc_Gradient_Curve::Ifc_Gradient_Curve(const Step_Entity& record) : Ifc_Composit
 }
 
 void Ifc_Gradient_Curve::build_mesh() {
+    refuse_curve_in_cycle(*this);
     // The base curve's ranges and closure answer this curve's parameters and is_closed on the
     // thread that builds a sweep along it, while another thread may be making them for a sweep
     // along the base curve itself: they are read only once made, through the base curve's own
@@ -52,9 +54,9 @@ bool Ifc_Gradient_Curve::height_at_distance(double x, OpenGL::Vector3d& point) {
         if (Segments[i]->as_composite_segment() != nullptr) return false;
         auto* segment = Segments[i]->as_curve_segment();
         if (segment == nullptr) continue;
-        // The stretch's length along the horizontal: a circle's parameter is its angle.
+        // The stretch's reach along the horizontal (its length runs along the grade or the arc).
         const double start = segment->location().x;
-        const double length = segment->stretch_length();
+        const double length = segment->horizontal_length();
         if (start + length >= x - 0.001 || i + 1 == Segments.count()) {
             point.z = segment->vertical_height(x);
             return true;
@@ -97,8 +99,38 @@ double Ifc_Gradient_Curve::station_step(double d) {
     if (BaseCurve == nullptr) return DBL_MAX;
     const double c = BaseCurve->next_step_length(d);
     if (c < 0.0001 || c == DBL_MAX) return DBL_MAX;
-    const double g = Ifc_Composite_Curve::next_step_length(d);
+    const double g = vertical_step(d);
     return g < c ? g : c;
+}
+
+// As a composite curve's step over its curve segments, by their reach along the horizontal: their
+// lengths run along their grades and arcs, longer than the distance they cover.
+double Ifc_Gradient_Curve::vertical_step(double x) {
+    double c = 0;
+    for (Ifc_Segment* s : Segments) {
+        if (x + 0.001 < c) return DBL_MAX;
+        Ifc_Curve_Segment* segment = s->as_curve_segment();
+        if (segment == nullptr) return Ifc_Composite_Curve::next_step_length(x);
+        const Ifc_Curve_Segment::Shape shape = segment->shape();
+        const double f = segment->horizontal_length(shape);
+        if (f == 0) return DBL_MAX;
+        if (x + 0.001 > c + f) {
+            c += f;
+            continue;
+        }
+        double step = DBL_MAX;
+        if (shape.parent == Ifc_Curve_Segment::Parent_Kind::circle ||
+            shape.parent == Ifc_Curve_Segment::Parent_Kind::polynomial)
+            step = f / 16;
+        else if (shape.parent == Ifc_Curve_Segment::Parent_Kind::line)
+            step = f;
+        else if (shape.parent == Ifc_Curve_Segment::Parent_Kind::clothoid)
+            step = f / 10;
+        else
+            return DBL_MAX;
+        return x + step + 1e-6 > c + f ? c + f - x : step;
+    }
+    return DBL_MAX;
 }
 
 void Ifc_Gradient_Curve::discretize_at_stations(Dptr_vct<double>& distances) {

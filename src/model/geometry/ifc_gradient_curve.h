@@ -28,6 +28,7 @@ public:
     void discretize() override;
     bool point_at_distance(double distance, OpenGL::Vector3d& out) override;
     double next_step_length(double) override { return DBL_MAX; }
+    bool has_vertical_segments() const override { return true; }
     OpenGL::Vector3d point_at_parameter(double t) override;
     double parameter_of_point(const OpenGL::Vector3d& p) override;
     double start_parameter() override;
@@ -51,6 +52,10 @@ public:
     // base curve ends. Reads nothing the walk writes, so sweeps on several threads
     // may walk one gradient curve at the same time.
     double station_step(double distance);
+    // The step of the vertical segments from a distance: that of the segment whose reach along
+    // the horizontal holds it (the whole of a grade, a sixteenth of a crest, a tenth of a clothoid),
+    // never beyond its end; DBL_MAX past the last.
+    double vertical_step(double distance);
 
     Ifc_Bounded_Curve* BaseCurve = nullptr;
     Ifc_Placement* EndPoint = nullptr;

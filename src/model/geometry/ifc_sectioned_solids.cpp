@@ -1,6 +1,7 @@
 #include "model/geometry/ifc_sectioned_solids.h"
 
 #include "model/core/ifc_curves.h"
+#include "model/core/ifc_polyline.h"
 #include "model/core/ifc_swept_solids.h"
 #include "model/geometry/ifc_gradient_curve.h"
 #include "model/geometry/ifc_linear_placement.h"
@@ -252,6 +253,7 @@ std::vector<double> Ifc_Sectioned_Solid_Horizontal::position_distances(Ifc_Curve
 void Ifc_Sectioned_Solid_Horizontal::build_mesh() {
     Ifc_Curve* directrix = entity_cast<Ifc_Curve>(Directrix);
     if (mesh().face_count != 0 || directrix == nullptr) return;
+    refuse_curve_in_cycle(*directrix);
     std::vector<double> d = position_distances(*directrix);
     std::vector<Ifc_Profile_Def*> sections(CrossSections.begin(), CrossSections.end());
     std::vector<Ifc_Node*> positions(CrossSectionPositions.begin(), CrossSectionPositions.end());
@@ -321,6 +323,7 @@ void Ifc_Sectioned_Solid_Horizontal::build_mesh() {
         previous = current;
         double u = 0;
         while (k < s.size() && s[k] <= d[j + 1] + 0.001) {
+            OpenGL::end_item_if_walk_stopped();
             const double g = d[j + 1] != d[j] ? (s[k] - d[j]) / (d[j + 1] - d[j]) : 0.0;
             section_frame(current, b[k], mix(a[j], a[j + 1], g), s[k]);
             add_ring(mesh(), q, r, previous, u, current, g);

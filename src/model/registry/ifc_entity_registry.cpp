@@ -50,6 +50,20 @@ bool refuses_nested_creation(uint32_t id) {
 
 uint64_t mapping_cycle_cuts = 0;
 
+// References refused because they close a cycle, and entities handed out that lie on one: an
+// entity made while this count grows names itself through what it references, and is marked so
+// (Ifc_Node::in_reference_cycle). Cycles are cut where they close, so that every entity names
+// only entities made before it: a composite curve listing itself among its segments keeps the
+// segment without its parent, and a sweep along it swept what was left.
+uint64_t reference_cycle_marks = 0;
+
+// Until a cycle is cut no entity is marked, and the entity found is not read: most lookups of a
+// load find an entity made long before, whose memory is cold.
+Ifc_Node* handed_out(Ifc_Node* found) {
+    if (reference_cycle_marks != 0 && found->in_reference_cycle) ++reference_cycle_marks;
+    return found;
+}
+
 bool is_mapping_record(int code) {
     return code == IfcMappedItem || code == IfcRepresentationMap || code == IfcShapeRepresentation;
 }
@@ -119,23 +133,28 @@ Ifc_Node* create_or_find_entity(const Step_Entity* record) {
     if (record == nullptr || current_entity_table == nullptr) return nullptr;
     if (making_independent_entities()) return made_independent_entity(*record);
     const auto id = static_cast<int32_t>(record->id);
-    if (Ifc_Node* found = current_entity_table->at(id)) return found;
+    if (Ifc_Node* found = current_entity_table->at(id)) return handed_out(found);
     const int code = record->type_code;
     const Ifc_Record_Creator create =
         code >= 0 && code < ifc_type_count ? record_creator_table[code] : nullptr;
     if (create == nullptr) return nullptr;
     if (refuses_nested_creation(record->id)) {
-        if (is_mapping_record(code) && in_construction_now(record->id)) ++mapping_cycle_cuts;
+        if (in_construction_now(record->id)) {
+            ++reference_cycle_marks;
+            if (is_mapping_record(code)) ++mapping_cycle_cuts;
+        }
         return nullptr;
     }
     if (in_construction.depth == references_first_depth && !making_references_first) {
         make_references_first(*record);
-        if (Ifc_Node* found = current_entity_table->at(id)) return found;
+        if (Ifc_Node* found = current_entity_table->at(id)) return handed_out(found);
     }
     std::unique_ptr<Ifc_Node> entity;
     {
+        const uint64_t marks = reference_cycle_marks;
         Construction_Guard guard(record->id);
         entity.reset(create(*record));
+        if (entity != nullptr && reference_cycle_marks != marks) entity->in_reference_cycle = true;
     }
     if (entity == nullptr) return nullptr;
     // Mostly the slot of the record's id is in the table and still empty (nothing nested made
@@ -166,7 +185,7 @@ Ifc_Node* entity_of_step_id(int32_t id) {
     if (id <= 0 || step_record_table == nullptr) return nullptr;
     if (making_independent_entities())
         return create_or_find_entity(step_record_table->at(static_cast<uint32_t>(id)));
-    if (Ifc_Node* found = entity_by_id(id)) return found;
+    if (Ifc_Node* found = entity_by_id(id)) return handed_out(found);
     return create_or_find_entity(step_record_table->at(static_cast<uint32_t>(id)));
 }
 
