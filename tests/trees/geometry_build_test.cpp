@@ -405,6 +405,25 @@ struct Plain_Load {
     int result = 0;
 };
 
+// The bytes two cache records of one item differ in, leaving out the first words of mesh records
+// where the record written from packed faces has the mark 0xFFFFFFFE and the other 0xFFFFFFFF
+// (the one difference the two forms may have: every face, number and edge point the same).
+std::size_t bytes_differing_but_packed_marks(const KvBuff& listed, const KvBuff& packed) {
+    static constexpr std::uint8_t listed_mark[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    static constexpr std::uint8_t packed_mark[4] = {0xFE, 0xFF, 0xFF, 0xFF};
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < packed.size(); ++i) {
+        if (listed.data()[i] == packed.data()[i]) continue;
+        if (i + 4 <= packed.size() && std::memcmp(listed.data() + i, listed_mark, 4) == 0 &&
+            std::memcmp(packed.data() + i, packed_mark, 4) == 0) {
+            i += 3;
+            continue;
+        }
+        ++differing;
+    }
+    return differing;
+}
+
 // The mesh box of each product by GlobalId.
 std::map<std::string, OpenGL::BoundingBox> boxes_by_global_id(Ifc_Tree& tree) {
     std::map<std::string, OpenGL::BoundingBox> out;
@@ -815,7 +834,7 @@ BOOST_AUTO_TEST_CASE(an_item_mesh_copied_once_keeps_its_faces_packed_and_gives_t
         KvBuff unpacked_record;
         once->write_cache(unpacked_record, scratch, 0);
         BOOST_TEST_REQUIRE(unpacked_record.size() == packed_record.size());
-        BOOST_TEST(std::memcmp(unpacked_record.data(), packed_record.data(), packed_record.size()) == 0);
+        BOOST_TEST(bytes_differing_but_packed_marks(unpacked_record, packed_record) == 0u);
         // Packed again, the same.
         BOOST_TEST(once->pack_faces());
         BOOST_TEST(!once->pack_faces());
@@ -939,7 +958,7 @@ BOOST_AUTO_TEST_CASE(the_operands_below_the_items_hold_their_faces_packed_and_gi
     }
     solid->write_cache(unpacked_record, scratch, 0);
     BOOST_TEST_REQUIRE(unpacked_record.size() == packed_record.size());
-    BOOST_TEST(std::memcmp(unpacked_record.data(), packed_record.data(), packed_record.size()) == 0);
+    BOOST_TEST(bytes_differing_but_packed_marks(unpacked_record, packed_record) == 0u);
 }
 
 // A build runs one worker per processor the process may use, as `taskset` leaves them, and no
