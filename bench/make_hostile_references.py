@@ -37,6 +37,9 @@ the small building takes; load_model gives the figures.
   types:       a type given to the wall N times (default 1,000,000 listings), a type typing itself,
                a type typing another, a wall as a type, a type whose map maps the type's own map,
                and --fan maps of maps 6 deep as a type's map given to N proxies
+  listed:      an opening in the wall whose shape lists one box N times (default 100,000) and
+               whose product shape lists that shape N times, and a proxy whose shape lists the
+               slab's solid N times
   grids:       a grid of N axes each way (default 20,000) and one axis listed N * 50 times, with a
                column at the crossing of the first and last axes
 
@@ -442,6 +445,16 @@ def grids(r, count):
     r.proxy("Column", shape="#85", placement="#%d" % placement)
 
 
+def listed(r, count):
+    profile = r.add("IFCRECTANGLEPROFILEDEF(.AREA.,$,#62,500.,500.)")
+    box = r.add("IFCEXTRUDEDAREASOLID(#%d,#23,#21,3000.)" % profile)
+    rep = r.add("IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(%s))" % ",".join(["#%d" % box] * count))
+    pds = r.add("IFCPRODUCTDEFINITIONSHAPE($,$,(%s))" % ",".join(["#%d" % rep] * count))
+    opening = r.add("IFCOPENINGELEMENT(%s,#5,'Listed',$,$,#69,#%d,$,.OPENING.)" % (r.guid(), pds))
+    r.add("IFCRELVOIDSELEMENT(%s,#5,$,$,#70,#%d)" % (r.guid(), opening))
+    r.shaped_proxy("Slab listed", [83] * count)
+
+
 KINDS = {
     "maps": lambda r, a: maps(r, a.count or 3000, a.fan),
     "placements": lambda r, a: placements(r, a.count or 100000),
@@ -454,6 +467,7 @@ KINDS = {
     "styles": lambda r, a: styles(r, a.count or 100000),
     "types": lambda r, a: types(r, a.count or 1000000, a.fan),
     "grids": lambda r, a: grids(r, a.count or 20000),
+    "listed": lambda r, a: listed(r, a.count or 100000),
 }
 
 

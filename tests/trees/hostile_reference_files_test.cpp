@@ -13,7 +13,9 @@
 #include "core/ui_services.h"
 #include "model/core/ifc_node.h"
 #include "model/core/ifc_profiles.h"
+#include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product.h"
+#include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_tree_node.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_file.h"
@@ -112,6 +114,7 @@ const Hostile_File_Row hostile_file_rows[] = {
     {"hostile_styles_of_themselves_and_styled_items_chained.ifc", "", ""},
     {"hostile_types_of_themselves_listed_and_fanned_maps.ifc", "", ""},
     {"hostile_grid_axes_listed_again_and_again.ifc", "", ""},
+    {"hostile_items_and_shapes_listed_3000_times_in_an_opening_and_a_proxy.ifc", "", ""},
 };
 
 std::string corpus_file(const char* name) {
@@ -217,6 +220,61 @@ BOOST_AUTO_TEST_CASE(reference_values_and_complex_properties_100000_deep_show_bo
     }
     BOOST_TEST(shown < 10000);
     BOOST_TEST(reference_text == "Concrete");
+}
+
+// The items of a shape are a set, and a shape given to a product again draws nothing new: an
+// opening whose shape listed one box 100,000 times, given 100,000 times (1.2 MB), cut its wall
+// with all those boxes in one place and took minutes and gigabytes; a proxy drew the slab's solid
+// as often as its shape listed it. Each listing after the first is passed over: the opening cuts
+// the wall as one box does, and the proxy holds one solid.
+BOOST_AUTO_TEST_CASE(an_item_or_a_shape_listed_again_is_drawn_and_cut_once) {
+    const auto with_listings = [](int count) {
+        const auto listed = [count](const char* id) {
+            std::string list = id;
+            for (int i = 1; i < count; ++i)
+                list += std::string(",") + id;
+            return list;
+        };
+        return small_building_with(
+            "#4000=IFCRECTANGLEPROFILEDEF(.AREA.,$,#62,500.,500.);\n"
+            "#4001=IFCEXTRUDEDAREASOLID(#4000,#23,#21,3000.);\n"
+            "#4002=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(" +
+            listed("#4001") + "));\n#4003=IFCPRODUCTDEFINITIONSHAPE($,$,(" + listed("#4002") +
+            "));\n"
+            "#4004=IFCOPENINGELEMENT('2Xj8ZrZ0nB8fKq2b8d4004',#5,'Listed',$,$,#69,#4003,$,.OPENING.);\n"
+            "#4005=IFCRELVOIDSELEMENT('2Xj8ZrZ0nB8fKq2b8d4005',#5,$,$,#70,#4004);\n"
+            "#4006=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(" +
+            listed("#83") + "));\n#4007=IFCPRODUCTDEFINITIONSHAPE($,$,(" + listed("#4006") +
+            "));\n"
+            "#4008=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d4008',#5,'Slab listed',$,$,#88,#4007,$,$);\n"
+            "#4009=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d4009',#5,$,$,(#4008),#45);\n");
+    };
+    Loaded_Building once, listed;
+    BOOST_REQUIRE(once.load_text(with_listings(1)) == model_load_ok);
+    BOOST_REQUIRE(listed.load_text(with_listings(400)) == model_load_ok);
+    check_building(listed.tree);
+    const auto product = [](const Loaded_Building& loaded, int16_t type) -> const Ifc_Product& {
+        const std::vector<Ifc_Tree_Node*> nodes = nodes_of_type(loaded.tree, type);
+        BOOST_REQUIRE_MESSAGE(!nodes.empty() && nodes.front()->get_product() != nullptr,
+                              "no product " << type);
+        return *nodes.front()->get_product();
+    };
+    // The triangles a product's shapes draw, each shape's items counted as often as it lists them.
+    const auto triangles = [](const Ifc_Product& p) {
+        uint64_t count = 0;
+        Placed_Counter counter;
+        if (p.Representation != nullptr)
+            for (const Ifc_Representation* r : p.Representation->shapes)
+                count += counter.count(*r).triangles;
+        return count;
+    };
+    for (const int16_t type : {IfcOpeningElement, IfcBuildingElementProxy}) {
+        BOOST_TEST(triangles(product(listed, type)) == 12u, type);
+        BOOST_TEST(triangles(product(once, type)) == 12u, type);
+    }
+    BOOST_TEST(volume_of(product(listed, IfcWall)) == volume_of(product(once, IfcWall)));
+    BOOST_TEST(volume_of(product(once, IfcWall)) < 5000. * 200. * 3000.);
+    BOOST_TEST(listed.left_out_lines().empty());
 }
 
 BOOST_AUTO_TEST_SUITE_END()
