@@ -373,6 +373,8 @@ const Reason_Row reason_rows[] = {
      "wcześniejszymi."},
     {"txt_limit_profile_points", "A profile of more than %d points is more than one profile may have.",
      "Profil ma ponad %d {punkt|punkty|punktów}, więcej, niż może mieć jeden profil."},
+    {"txt_limit_profile_nesting", "A profile is derived from profiles nested more than %d deep.",
+     "Profil pochodzi od profili zagnieżdżonych na ponad %d {poziom|poziomy|poziomów}."},
     {"txt_limit_composite_points_of_file",
      "A composite curve of more than %d points is more than one curve of a file of this size may have.",
      "Krzywa złożona ma ponad %d {punkt|punkty|punktów}, więcej, niż może mieć jedna krzywa w pliku tej "

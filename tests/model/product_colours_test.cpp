@@ -182,7 +182,8 @@ BOOST_AUTO_TEST_CASE(render_records_of_own_solids_and_mapped_items) {
                "#8=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#7));\n"
                "#9=IFCREPRESENTATIONMAP(#2,#8);\n#11=IFCCARTESIANPOINT((10.,0.,0.));\n"
                "#10=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#11,1.,$);\n#12=IFCMAPPEDITEM(#9,#10);\n"
-               "#13=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#12,#12));\n"
+               "#14=IFCMAPPEDITEM(#9,#10);\n"
+               "#13=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#12,#14));\n"
                "#15=IFCPRODUCTDEFINITIONSHAPE($,$,(#13));\n"
                "#17=IFCWALL('g',$,'w',$,$,$,#15,$,$);\n") == 0);
     f.get<Ifc_Representation>(8)->build_geometry();

@@ -28,6 +28,8 @@ namespace {
 
 constexpr Reason_Text limit_profile_points{
     "txt_limit_profile_points", u"A profile of more than %d points is more than one profile may have."};
+constexpr Reason_Text limit_profile_nesting{"txt_limit_profile_nesting",
+                                            u"A profile is derived from profiles nested more than %d deep."};
 
 constexpr uint8_t outline_unbuilt = 0;
 constexpr uint8_t outline_making = 1;
@@ -277,6 +279,7 @@ Ifc_Derived_Profile_Def::Ifc_Derived_Profile_Def(const Step_Entity& record) : If
     ParentProfile = referenced_as<Ifc_Profile_Def>(record, 2);
     Operator = referenced_as<Ifc_Cartesian_Transformation_Operator>(record, 3);
     Label = pooled_or_null(record.get_string(4));
+    if (ParentProfile != nullptr) nesting_ = nesting_above(*ParentProfile);
 }
 
 void Ifc_Derived_Profile_Def::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
@@ -297,6 +300,7 @@ OpenGL::Matrix Ifc_Mirrored_Profile_Def::default_operator_matrix() const {
 }
 
 void Ifc_Derived_Profile_Def::make_outline() {
+    if (nested_too_deep()) throw OpenGL::Tess_Limit_Error({limit_profile_nesting, {max_profile_nesting}});
     if (ParentProfile == nullptr) return;
     ParentProfile->build_outline();
     if (operator_matrix == nullptr) {
@@ -324,6 +328,7 @@ void Ifc_Derived_Profile_Def::make_parts() {
         Ifc_Profile_Def* parent_part = ParentProfile->sub_profile(i);
         if (parent_part != nullptr && parent_part->sub_profile_count() != 1) parent_part = nullptr;
         part->ParentProfile = parent_part;
+        if (parent_part != nullptr) part->nesting_ = nesting_above(*parent_part);
         part->ProfileType = ProfileType;
         part->operator_matrix = std::make_unique<OpenGL::Matrix>(*operator_matrix);
         if (part->ParentProfile != nullptr) part->build_outline();
@@ -353,25 +358,26 @@ OpenGL::Vector3d Ifc_Derived_Profile_Def::through_operator(OpenGL::Vector3d p) c
     return p;
 }
 
+// A profile nested too deep has no points: each of these asks the parent, and the parent its own.
 int Ifc_Derived_Profile_Def::outer_point_count() {
-    return ParentProfile != nullptr ? ParentProfile->outer_point_count() : 0;
+    return ParentProfile != nullptr && !nested_too_deep() ? ParentProfile->outer_point_count() : 0;
 }
 
 OpenGL::Vector3d Ifc_Derived_Profile_Def::outer_point(int index) {
-    if (ParentProfile == nullptr) return OpenGL::Vector3d(0, 0, 0);
+    if (ParentProfile == nullptr || nested_too_deep()) return OpenGL::Vector3d(0, 0, 0);
     return through_operator(ParentProfile->outer_point(index));
 }
 
 int Ifc_Derived_Profile_Def::inner_boundary_count() {
-    return ParentProfile != nullptr ? ParentProfile->inner_boundary_count() : 0;
+    return ParentProfile != nullptr && !nested_too_deep() ? ParentProfile->inner_boundary_count() : 0;
 }
 
 int Ifc_Derived_Profile_Def::inner_point_count(int boundary) {
-    return ParentProfile != nullptr ? ParentProfile->inner_point_count(boundary) : 0;
+    return ParentProfile != nullptr && !nested_too_deep() ? ParentProfile->inner_point_count(boundary) : 0;
 }
 
 OpenGL::Vector3d Ifc_Derived_Profile_Def::inner_point(int boundary, int index) {
-    if (ParentProfile == nullptr) return OpenGL::Vector3d(0, 0, 0);
+    if (ParentProfile == nullptr || nested_too_deep()) return OpenGL::Vector3d(0, 0, 0);
     return through_operator(ParentProfile->inner_point(boundary, index));
 }
 
@@ -382,8 +388,10 @@ Ifc_Composite_Profile_Def::Ifc_Composite_Profile_Def(const Step_Entity& record) 
     for (uint32_t j = 0; j < count; ++j) {
         auto* profile = entity_of_step_id_as<Ifc_Profile_Def>(record.get_list_reference_id(2, j));
         // A composite inside a composite is left out: sweeps take one level of parts.
-        if (profile != nullptr && dynamic_cast<Ifc_Composite_Profile_Def*>(profile) == nullptr)
+        if (profile != nullptr && dynamic_cast<Ifc_Composite_Profile_Def*>(profile) == nullptr) {
             Profiles.add(profile);
+            nesting_ = std::max(nesting_, nesting_above(*profile));
+        }
     }
     Label = pooled_or_null(record.get_string(3));
 }
@@ -395,6 +403,7 @@ void Ifc_Composite_Profile_Def::renumber(Ifc_Entity_Table& target, Ifc_Entity_Ta
 }
 
 void Ifc_Composite_Profile_Def::make_outline() {
+    if (nested_too_deep()) throw OpenGL::Tess_Limit_Error({limit_profile_nesting, {max_profile_nesting}});
     for (Ifc_Profile_Def* profile : Profiles)
         profile->build_outline();
 }

@@ -8,6 +8,7 @@
 #include "model/core/ifc_node.h"
 #include "model/product/ifc_value.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -22,6 +23,11 @@ class Ifc_Curve;
 // The points of one profile's outline, outer curve and voids together, at most: a profile beyond
 // fails its item's build with OpenGL::Tess_Limit_Error.
 constexpr std::size_t max_profile_points = 1000000;
+// Derived, mirrored and composite profiles nested one in another at most so deep (a model nests a
+// few): a profile nested deeper has no outline and fails its item's build with
+// OpenGL::Tess_Limit_Error. A chain of 100,000 derived profiles (4 MB) overflowed the stack of the
+// build's thread, and each level's build looked through all those above it.
+constexpr int max_profile_nesting = 64;
 
 class Ifc_Profile_Def : public Ifc_Node {
 public:
@@ -45,6 +51,19 @@ public:
     virtual Ifc_Curve* defining_curve();                               // 41
 
     int16_t ProfileType = -1;
+
+    // Whether the profile lies more than max_profile_nesting profiles deep: its own parts (a
+    // derived profile's parent, a composite's profiles) are not asked for, so that no walk down
+    // such a chain goes deeper than the bound.
+    bool nested_too_deep() const { return nesting_ > max_profile_nesting; }
+
+protected:
+    // How many derived and composite profiles lie below this one on its longest path, set as it
+    // is made from its record (what it names is made first); at most max_profile_nesting + 1.
+    uint8_t nesting_ = 0;
+    static uint8_t nesting_above(const Ifc_Profile_Def& below) {
+        return static_cast<uint8_t>(std::min(below.nesting_ + 1, max_profile_nesting + 1));
+    }
 
 private:
     // Unbuilt, being made, built (build_outline). One byte beside the type instead of a flag and a

@@ -173,6 +173,9 @@ Ifc_Representation::Ifc_Representation(const Step_Entity& record) : Ifc_Node(rec
     RepresentationIdentifier = pooled_string_of(record, 1);
     RepresentationType = representation_type_of(record);
     read_reference_list<Ifc_Representation_Item>(record, 3, Items);
+    // The items are a set: one box listed 100,000 times (600 KB) was drawn 100,000 times over and,
+    // as the shape of an opening, cut its wall with 100,000 boxes in one place (111 s, 2 GB).
+    drop_repeated_entities(Items);
 }
 
 Ifc_Representation::~Ifc_Representation() = default;

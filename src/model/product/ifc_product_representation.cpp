@@ -1,7 +1,7 @@
 #include "model/product/ifc_product_representation.h"
 
-#include "model/registry/ifc_entity_registry.h"
 #include "model/geometry/ifc_representations.h"
+#include "model/registry/ifc_entity_registry.h"
 
 #include "core/kv_buff.h"
 #include "step/step_entity.h"
@@ -32,6 +32,10 @@ Ifc_Product_Representation::Ifc_Product_Representation(const Step_Entity& record
         if (r == nullptr) continue;
         (is_axis(r->RepresentationIdentifier) ? axes : shapes).add(r);
     }
+    // A representation given again draws the same shape in the same place again and, for an
+    // opening, cuts its wall again.
+    drop_repeated_entities(shapes);
+    drop_repeated_entities(axes);
 }
 
 void Ifc_Product_Representation::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {

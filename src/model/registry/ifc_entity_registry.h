@@ -8,6 +8,7 @@
 #include "model/registry/ifc_entity_table.h"
 
 #include <cstdint>
+#include <unordered_set>
 
 class KvBuff;
 struct Step_Entity;
@@ -50,6 +51,29 @@ void read_reference_list(const Step_Entity& record, uint32_t i, Dptr_vct<T*>& li
         T* item = entity_cast<T>(entity_of_list_item(record, i, j));
         if (item != nullptr || keep_null) list.add(item);
     }
+}
+
+// Keeps the first of each entity a list holds, in the list's order: for the lists that are sets
+// (a representation's items), where an entity listed again adds nothing but its cost.
+template <typename T> void drop_repeated_entities(Dptr_vct<T*>& list) {
+    const uint32_t count = list.count();
+    if (count < 2) return;
+    uint32_t kept = 0;
+    if (count <= 32) {
+        for (uint32_t i = 0; i < count; ++i) {
+            T* entity = list[i];
+            uint32_t j = 0;
+            while (j < kept && list[j] != entity)
+                ++j;
+            if (j == kept) list[kept++] = entity;
+        }
+    } else {
+        std::unordered_set<const T*> met;
+        met.reserve(count);
+        for (uint32_t i = 0; i < count; ++i)
+            if (met.insert(list[i]).second) list[kept++] = list[i];
+    }
+    list.resize(kept);
 }
 
 constexpr int max_reference_depth = 1000;
