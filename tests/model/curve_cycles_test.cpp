@@ -192,6 +192,45 @@ BOOST_AUTO_TEST_CASE(a_disk_along_a_gradient_curve_of_more_stations_than_points_
     }
 }
 
+// A gradient curve's own stations came at the steps of its base curve until a fixed million: over a circle
+// trimmed over a million degrees 88,891 of them, and a walk beyond the million drawn shortened without a
+// word. They are points of the curve: past those a file of a few records may have, the curve is refused with
+// the bound in its message (its item named, not drawn short), and along a quarter round it is sampled as
+// before.
+BOOST_AUTO_TEST_CASE(a_gradient_curve_of_more_stations_than_points_is_refused_not_shortened) {
+    for (const double degrees : {1.0E6, 90.0}) {
+        BOOST_TEST_CONTEXT("trimmed over " << degrees << " degrees") {
+            const In_Degrees unit;
+            Model_Fixture model;
+            BOOST_REQUIRE(
+                model.load(common + "#33=IFCTRIMMEDCURVE(#42,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(" +
+                               std::to_string(degrees) +
+                               ")),.T.,.PARAMETER.);\n#34=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#33);\n"
+                               "#35=IFCCOMPOSITECURVE((#34),.F.);\n"
+                               "#36=IFCCURVESEGMENT(.CONTINUOUS.,#12,IFCLENGTHMEASURE(0.),"
+                               "IFCLENGTHMEASURE(100.),#17);\n#30=IFCGRADIENTCURVE((#36),.F.,#35,$);\n",
+                           "IFC4X3_ADD2") == 0);
+            const Curve_Points_Bound bound(20, nullptr);
+            auto* gradient = model.get<Ifc_Gradient_Curve>(30);
+            BOOST_REQUIRE(gradient != nullptr);
+            const auto names_the_bound = [](const OpenGL::Tess_Limit_Error& e) {
+                const std::string text = e.reason().english_text().to_utf8();
+                return text.find("A gradient curve along a curve in") != std::string::npos &&
+                       text.find("the 4096 points") != std::string::npos;
+            };
+            if (degrees > 1000) {
+                BOOST_CHECK_EXCEPTION(gradient->build_mesh(), OpenGL::Tess_Limit_Error, names_the_bound);
+                BOOST_TEST(gradient->stations().count() == 0u);
+                BOOST_TEST(gradient->space_points().count() == 0u);
+            } else {
+                gradient->build_mesh();
+                BOOST_TEST(gradient->stations().count() > 2u);
+                BOOST_TEST(gradient->space_points().count() > 2u);
+            }
+        }
+    }
+}
+
 // One item of many rings, or a curve of many segments, is one job of a build of seconds: a load
 // cancelled while it runs ended only once the item was made. A stop answering true at its first
 // question ends the build of each with Walk_Stopped_Error, the item unfinished; one answering
