@@ -437,6 +437,7 @@ const Reason_Row reason_rows[] = {
     {"txt_limit_kind_revolution", "A revolution", "Bryła obrotowa"},
     {"txt_limit_kind_sweep", "A sweep", "Bryła przeciągnięta wzdłuż krzywej"},
     {"txt_limit_kind_swept_disk", "A swept disk", "Bryła rurowa"},
+    {"txt_limit_kind_gradient_curve", "A gradient curve", "Krzywa niwelety"},
     {"txt_limit_kind_sectioned_solid", "A sectioned solid", "Bryła z przekrojów"},
     {"txt_limit_kind_sectioned_spine", "A sectioned spine", "Bryła z przekrojów wzdłuż osi"},
     {"txt_limit_kind_extrusion", "An extrusion", "Bryła wyciągnięta"},

@@ -38,9 +38,22 @@ const std::string sweeps =
     "#60=IFCCOMPOSITECURVE((#61),.F.);\n#61=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#42);\n"
     "#62=IFCSWEPTDISKSOLID(#60,0.1,$,$,$);\n";
 
+// Along a segmented reference curve (no entity of its own: its base curve is swept, moved by its
+// cant) the spine is a sectioned solid along it, and the entity on the cycle is one of its parts.
+const std::string sweeps_along_reference =
+    "#50=IFCSWEPTDISKSOLID(#30,0.1,$,$,$);\n#71=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(0.),$,$,$,#30);"
+    "\n"
+    "#72=IFCAXIS2PLACEMENTLINEAR(#71,$,$);\n#73=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(10.),$,$,$,#30)"
+    ";\n"
+    "#74=IFCAXIS2PLACEMENTLINEAR(#73,$,$);\n#51=IFCSECTIONEDSOLIDHORIZONTAL(#30,(#19,#19),(#72,#74),$);\n"
+    "#60=IFCCOMPOSITECURVE((#61),.F.);\n#61=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#42);\n"
+    "#62=IFCSWEPTDISKSOLID(#60,0.1,$,$,$);\n";
+
 struct Cycle_Row {
     const char* path;
-    const char* records; // #30 is the curve
+    const char* records;       // #30 is the curve
+    std::uint32_t marked = 30; // an entity on the cycle
+    const std::string* solids = &sweeps;
 };
 std::ostream& operator<<(std::ostream& os, const Cycle_Row& row) {
     return os << row.path;
@@ -78,6 +91,12 @@ const Cycle_Row cycle_rows[] = {
      "#32=IFCCURVESEGMENT(.CONTINUOUS.,#34,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(10.),#17);\n"
      "#33=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(10.),$,$,$,#30);\n"
      "#34=IFCAXIS2PLACEMENTLINEAR(#33,$,$);\n"},
+    {"a segment of a segmented reference curve placed along it",
+     "#30=IFCSEGMENTEDREFERENCECURVE((#31),.F.,#60,$);\n"
+     "#31=IFCCURVESEGMENT(.CONTINUOUS.,#34,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(10.),#17);\n"
+     "#33=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(0.),$,$,$,#30);\n"
+     "#34=IFCAXIS2PLACEMENTLINEAR(#33,$,$);\n",
+     31, &sweeps_along_reference},
 };
 
 // The trims below are in degrees, whatever a test before left the unit at.
@@ -102,17 +121,20 @@ BOOST_AUTO_TEST_SUITE(curve_cycles)
 // along what was left of a composite curve listing itself was swept along its other segments (with
 // a tiny parameter step at times: millions of triangles). The curve and what is swept along it are
 // refused with a message, whichever record of the cycle the file writes first; a curve of the same
-// parts that is no part of itself is built.
+// parts that is no part of itself is built. A segmented reference curve has no entity of its own
+// (its base curve is swept, moved by its cant): one whose segment is placed along itself was cut in
+// the segment, and the disk and the sectioned solid along it were still built from the cant left.
 BOOST_DATA_TEST_CASE(a_curve_that_is_part_of_itself_builds_nothing_and_says_why,
                      bdata::make(cycle_rows) * bdata::make({false, true}), row, sweeps_first) {
     Model_Fixture model;
     const std::string curve = common + row.records;
-    BOOST_REQUIRE(model.load(sweeps_first ? sweeps + curve : curve + sweeps, "IFC4X3_ADD2") == 0);
-    auto* path = model.get<Ifc_Curve>(30);
-    BOOST_REQUIRE(path != nullptr);
-    BOOST_TEST(path->in_reference_cycle);
+    const std::string& solids = *row.solids;
+    BOOST_REQUIRE(model.load(sweeps_first ? solids + curve : curve + solids, "IFC4X3_ADD2") == 0);
+    auto* part = model.get<Ifc_Node>(row.marked);
+    BOOST_REQUIRE(part != nullptr);
+    BOOST_TEST(part->in_reference_cycle);
     auto* disk = model.get<Ifc_Swept_Disk_Solid>(50);
-    auto* spine = model.get<Ifc_Sectioned_Spine>(51);
+    auto* spine = model.get<Ifc_Geometric_Representation_Item>(51);
     BOOST_REQUIRE(disk != nullptr);
     BOOST_REQUIRE(spine != nullptr);
     BOOST_CHECK_EXCEPTION(disk->build_mesh(), OpenGL::Tess_Limit_Error, names_the_cycle);
@@ -187,6 +209,45 @@ BOOST_AUTO_TEST_CASE(a_disk_along_a_gradient_curve_of_more_stations_than_points_
             } else {
                 disk->build_mesh();
                 BOOST_TEST(disk->mesh().face_count > 0u);
+            }
+        }
+    }
+}
+
+// A gradient curve's own stations came at the steps of its base curve until a fixed million: over a circle
+// trimmed over a million degrees 88,891 of them, and a walk beyond the million drawn shortened without a
+// word. They are points of the curve: past those a file of a few records may have, the curve is refused with
+// the bound in its message (its item named, not drawn short), and along a quarter round it is sampled as
+// before.
+BOOST_AUTO_TEST_CASE(a_gradient_curve_of_more_stations_than_points_is_refused_not_shortened) {
+    for (const double degrees : {1.0E6, 90.0}) {
+        BOOST_TEST_CONTEXT("trimmed over " << degrees << " degrees") {
+            const In_Degrees unit;
+            Model_Fixture model;
+            BOOST_REQUIRE(
+                model.load(common + "#33=IFCTRIMMEDCURVE(#42,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(" +
+                               std::to_string(degrees) +
+                               ")),.T.,.PARAMETER.);\n#34=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#33);\n"
+                               "#35=IFCCOMPOSITECURVE((#34),.F.);\n"
+                               "#36=IFCCURVESEGMENT(.CONTINUOUS.,#12,IFCLENGTHMEASURE(0.),"
+                               "IFCLENGTHMEASURE(100.),#17);\n#30=IFCGRADIENTCURVE((#36),.F.,#35,$);\n",
+                           "IFC4X3_ADD2") == 0);
+            const Curve_Points_Bound bound(20, nullptr);
+            auto* gradient = model.get<Ifc_Gradient_Curve>(30);
+            BOOST_REQUIRE(gradient != nullptr);
+            const auto names_the_bound = [](const OpenGL::Tess_Limit_Error& e) {
+                const std::string text = e.reason().english_text().to_utf8();
+                return text.find("A gradient curve along a curve in") != std::string::npos &&
+                       text.find("the 4096 points") != std::string::npos;
+            };
+            if (degrees > 1000) {
+                BOOST_CHECK_EXCEPTION(gradient->build_mesh(), OpenGL::Tess_Limit_Error, names_the_bound);
+                BOOST_TEST(gradient->stations().count() == 0u);
+                BOOST_TEST(gradient->space_points().count() == 0u);
+            } else {
+                gradient->build_mesh();
+                BOOST_TEST(gradient->stations().count() > 2u);
+                BOOST_TEST(gradient->space_points().count() > 2u);
             }
         }
     }

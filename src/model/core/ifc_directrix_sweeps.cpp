@@ -3,6 +3,7 @@
 #include "model/core/ifc_curves.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_placements.h"
+#include "model/core/ifc_polyline.h"
 #include "model/core/ifc_profiles.h"
 #include "model/core/ifc_surfaces.h"
 #include "model/geometry/ifc_gradient_curve.h"
@@ -249,6 +250,7 @@ OpenGL::Matrix frame_matrix(const Vector3d& x, const Vector3d& y, const Vector3d
 Ifc_Directrix_Curve_Swept_Area_Solid::Ifc_Directrix_Curve_Swept_Area_Solid(const Step_Entity& record)
     : Ifc_Swept_Area_Solid(record) {
     Directrix = curve_and_cant_of(record, 2, cant);
+    reference_in_cycle = reference_curve_in_cycle(record, 2);
     StartParam = parameter_of(record, 3);
     EndParam = parameter_of(record, 4);
 }
@@ -324,6 +326,7 @@ void Ifc_Fixed_Reference_Swept_Area_Solid::build_mesh() {
     // Without a directrix or a reference there is nothing to sweep along.
     if (mesh().face_count > 0 || SweptArea == nullptr || Directrix == nullptr || FixedReference == nullptr)
         return;
+    refuse_reference_curve_in_cycle(reference_in_cycle);
     Directrix->build_mesh();
     double start = 0, end = 0, step = 0;
     parameter_range(true, start, end, step);
@@ -380,6 +383,7 @@ OpenGL::Matrix Ifc_Surface_Curve_Swept_Area_Solid::section_axis(const Vector3d& 
 void Ifc_Surface_Curve_Swept_Area_Solid::build_mesh() {
     if (mesh().face_count > 0 || SweptArea == nullptr || Directrix == nullptr || ReferenceSurface == nullptr)
         return;
+    refuse_reference_curve_in_cycle(reference_in_cycle);
     Directrix->build_mesh();
     double start = 0, end = 0, step = 0;
     parameter_range(false, start, end, step);
@@ -450,6 +454,7 @@ Ifc_Inclined_Reference_Swept_Area_Solid::Ifc_Inclined_Reference_Swept_Area_Solid
     fixed_axis_vertical = fixed.value;
     Inclinating = entity_of_attribute(record, 6);
     directrix_curve = curve_and_cant_of(record, 2, cant);
+    reference_in_cycle = reference_curve_in_cycle(record, 2);
     StartParam = parameter_of(record, 3);
     EndParam = parameter_of(record, 4);
 }
@@ -458,6 +463,7 @@ void Ifc_Inclined_Reference_Swept_Area_Solid::build_mesh() {
     Ifc_Curve* directrix = directrix_curve;
     if (directrix == nullptr) directrix = entity_cast<Ifc_Curve>(Directrix);
     if (mesh().face_count > 0 || SweptArea == nullptr || directrix == nullptr) return;
+    refuse_reference_curve_in_cycle(reference_in_cycle);
     directrix->build_mesh();
     // The ends: a parameter or a length as the final schema writes them, or the pre-release
     // distance expressions' distances along; the whole directrix without them.

@@ -41,6 +41,9 @@ public:
     // gradient curve, is then the Directrix): the sections turn about the tangent by its angle.
     // Empty for any other curve.
     Cant_Stretches cant;
+    // Whether that segmented reference curve is one of its own parts (reference_curve_in_cycle):
+    // the sweep is refused.
+    bool reference_in_cycle = false;
 
 protected:
     // Start, end and step on the directrix; a length value is turned into a
@@ -120,6 +123,8 @@ public:
     // the ends as the final schema writes them: a parameter or a length each.
     Ifc_Curve* directrix_curve = nullptr;
     Cant_Stretches cant;
+    // As the directrix curve sweeps' (reference_curve_in_cycle).
+    bool reference_in_cycle = false;
     Sweep_Parameter StartParam;
     Sweep_Parameter EndParam;
 };

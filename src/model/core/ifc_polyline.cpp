@@ -30,7 +30,11 @@ constexpr Reason_Text limit_curve_cycle{
 } // namespace
 
 void refuse_curve_in_cycle(const Ifc_Node& curve) {
-    if (curve.in_reference_cycle) throw OpenGL::Tess_Limit_Error(Text_Reason(limit_curve_cycle));
+    refuse_reference_curve_in_cycle(curve.in_reference_cycle);
+}
+
+void refuse_reference_curve_in_cycle(bool in_cycle) {
+    if (in_cycle) throw OpenGL::Tess_Limit_Error(Text_Reason(limit_curve_cycle));
 }
 
 void build_curve_points(Ifc_Curve& curve) {

@@ -49,6 +49,9 @@ void build_curve_points(Ifc_Curve& curve);
 // base curve or a segment's placement along it (Ifc_Node::in_reference_cycle): it is not built, and
 // neither is what is built along it or of it, whose item's build fails with the message.
 void refuse_curve_in_cycle(const Ifc_Node& curve);
+// As refuse_curve_in_cycle, for a sweep along a segmented reference curve that is part of itself
+// (reference_curve_in_cycle, read when the sweep was made).
+void refuse_reference_curve_in_cycle(bool in_cycle);
 
 // The sum of the segment lengths; 0 for fewer than two points.
 double polyline_length(Ifc_Polyline& polyline);

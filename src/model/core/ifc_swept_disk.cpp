@@ -271,6 +271,7 @@ Ifc_Swept_Disk_Solid::Ifc_Swept_Disk_Solid(const Step_Entity& record) : Ifc_Soli
     // A segmented reference curve (the cant's) is swept along its base curve, the gradient curve,
     // moved by the cant's offsets: a disk turned about its axis is the same disk.
     Directrix = curve_and_cant_of(record, 0, cant);
+    reference_in_cycle = reference_curve_in_cycle(record, 0);
     Radius = record.get_real(1);
     InnerRadius_set = record.is_set(2);
     InnerRadius = record.get_real(2);
@@ -376,6 +377,7 @@ void Ifc_Swept_Disk_Solid::build_mesh() {
     // Asked every time, not only while the directrix has no points: a directrix shared by several
     // disks is built by one builder thread while the others wait, and a count read before that
     // build ends is a count of points still being made (the vector grows under the reader).
+    refuse_reference_curve_in_cycle(reference_in_cycle);
     build_curve_points(*Directrix);
     const int m = circle_point_count - 1;
     if (m < 3) return;

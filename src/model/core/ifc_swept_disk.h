@@ -37,6 +37,9 @@ public:
     // gradient curve, is then the Directrix): its offsets move the walk's points off the gradient
     // curve. Empty for any other curve.
     Cant_Stretches cant;
+    // Whether that segmented reference curve is one of its own parts (reference_curve_in_cycle):
+    // the disk is refused.
+    bool reference_in_cycle = false;
 
 private:
     std::vector<OpenGL::Vector3d> path_points();

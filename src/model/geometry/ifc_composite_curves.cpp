@@ -45,9 +45,6 @@ constexpr double pi = 3.141592653589793;
 constexpr uint8_t parameter_value_type = 79;
 constexpr uint8_t length_measure_type = 51;
 constexpr uint8_t non_negative_length_measure_type = 76;
-// A walk by step lengths ends after this many samples whatever the steps say.
-constexpr int max_distance_samples = 1000000;
-
 // The gap, in metres, across which one segment's end and the next one's start are one point.
 constexpr double joint_gap = 1e-3;
 
@@ -477,6 +474,13 @@ void check_curve_walk_points(const Reason_Text& kind, std::size_t places) {
     if (places <= curve_points_bound()) return;
     const std::size_t bound = curve_points_bound_with_lists();
     if (places > bound) throw OpenGL::Tess_Limit_Error({limit_curve_walk_points, {kind, places, bound}});
+}
+
+void check_curve_samples(std::size_t samples) {
+    const std::size_t bound = curve_points_bound_with_lists();
+    if (samples > bound)
+        throw OpenGL::Tess_Limit_Error(
+            {bound < max_curve_points ? limit_composite_points_of_file : limit_composite_points, {bound}});
 }
 
 std::size_t curve_points_bound() {
@@ -1071,13 +1075,18 @@ void Ifc_Composite_Curve::discretize_at_stations(Dptr_vct<double>&) {
     Dptr_vct<OpenGL::Vector3d>& space_points = station_lists().space_points;
     Curve_Frame frame;
     double d = 0;
-    for (int i = 0; i < max_distance_samples; ++i) {
+    // The samples are points of the curve: a walk that would take more than it may join is no
+    // shortened curve but none (it once ended at a million samples without a word).
+    const std::size_t most = curve_points_bound_with_lists() + 1;
+    while (space_points.count() < most) {
         evaluate(d, frame);
         space_points.add(frame.origin);
         const double step = next_step_length(d);
-        if (step < 0.0001 || step == DBL_MAX) break;
+        if (step < 0.0001 || step == DBL_MAX) return;
         d += step;
     }
+    space_points.clear();
+    check_curve_samples(most);
 }
 
 bool Ifc_Composite_Curve::has_line_geometry() const {

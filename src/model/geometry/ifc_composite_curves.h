@@ -153,6 +153,12 @@ std::size_t curve_points_bound_with_lists();
 // places pass curve_points_bound_with_lists(). Any thread.
 struct Reason_Text;
 void check_curve_walk_points(const Reason_Text& kind, std::size_t places);
+// A composite curve's walk by its steps takes as many samples as the curve may join points
+// (curve_points_bound_with_lists()); one that would take more is not drawn shortened: throws
+// OpenGL::Tess_Limit_Error naming the bound as a composite curve of too many points does, when
+// samples pass it. (A gradient curve's stations are a walk along its base curve, refused by
+// check_curve_walk_points.) Any thread.
+void check_curve_samples(std::size_t samples);
 // Sets the bound of the curves built (on any thread) while it lives, for a build of a file of so
 // many records, whose point lists listed_points counts on demand; the bound before comes back at
 // its end. One build at a time.

@@ -4,6 +4,7 @@
 #include "model/core/ifc_polyline.h"
 #include "model/registry/ifc_entity_registry.h"
 
+#include "core/text_reason.h"
 #include "step/step_entity.h"
 
 #include <algorithm>
@@ -12,8 +13,7 @@
 
 namespace {
 
-// The walk ends after this many stations whatever the steps say.
-constexpr int max_stations = 1000000;
+constexpr Reason_Text gradient_kind{"txt_limit_kind_gradient_curve", u"A gradient curve"};
 
 } // namespace
 
@@ -75,7 +75,11 @@ void Ifc_Gradient_Curve::sample(Dptr_vct<double>* distances, bool plan) {
     space_points.clear();
     if (BaseCurve == nullptr) return;
     double d = 0;
-    for (int i = 0; i < max_stations; ++i) {
+    // The stations are points of the curve, as many as it may join: a walk that would take more
+    // is not drawn shortened, its item is refused (it once ended at a million stations without a
+    // word).
+    const std::size_t most = curve_points_bound_with_lists() + 1;
+    while (stations.count() < most) {
         stations.add(d);
         Curve_Frame frame;
         BaseCurve->evaluate(d, frame);
@@ -84,7 +88,7 @@ void Ifc_Gradient_Curve::sample(Dptr_vct<double>* distances, bool plan) {
         const bool found = height_at_distance(d, p);
         if (found || !plan) space_points.add(p);
         double step = station_step(d);
-        if (step == DBL_MAX) break;
+        if (step == DBL_MAX) return;
         if (distances != nullptr)
             for (double r : *distances)
                 if (d + 0.001 < r && d + step > r + 0.001) {
@@ -93,6 +97,10 @@ void Ifc_Gradient_Curve::sample(Dptr_vct<double>* distances, bool plan) {
                 }
         d += step;
     }
+    stations.clear();
+    plan_points.clear();
+    space_points.clear();
+    check_curve_walk_points(gradient_kind, most);
 }
 
 double Ifc_Gradient_Curve::station_step(double d) {
@@ -213,9 +221,13 @@ double Ifc_Gradient_Curve::length_at_parameter(double t) {
 // by its own points.
 Curve_Samples Ifc_Gradient_Curve::sample_range(double a, double b) {
     if (BaseCurve == nullptr) return {};
+    // As the curve's own stations, within the points it may join.
+    const std::size_t most = curve_points_bound_with_lists() + 1;
+    const std::vector<Gradient_Station> stations =
+        walk(length_at_parameter(a), length_at_parameter(b), static_cast<int>(most), false);
+    if (stations.size() >= most) check_curve_walk_points(gradient_kind, stations.size());
     Curve_Samples samples;
-    for (const Gradient_Station& station :
-         walk(length_at_parameter(a), length_at_parameter(b), max_stations, false))
+    for (const Gradient_Station& station : stations)
         samples.push_back(Curve_Sample{station.parameter, station.point});
     return samples;
 }

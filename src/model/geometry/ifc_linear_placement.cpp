@@ -158,6 +158,17 @@ Ifc_Curve* curve_and_cant_of(const Step_Entity& record, uint32_t i, Cant_Stretch
     return base;
 }
 
+bool reference_curve_in_cycle(const Step_Entity& record, uint32_t i) {
+    const Step_Entity* reference = record.get_referenced_record(i);
+    if (reference == nullptr || reference->type_code != IfcSegmentedReferenceCurve) return false;
+    Dptr_vct<Ifc_Curve_Segment*> segments;
+    read_reference_list<Ifc_Curve_Segment>(*reference, 0, segments);
+    for (const Ifc_Curve_Segment* segment : segments)
+        if (segment != nullptr && segment->in_reference_cycle) return true;
+    const Ifc_Placement* end = referenced_as<Ifc_Placement>(*reference, 3);
+    return end != nullptr && end->in_reference_cycle;
+}
+
 void turn_frame_by_cant(OpenGL::Matrix& frame, const OpenGL::Vector3d& t, const Cant_Stretches& cant,
                         double distance) {
     const double turn = cant_turn_along(cant, distance);

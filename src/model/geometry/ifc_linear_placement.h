@@ -131,6 +131,12 @@ OpenGL::Vector3d cant_point(const Cant_Stretches& cant, double distance, const O
 // class of its own) is read as its base curve, the gradient curve, and its cant's stretches go into
 // cant; any other curve is itself, with no cant. Null when the argument names no curve.
 Ifc_Curve* curve_and_cant_of(const Step_Entity& record, uint32_t i, Cant_Stretches& cant);
+// Whether argument i of a record names a segmented reference curve that is one of its own parts: a
+// segment placed along it, or its end point, lies on a cycle of references (cut where it closed,
+// Ifc_Node::in_reference_cycle). Its base curve is no part of the cycle, but the cant read through
+// the cut is not the file's: what is swept along such a curve is refused as along any curve that
+// is part of itself.
+bool reference_curve_in_cycle(const Step_Entity& record, uint32_t i);
 // The frame's axes turned about the unit tangent t by the cant's turn at a distance: columns X and Y
 // of a frame whose Z is the tangent. The frame unchanged, to the bit, where there is no turn.
 void turn_frame_by_cant(OpenGL::Matrix& frame, const OpenGL::Vector3d& t, const Cant_Stretches& cant,

@@ -178,6 +178,7 @@ Ifc_Sectioned_Solid_Horizontal::Ifc_Sectioned_Solid_Horizontal(const Step_Entity
             reference != nullptr && reference->type_code == IfcSegmentedReferenceCurve) {
             Directrix = entity_of_attribute(*reference, 2);
             if (entity_cast<Ifc_Curve>(Directrix) != nullptr) cant = cant_of_reference_curve(*reference);
+            reference_in_cycle = reference_curve_in_cycle(record, 0);
         }
 }
 
@@ -253,6 +254,7 @@ std::vector<double> Ifc_Sectioned_Solid_Horizontal::position_distances(Ifc_Curve
 void Ifc_Sectioned_Solid_Horizontal::build_mesh() {
     Ifc_Curve* directrix = entity_cast<Ifc_Curve>(Directrix);
     if (mesh().face_count != 0 || directrix == nullptr) return;
+    refuse_reference_curve_in_cycle(reference_in_cycle);
     refuse_curve_in_cycle(*directrix);
     std::vector<double> d = position_distances(*directrix);
     std::vector<Ifc_Profile_Def*> sections(CrossSections.begin(), CrossSections.end());

@@ -48,6 +48,9 @@ public:
     // The cant of a segmented reference curve named as the directrix (whose base curve, the
     // gradient curve, is then the Directrix); empty for any other curve.
     Cant_Stretches cant;
+    // Whether that segmented reference curve is one of its own parts (reference_curve_in_cycle):
+    // the solid is refused.
+    bool reference_in_cycle = false;
 
 private:
     // The distance of each position along the directrix, in position order.
