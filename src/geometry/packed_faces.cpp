@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace OpenGL {
@@ -319,30 +320,25 @@ Packed_Faces::Owner Packed_Faces::from_numbers(const Numbered& in) {
             n |= std::uint32_t{at[i]} << (8 * i);
         return n;
     };
+    // The number of the table entry at a place, given the first time a face names the place.
+    const auto take = [&s](std::uint32_t place, std::vector<std::uint32_t>& places, auto& values,
+                           const unsigned char* table) {
+        std::uint32_t& number = places[place];
+        if (number == no_slot) {
+            number = static_cast<std::uint32_t>(values.size());
+            typename std::remove_reference_t<decltype(values)>::value_type value;
+            std::memcpy(&value, table + std::size_t{place} * sizeof value, sizeof value);
+            values.push_back(value);
+        }
+        s.numbers.push_back(number);
+    };
     const unsigned char* corner_at = in.corner_numbers;
     const unsigned char* normal_at = in.normal_numbers;
     for (std::uint32_t f = 0; f < in.faces; ++f) {
-        for (int k = 0; k < 3; ++k, corner_at += in.corner_number_bytes) {
-            const std::uint32_t place = number_at(corner_at, in.corner_number_bytes);
-            std::uint32_t& number = corner_places[place];
-            if (number == no_slot) {
-                number = static_cast<std::uint32_t>(s.corners.values.size());
-                Vector3d p;
-                std::memcpy(&p, in.corners + std::size_t{place} * sizeof(Vector3d), sizeof p);
-                s.corners.values.push_back(p);
-            }
-            s.numbers.push_back(number);
-        }
-        const std::uint32_t place = number_at(normal_at, in.normal_number_bytes);
+        for (int k = 0; k < 3; ++k, corner_at += in.corner_number_bytes)
+            take(number_at(corner_at, in.corner_number_bytes), corner_places, s.corners.values, in.corners);
+        take(number_at(normal_at, in.normal_number_bytes), normal_places, s.normals.values, in.normals);
         normal_at += in.normal_number_bytes;
-        std::uint32_t& number = normal_places[place];
-        if (number == no_slot) {
-            number = static_cast<std::uint32_t>(s.normals.values.size());
-            Vector3f n;
-            std::memcpy(&n, in.normals + std::size_t{place} * sizeof(Vector3f), sizeof n);
-            s.normals.values.push_back(n);
-        }
-        s.numbers.push_back(number);
     }
     Packed_Faces head;
     head.faces_ = in.faces;

@@ -114,16 +114,7 @@ struct Release_Window {
         *found = nullptr;
         return {};
     }
-    void click_view(const QPoint& at) {
-        // Apart from the click before, so that two are never one double click.
-        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
-        QTest::mouseMove(w().view, at);
-        QApplication::processEvents();
-        QTest::mouseClick(w().view, Qt::LeftButton, {}, at);
-        QApplication::processEvents();
-        QTest::qWait(20);
-        QApplication::processEvents();
-    }
+    void click_view(const QPoint& at) { click_view_apart(w().view, at); }
     // Selects the product under the pixel, puts a plane across it there and splits it by the
     // plane, then measures a distance between two of its points.
     void select_cut_split_and_measure(const QPoint& at) {

@@ -201,15 +201,7 @@ struct Reopen_Window {
         BOOST_TEST_REQUIRE(p.get_mesh_bounds(lo, hi));
         return {lo.x + along * (hi.x - lo.x), lo.y + across * (hi.y - lo.y), hi.z};
     }
-    void click_view(const QPoint& at) {
-        // Apart from the click before, so that two are never one double click.
-        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
-        QTest::mouseMove(w().view, at);
-        QTest::mouseClick(w().view, Qt::LeftButton, {}, at);
-        QApplication::processEvents();
-        QTest::qWait(20);
-        QApplication::processEvents();
-    }
+    void click_view(const QPoint& at) { click_view_apart(w().view, at); }
     // The command's button on the ribbon, clicked where it shows.
     void click(const char* name) {
         click_ribbon_item(w(), name);

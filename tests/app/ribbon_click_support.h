@@ -6,6 +6,8 @@
 #include "platform/forms/ribbon/ribbon.h"
 #include "platform/forms/ribbon/ribbon_widgets.h"
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QStyleHints>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QToolButton>
@@ -44,4 +46,16 @@ inline QToolButton* only_recent_file_button(Application_Menu& menu) {
         if (b->defaultAction() == files[0]) entry = b;
     BOOST_TEST_REQUIRE(entry != nullptr);
     return entry;
+}
+
+// A left click in the 3D view as a user makes it, apart from the click before so that two are
+// never one double click, and the events it starts handled.
+inline void click_view_apart(QWidget* view, const QPoint& at) {
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    QTest::mouseMove(view, at);
+    QApplication::processEvents();
+    QTest::mouseClick(view, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    QTest::qWait(20);
+    QApplication::processEvents();
 }

@@ -226,15 +226,7 @@ struct Cut_Window {
         QTest::mouseClick(&edit, Qt::LeftButton, {}, edit.rect().center());
         type_into(&edit, text, Qt::Key_Return);
     }
-    void click_view(const QPoint& at) {
-        // Apart from the click before, so that two are never one double click.
-        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
-        QTest::mouseMove(w().view, at);
-        QTest::mouseClick(w().view, Qt::LeftButton, {}, at);
-        QApplication::processEvents();
-        QTest::qWait(20);
-        QApplication::processEvents();
-    }
+    void click_view(const QPoint& at) { click_view_apart(w().view, at); }
     // A cut mode from the add-plane menu, then a click on the wall.
     void cut_at(const char* mode_item, const OpenGL::Vector3d& point) {
         if (mode() == 0) choose("btn_add_plane", w().item(mode_item).text());
