@@ -60,6 +60,10 @@ void DrawFont::prepare(const std::u32string& text) {
             const QPainterPath path = data_->raw.pathForGlyph(indexes[0]);
             const QRectF box = path.boundingRect();
             glyph.height = box.height() / outline_pixel_size;
+            if (!box.isEmpty()) {
+                glyph.ink_left = box.left() / outline_pixel_size;
+                glyph.ink_right = box.right() / outline_pixel_size;
+            }
             const QList<QPolygonF> contours = path.toSubpathPolygons();
             if (!contours.isEmpty()) {
                 tess_begin_polygon(mesh);
@@ -112,6 +116,23 @@ Vector2d DrawFont::measure(const std::u32string& text) const {
         height = std::max(height, found->second.height);
     }
     return Vector2d(width, height);
+}
+
+Vector2d DrawFont::ink(const std::u32string& text) const {
+    double pen = 0, left = 0, right = 0;
+    bool painted = false;
+    for (char32_t c : text) {
+        auto found = glyphs_.find(c);
+        if (found == glyphs_.end()) continue;
+        const Glyph& g = found->second;
+        if (g.ink_right > g.ink_left) {
+            left = painted ? std::min(left, pen + g.ink_left) : pen + g.ink_left;
+            right = painted ? std::max(right, pen + g.ink_right) : pen + g.ink_right;
+            painted = true;
+        }
+        pen += g.advance;
+    }
+    return painted ? Vector2d(left, right) : Vector2d(0, pen);
 }
 
 std::size_t DrawFont::face_count(char32_t c) const {

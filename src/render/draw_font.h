@@ -24,6 +24,9 @@ public:
     void draw(const std::u32string& text);
     // Width = sum of advances, height = the tallest glyph box; prepare comes first.
     Vector2d measure(const std::u32string& text) const;
+    // The text's ink from its origin: x = the left edge of the first painted column, y = the right
+    // edge of the last (0 and the sum of advances when nothing is painted); prepare comes first.
+    Vector2d ink(const std::u32string& text) const;
     std::size_t list_count() const { return glyphs_.size(); }
     // Triangles of one prepared character (0 for a blank or one not prepared).
     std::size_t face_count(char32_t c) const;
@@ -33,6 +36,7 @@ private:
         unsigned list = 0;
         double advance = 0;
         double height = 0;
+        double ink_left = 0, ink_right = 0; // the outline's box from the pen, empty when equal
         std::size_t faces = 0;
     };
     struct Font_Data;

@@ -134,6 +134,7 @@ struct Label_Shape {
     bool below = false;
     bool has_title = false, has_subtitle = false;
     double title_y = 0;
+    double title_x = 0, subtitle_x = 0; // each text's pen, so that its ink starts at the same room
 
     double anchor_y() const { return below ? h + r : -r; }
     // Where the box's lower left corner lies from the anchor.
@@ -153,18 +154,26 @@ bool label_shape(DrawFont* bold, DrawFont* normal, const Label& label, Label_Sha
     shape.has_subtitle = label.subtitle != nullptr && !label.subtitle->empty();
     if ((!shape.has_title && !shape.has_subtitle) || bold == nullptr || normal == nullptr) return false;
     constexpr double q = 0.15, r = 0.4;
-    Vector2d t(0, 0), s(0, 0);
+    // Each text is measured by its ink in the font that draws it, so that the box leaves side of its
+    // colour on both sides of the longer line whatever the side bearings of its first and last letters
+    // (a little more than the bearings of common letters left before: the outline takes its width).
+    constexpr double side = 0.35;
+    Vector2d t(0, 0), s(0, 0), t_ink(0, 0), s_ink(0, 0);
     if (shape.has_title) {
         bold->prepare(*label.title);
         t = bold->measure(*label.title);
+        t_ink = bold->ink(*label.title);
     }
     if (shape.has_subtitle) {
         normal->prepare(*label.subtitle);
         s = normal->measure(*label.subtitle);
+        s_ink = normal->ink(*label.subtitle);
     }
     const double h = std::max(t.y, s.y);
     const bool two_lines = shape.has_title && shape.has_subtitle;
-    shape.w = std::max(t.x, s.x) + 2 * q;
+    shape.w = std::max(t_ink.y - t_ink.x, s_ink.y - s_ink.x) + 2 * side;
+    shape.title_x = side - t_ink.x;
+    shape.subtitle_x = side - s_ink.x;
     shape.h = two_lines ? 2 * h + 4.5 * q : h + 2.5 * q;
     shape.r = r;
     shape.q = q;
@@ -258,13 +267,13 @@ void Render::draw_label_part(const Label& label, double size, Label_Part part) {
         glColor4d(0, 0, 0, 1.0);
         if (shape.has_title) {
             glPushMatrix();
-            move_to(q, shape.title_y);
+            move_to(shape.title_x, shape.title_y);
             bold_font_->draw(*label.title);
             glPopMatrix();
         }
         if (shape.has_subtitle) {
             glPushMatrix();
-            move_to(q, 1.5 * q);
+            move_to(shape.subtitle_x, 1.5 * q);
             normal_font_->draw(*label.subtitle);
             glPopMatrix();
         }

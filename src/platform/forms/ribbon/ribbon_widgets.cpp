@@ -311,23 +311,31 @@ void Ribbon_Button::paintEvent(QPaintEvent*) {
         // the item changes (pressed, enabled, captioned), after the bar has synchronised it.
         const Bar_Item* item = as_item(defaultAction());
         const QIcon& picture = item != nullptr && !item->large_icon().isNull() ? item->large_icon() : icon();
-        picture.paint(&p, QRect((width() - 32) / 2, 3, 32, 32), Qt::AlignCenter, mode);
+        // Without a picture (a plug-in's button before it sets one) the caption stands in the
+        // middle of the button's height instead of under an empty picture's room.
+        const bool pictured = !picture.isNull();
+        if (pictured) picture.paint(&p, QRect((width() - 32) / 2, 3, 32, 32), Qt::AlignCenter, mode);
         if (menu()) {
             const QFontMetrics fm(font());
             const Two_Lines lines = two_caption_lines(text(), fm);
             const int line_height = (height() - 36) / 2;
-            p.drawText(QRect(2, 36, width() - 4, line_height), Qt::AlignHCenter | Qt::AlignVCenter,
+            const int top = pictured ? 36 : (height() - 2 * line_height) / 2;
+            p.drawText(QRect(2, top, width() - 4, line_height), Qt::AlignHCenter | Qt::AlignVCenter,
                        lines.first);
             const int second_width = fm.horizontalAdvance(lines.second);
             const int x = (width() - second_width - arrow_width) / 2;
-            p.drawText(QRect(x, 36 + line_height, second_width, line_height),
+            p.drawText(QRect(x, top + line_height, second_width, line_height),
                        Qt::AlignLeft | Qt::AlignVCenter, lines.second);
-            draw_arrow_down(p, s, QRect(x + second_width, 36 + line_height, arrow_width, line_height),
+            draw_arrow_down(p, s, QRect(x + second_width, top + line_height, arrow_width, line_height),
                             isEnabled() ? ribbon_state::normal : ribbon_state::disabled);
             return;
         }
-        QRect text_rect(2, 36, width() - 4, height() - 36);
-        p.drawText(text_rect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text());
+        if (!pictured) {
+            p.drawText(QRect(2, 0, width() - 4, height()), Qt::AlignCenter | Qt::TextWordWrap, text());
+        } else {
+            const QRect text_rect(2, 36, width() - 4, height() - 36);
+            p.drawText(text_rect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text());
+        }
     } else {
         icon().paint(&p, QRect(4, (height() - 16) / 2, 16, 16), Qt::AlignCenter, mode);
         if (size_ == Size::small && !text().isEmpty()) {
