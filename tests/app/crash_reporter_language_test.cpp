@@ -145,7 +145,28 @@ BOOST_DATA_TEST_CASE(the_report_window_speaks_the_language_of_the_failed_run,
         ended = program.waitForFinished(2000);
     }
     if (!ended) ended = program.waitForFinished(30000);
-    BOOST_TEST(ended, "the report window did not close on Escape");
+    // What each process was doing, for the log: whether the reporter still runs, and where
+    // the failed program's threads wait.
+    const auto state_of = [](qint64 pid) {
+        QString out;
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly)) return QStringLiteral("ended");
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("State:")) out += QString::fromLatin1(line.mid(6).trimmed());
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile wchan(tasks.filePath(task + QStringLiteral("/wchan")));
+            QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+            if (wchan.open(QIODevice::ReadOnly) && comm.open(QIODevice::ReadOnly))
+                out += QStringLiteral(" [%1 %2]")
+                           .arg(QString::fromLatin1(comm.readAll().trimmed()),
+                                QString::fromLatin1(wchan.readAll()));
+        }
+        return out;
+    };
+    BOOST_TEST(ended, "the report window did not close on Escape; the failed program: "
+                          << state_of(program.processId()).toStdString() << "; its reporter " << reporter
+                          << ": " << state_of(reporter).toStdString());
     if (!ended) {
         if (reporter > 0) ::kill(static_cast<pid_t>(reporter), SIGKILL);
         program.kill();
