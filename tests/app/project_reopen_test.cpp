@@ -58,7 +58,7 @@ struct File_Unit {
     const char* name;
     const char* length_unit; // the STEP records of the length unit, the first one numbered #10
     double per_mm;
-    bool map_conversion; // written as the design program writes its feet exports
+    bool map_conversion; // an IfcMapConversion written too, as exports in feet often carry one
 };
 
 std::ostream& operator<<(std::ostream& os, const File_Unit& u) {
