@@ -49,6 +49,22 @@ const std::string sweeps_along_reference =
     "#60=IFCCOMPOSITECURVE((#61),.F.);\n#61=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#42);\n"
     "#62=IFCSWEPTDISKSOLID(#60,0.1,$,$,$);\n";
 
+// The circle #42 trimmed from 0 to degrees as #33.
+std::string trimmed_circle(double degrees) {
+    return common + "#33=IFCTRIMMEDCURVE(#42,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(" +
+           std::to_string(degrees) + ")),.T.,.PARAMETER.);\n";
+}
+// A gradient curve #30 of one vertical segment 100 m long over a composite curve #35 of that circle.
+std::string gradient_along_trimmed_circle(double degrees) {
+    return trimmed_circle(degrees) +
+           "#34=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#33);\n#35=IFCCOMPOSITECURVE((#34),.F.);\n"
+           "#36=IFCCURVESEGMENT(.CONTINUOUS.,#12,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(100.),#17);\n"
+           "#30=IFCGRADIENTCURVE((#36),.F.,#35,$);\n";
+}
+bool names_a_walk_along_a_curve(const OpenGL::Tess_Limit_Error& e) {
+    return e.reason().english_text().to_utf8().find("along a curve in") != std::string::npos;
+}
+
 struct Cycle_Row {
     const char* path;
     const char* records;       // #30 is the curve
@@ -157,21 +173,18 @@ BOOST_AUTO_TEST_CASE(a_spine_of_more_rings_than_its_curve_may_have_points_is_ref
         BOOST_TEST_CONTEXT("trimmed over " << degrees << " degrees") {
             const In_Degrees unit;
             Model_Fixture model;
-            BOOST_REQUIRE(
-                model.load(common + "#33=IFCTRIMMEDCURVE(#42,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(" +
-                               std::to_string(degrees) +
-                               ")),.T.,.PARAMETER.);\n#30=IFCCOMPOSITECURVE((#31),.F.);\n"
-                               "#31=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#33);\n"
-                               "#51=IFCSECTIONEDSPINE(#30,(#19,#19),(#14,#14));\n",
-                           "IFC4X3_ADD2") == 0);
+            BOOST_REQUIRE(model.load(trimmed_circle(degrees) +
+                                         "#30=IFCCOMPOSITECURVE((#31),.F.);\n"
+                                         "#31=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#33);\n"
+                                         "#51=IFCSECTIONEDSPINE(#30,(#19,#19),(#14,#14));\n",
+                                     "IFC4X3_ADD2") == 0);
             const Curve_Points_Bound bound(20, nullptr);
             BOOST_TEST_REQUIRE(curve_points_bound() == least_curve_points);
             auto* spine = model.get<Ifc_Sectioned_Spine>(51);
             BOOST_REQUIRE(spine != nullptr);
             if (degrees > 1000) {
-                BOOST_CHECK_EXCEPTION(spine->build_mesh(), OpenGL::Tess_Limit_Error, [](const auto& e) {
-                    return e.reason().english_text().to_utf8().find("along a curve in") != std::string::npos;
-                });
+                BOOST_CHECK_EXCEPTION(spine->build_mesh(), OpenGL::Tess_Limit_Error,
+                                      names_a_walk_along_a_curve);
             } else {
                 spine->build_mesh();
                 BOOST_TEST(spine->mesh().face_count > 0u);
@@ -191,21 +204,14 @@ BOOST_AUTO_TEST_CASE(a_disk_along_a_gradient_curve_of_more_stations_than_points_
             const In_Degrees unit;
             Model_Fixture model;
             BOOST_REQUIRE(
-                model.load(common + "#33=IFCTRIMMEDCURVE(#42,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(" +
-                               std::to_string(degrees) +
-                               ")),.T.,.PARAMETER.);\n#34=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#33);\n"
-                               "#35=IFCCOMPOSITECURVE((#34),.F.);\n"
-                               "#36=IFCCURVESEGMENT(.CONTINUOUS.,#12,IFCLENGTHMEASURE(0.),"
-                               "IFCLENGTHMEASURE(100.),#17);\n#30=IFCGRADIENTCURVE((#36),.F.,#35,$);\n"
-                               "#52=IFCSWEPTDISKSOLID(#30,0.1,$,$,$);\n",
+                model.load(gradient_along_trimmed_circle(degrees) + "#52=IFCSWEPTDISKSOLID(#30,0.1,$,$,$);\n",
                            "IFC4X3_ADD2") == 0);
             const Curve_Points_Bound bound(20, nullptr);
             auto* disk = model.get<Ifc_Swept_Disk_Solid>(52);
             BOOST_REQUIRE(disk != nullptr);
             if (degrees > 1000) {
-                BOOST_CHECK_EXCEPTION(disk->build_mesh(), OpenGL::Tess_Limit_Error, [](const auto& e) {
-                    return e.reason().english_text().to_utf8().find("along a curve in") != std::string::npos;
-                });
+                BOOST_CHECK_EXCEPTION(disk->build_mesh(), OpenGL::Tess_Limit_Error,
+                                      names_a_walk_along_a_curve);
             } else {
                 disk->build_mesh();
                 BOOST_TEST(disk->mesh().face_count > 0u);
@@ -224,14 +230,7 @@ BOOST_AUTO_TEST_CASE(a_gradient_curve_of_more_stations_than_points_is_refused_no
         BOOST_TEST_CONTEXT("trimmed over " << degrees << " degrees") {
             const In_Degrees unit;
             Model_Fixture model;
-            BOOST_REQUIRE(
-                model.load(common + "#33=IFCTRIMMEDCURVE(#42,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(" +
-                               std::to_string(degrees) +
-                               ")),.T.,.PARAMETER.);\n#34=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#33);\n"
-                               "#35=IFCCOMPOSITECURVE((#34),.F.);\n"
-                               "#36=IFCCURVESEGMENT(.CONTINUOUS.,#12,IFCLENGTHMEASURE(0.),"
-                               "IFCLENGTHMEASURE(100.),#17);\n#30=IFCGRADIENTCURVE((#36),.F.,#35,$);\n",
-                           "IFC4X3_ADD2") == 0);
+            BOOST_REQUIRE(model.load(gradient_along_trimmed_circle(degrees), "IFC4X3_ADD2") == 0);
             const Curve_Points_Bound bound(20, nullptr);
             auto* gradient = model.get<Ifc_Gradient_Curve>(30);
             BOOST_REQUIRE(gradient != nullptr);
@@ -259,8 +258,7 @@ BOOST_AUTO_TEST_CASE(a_gradient_curve_of_more_stations_than_points_is_refused_no
 // false builds the same faces as a build without a stop.
 BOOST_AUTO_TEST_CASE(a_stopped_build_ends_the_long_item_it_is_building) {
     const std::string records =
-        common +
-        "#33=IFCTRIMMEDCURVE(#42,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(3600.)),.T.,.PARAMETER.);\n"
+        trimmed_circle(3600.0) +
         "#30=IFCCOMPOSITECURVE((#31),.F.);\n#31=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#33);\n"
         "#51=IFCSECTIONEDSPINE(#30,(#19,#19),(#14,#14));\n#52=IFCSWEPTDISKSOLID(#30,0.1,$,$,$);\n";
     const In_Degrees unit;
