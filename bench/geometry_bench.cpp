@@ -194,10 +194,10 @@ struct Furniture_Edges {
     double best = 1e9;
 };
 
-// One edge search over the furniture model's 150 meshes, one after the other on one thread: best
-// of five, and the faces, points and hash of the first round's edges.
-template <class Search> Furniture_Edges furniture_edges(Search search) {
-    const std::vector<furniture_model::Shape> shapes = furniture_shapes();
+// One edge search over the meshes of shapes, one after the other on one thread: best of five, and
+// the faces, points and hash of the first round's edges.
+template <class Search>
+Furniture_Edges edges_of(const std::vector<furniture_model::Shape>& shapes, Search search) {
     Furniture_Edges out;
     for (int round = 0; round < 5; ++round) {
         std::vector<Solid> solids(shapes.size());
@@ -221,7 +221,7 @@ template <class Search> Furniture_Edges furniture_edges(Search search) {
 // The crease searches of the generated furniture model's 150 item meshes (a squashed sphere and
 // boxes): the item edges of that model's load. The edges' hash tells two builds' results apart.
 void time_feature_edges_of_the_furniture_meshes() {
-    const Furniture_Edges e = furniture_edges([](Solid& s) { s.compute_edges(0); });
+    const Furniture_Edges e = edges_of(furniture_shapes(), [](Solid& s) { s.compute_edges(0); });
     std::printf(
         "furniture_meshes_faces=%zu\nfurniture_meshes_edge_points=%zu\nfurniture_meshes_edge_hash=%016llx\n"
         "furniture_meshes_crease_seconds=%.4f\n",
@@ -231,7 +231,7 @@ void time_feature_edges_of_the_furniture_meshes() {
 // The edge-set method's outlines of the same meshes (as flat faces of a house's walls and slabs
 // take it: every face edge opened or closed once). The outlines' hash tells two builds apart.
 void time_edge_sets_of_the_furniture_meshes() {
-    const Furniture_Edges e = furniture_edges([](Solid& s) { s.compute_edges_by_set(); });
+    const Furniture_Edges e = edges_of(furniture_shapes(), [](Solid& s) { s.compute_edges_by_set(); });
     std::printf("furniture_meshes_edge_set_points=%zu\nfurniture_meshes_edge_set_hash=%016llx\n"
                 "furniture_meshes_edge_set_seconds=%.4f\n",
                 e.points, static_cast<unsigned long long>(e.hash), e.best);
@@ -245,28 +245,10 @@ void time_small_edge_sets(std::size_t faces) {
     std::vector<furniture_model::Shape> shapes;
     for (unsigned k = 0; k < meshes; ++k)
         shapes.push_back(furniture_model::make_shape(k, faces));
-    std::size_t points = 0, total_faces = 0;
-    std::uint64_t hash = 1469598103934665603ull;
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        std::vector<Solid> solids(shapes.size());
-        for (std::size_t m = 0; m < shapes.size(); ++m)
-            add_shape(solids[m], shapes[m]);
-        const auto start = std::chrono::steady_clock::now();
-        for (Solid& s : solids)
-            s.compute_edges_by_set();
-        best = std::min(best, seconds_since(start));
-        if (round > 0) continue;
-        for (const Solid& s : solids) {
-            total_faces += s.face_count;
-            points += s.edges.size();
-            for (const Vector3d& p : s.edges)
-                hash_point(hash, p);
-        }
-    }
+    const Furniture_Edges e = edges_of(shapes, [](Solid& s) { s.compute_edges_by_set(); });
     std::printf("small_edge_sets_faces=%zu\nsmall_edge_sets_points=%zu\nsmall_edge_sets_hash=%016llx\n"
                 "small_edge_sets_seconds=%.4f\n",
-                total_faces, points, static_cast<unsigned long long>(hash), best);
+                e.faces, e.points, static_cast<unsigned long long>(e.hash), e.best);
 }
 
 // The box corners of the same 150 meshes as placed often (Mesh_Corners::candidate_corners with the
