@@ -23,6 +23,7 @@ Side side_of(const Double_Plane& plane, const Vector3d& p) {
 struct Crossings {
     bool all_one_side = false;
     bool has01 = false, has12 = false, has20 = false;
+    bool joined = false; // two crossings taken for one corner (join_near_crossings)
     Vector3d i01, i12, i20;
 };
 
@@ -60,6 +61,47 @@ bool clear_of(const Vector3d& a, const Vector3d& b, const BoundingBox& box) {
            std::max(a.z, b.z) < box.min.z || std::min(a.z, b.z) > box.max.z;
 }
 
+// A face's crossing nearer than this to its other crossing, where that one lies on a side of the
+// cutter's face, is taken for it: the two are one corner of the cut's outline, and the faces
+// across the crossing's edge take it too. A slit's side crossed a wall's sliver (a fan piece 12 um
+// deep under the slits' heads) on its long side at the slit's head corner and along its diagonal
+// 1.22e-6 under it: a second corner just over the weld, which lay within the weld of the diagonal
+// of the slit's side ending at the first, and the short edge between them was met twice each way
+// (a row of 72 slits through a wall turned 0.7 rad, 12 edges). The plane now cuts the sliver
+// through the corner alone, and the face across the diagonal takes the sliver's tip. Only a
+// crossing not made before moves (the faces across its edge have not taken it), and never one on
+// the cutter's sides: the cutter's own pieces meet the outline there.
+constexpr double join_reach = 1e-5;
+
+double distance_to_segment(const Vector3d& p, const Vector3d& a, const Vector3d& b) {
+    const Vector3d ab = b - a;
+    const double length2 = ab.dot(ab);
+    const double t = length2 > 0 ? std::clamp((p - a).dot(ab) / length2, 0.0, 1.0) : 0.0;
+    return distance(p, a + Vector3d::scaled(ab, t));
+}
+
+bool on_sides_of(const Vector3d& p, const Face& cutter) {
+    return distance_to_segment(p, cutter.p0, cutter.p1) < point_tolerance ||
+           distance_to_segment(p, cutter.p1, cutter.p2) < point_tolerance ||
+           distance_to_segment(p, cutter.p2, cutter.p0) < point_tolerance;
+}
+
+void join_near_crossings(Crossings& c, const bool made[3], const Face& cutter, Edge_Crossings& held) {
+    if (int(c.has01) + int(c.has12) + int(c.has20) != 2) return;
+    Vector3d* const at[3] = {&c.i01, &c.i12, &c.i20};
+    const int i = c.has01 ? 0 : 1;
+    const int j = c.has20 ? 2 : 1;
+    const double apart = distance(*at[i], *at[j]);
+    if (!(apart < join_reach) || Vector3d::near_equal(*at[i], *at[j])) return;
+    const bool on_i = on_sides_of(*at[i], cutter), on_j = on_sides_of(*at[j], cutter);
+    if (on_i == on_j) return;
+    const int kept = on_i ? i : j, moved = on_i ? j : i;
+    if (made[moved]) return;
+    held.alias(*at[moved], *at[kept]);
+    *at[moved] = *at[kept];
+    c.joined = true;
+}
+
 // With split, a crossing within corner_reach of an end of its edge that lies on the plane is
 // left out: the split runs through that corner. So is one on an edge whose two ends lie on the
 // plane: where the edge crosses it is the rounding's choice (a wall in feet, not turned, had the
@@ -68,7 +110,8 @@ bool clear_of(const Vector3d& a, const Vector3d& b, const BoundingBox& box) {
 // cutter's box), so is one whose segment from an end within far_on_reach of the plane lies
 // outside the box.
 Crossings crossings_of(const Face& f, const Double_Plane& plane, bool split = false,
-                       Edge_Crossings* held = nullptr, const BoundingBox* reach = nullptr) {
+                       Edge_Crossings* held = nullptr, const BoundingBox* reach = nullptr,
+                       const Face* cutter = nullptr) {
     Crossings c;
     const Side s0 = side_of(plane, f.p0), s1 = side_of(plane, f.p1), s2 = side_of(plane, f.p2);
     if (s0 == s1 && s1 == s2) {
@@ -109,17 +152,20 @@ Crossings crossings_of(const Face& f, const Double_Plane& plane, bool split = fa
     }
     if (held != nullptr) {
         // One within the weld of it is already the same corner: the crossing stays as it was.
+        // True when the crossing was made before.
         const auto share = [&](bool has, const Vector3d& a, const Vector3d& b, Vector3d& at) {
-            if (!has) return;
+            if (!has) return false;
             Vector3d made;
-            if (!held->find(a, b, plane, at, made))
+            if (!held->find(a, b, plane, at, made)) {
                 held->add(at);
-            else if (!Vector3d::near_equal(made, at))
-                at = made;
+                return false;
+            }
+            if (!Vector3d::near_equal(made, at)) at = made;
+            return true;
         };
-        share(c.has01, f.p0, f.p1, c.i01);
-        share(c.has12, f.p1, f.p2, c.i12);
-        share(c.has20, f.p2, f.p0, c.i20);
+        const bool made[3] = {share(c.has01, f.p0, f.p1, c.i01), share(c.has12, f.p1, f.p2, c.i12),
+                              share(c.has20, f.p2, f.p0, c.i20)};
+        if (cutter != nullptr) join_near_crossings(c, made, *cutter, *held);
     }
     return c;
 }
@@ -218,7 +264,8 @@ bool Edge_Crossings::find(const Vector3d& a, const Vector3d& b, const Double_Pla
                         c.z + ((k & 4) ? step[2] : 0)};
         const auto cell = cells_.find(near);
         if (cell == cells_.end()) continue;
-        for (const Vector3d& p : cell->second) {
+        for (const Held& h : cell->second) {
+            const Vector3d& p = h.at;
             const double apart = distance(p, at);
             if (apart >= corner_reach || side_of(plane, p) != Side::on) continue;
             if (Vector3d::near_equal(p, a) || Vector3d::near_equal(p, b)) continue;
@@ -226,12 +273,12 @@ bool Edge_Crossings::find(const Vector3d& a, const Vector3d& b, const Double_Pla
             if (!(t > 0 && t < 1)) continue;
             const double off = distance(p, a + Vector3d::scaled(ab, t));
             if (off <= on_edge_reach) {
-                point = p;
+                point = h.use;
                 return true;
             }
             if (off < point_tolerance && apart < nearest) {
                 nearest = apart;
-                point = p;
+                point = h.use;
                 beside_edge = true;
             }
         }
@@ -240,7 +287,18 @@ bool Edge_Crossings::find(const Vector3d& a, const Vector3d& b, const Double_Pla
 }
 
 void Edge_Crossings::add(const Vector3d& point) {
-    cells_[cell_of(point)].push_back(point);
+    cells_[cell_of(point)].push_back({point, point});
+}
+
+void Edge_Crossings::alias(const Vector3d& point, const Vector3d& use) {
+    std::vector<Held>& cell = cells_[cell_of(point)];
+    for (Held& h : cell) {
+        if (h.at == point) {
+            h.use = use;
+            return;
+        }
+    }
+    cell.push_back({point, use});
 }
 
 bool segment_plane_intersection(const Vector3d& a, const Vector3d& b, const Plane& plane, Vector3d& point,
@@ -315,9 +373,25 @@ Face* split_with(const Face& f, const Crossings& c, Face*& second, Face*& third)
     } else {
         return nullptr;
     }
-    second = two;
-    third = three;
-    return first;
+    if (!c.joined) {
+        second = two;
+        third = three;
+        return first;
+    }
+    // Crossings joined into one corner leave pieces with two corners the same: they go.
+    Face* kept[3] = {nullptr, nullptr, nullptr};
+    int count = 0;
+    for (Face* piece : {first, two, three}) {
+        if (piece == nullptr) continue;
+        if (piece->p0 == piece->p1 || piece->p1 == piece->p2 || piece->p2 == piece->p0) {
+            free_face(piece);
+            continue;
+        }
+        kept[count++] = piece;
+    }
+    second = kept[1];
+    third = kept[2];
+    return kept[0];
 }
 
 } // namespace
@@ -332,8 +406,8 @@ Face* Face::split_by_plane(const Double_Plane& plane, Face*& second, Face*& thir
 }
 
 Face* split_by_plane_within(const Face& f, const Double_Plane& plane, Face*& second, Face*& third,
-                            Edge_Crossings* crossings, const BoundingBox& reach) {
-    return split_with(f, crossings_of(f, plane, true, crossings, &reach), second, third);
+                            Edge_Crossings* crossings, const BoundingBox& reach, const Face& cutter) {
+    return split_with(f, crossings_of(f, plane, true, crossings, &reach, &cutter), second, third);
 }
 
 bool tri_tri_intersect(const Vector3d& v0, const Vector3d& v1, const Vector3d& v2, const Vector3f& n1f,

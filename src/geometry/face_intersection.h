@@ -22,15 +22,22 @@ struct Face;
 // was left open (rows of slits through turned walls, split into cells). A split takes, for a
 // crossing it finds on an edge, a crossing made before within 1e-4 of it that lies on the edge
 // (within 1e-8) and on its plane (within 1e-6), where the two are further apart than the weld;
-// failing one, the nearest within 1e-5 that lies within the weld of the edge's line.
+// failing one, the nearest within 1e-5 that lies within the weld of the edge's line. A crossing
+// a split has taken for another corner of the cut (an alias) is found as that corner.
 class Edge_Crossings {
 public:
     // A crossing near at that lies on the plane and on a-b (not at its ends); false for none.
     bool find(const Vector3d& a, const Vector3d& b, const Double_Plane& plane, const Vector3d& at,
               Vector3d& point) const;
     void add(const Vector3d& point);
+    // The crossing at point (added before, or now) is found as use from now on.
+    void alias(const Vector3d& point, const Vector3d& use);
 
 private:
+    struct Held {
+        Vector3d at;  // where the crossing lies
+        Vector3d use; // the corner the splits take for it
+    };
     struct Cell {
         std::int64_t x, y, z;
         bool operator==(const Cell& other) const = default;
@@ -39,7 +46,7 @@ private:
         std::size_t operator()(const Cell& cell) const;
     };
     static Cell cell_of(const Vector3d& p);
-    std::unordered_map<Cell, std::vector<Vector3d>, Cell_Hash> cells_;
+    std::unordered_map<Cell, std::vector<Held>, Cell_Hash> cells_;
 };
 
 // Face::split_by_plane for a cutter's face whose box, enlarged by the reach of the crossing test,
@@ -48,7 +55,7 @@ private:
 // not there), and the plane of a face a metre across, tilted by its float normal, passes the far
 // corners of a long face just over the weld off.
 Face* split_by_plane_within(const Face& f, const Double_Plane& plane, Face*& second, Face*& third,
-                            Edge_Crossings* crossings, const BoundingBox& reach);
+                            Edge_Crossings* crossings, const BoundingBox& reach, const Face& cutter);
 
 // True when a-b crosses the plane strictly between its ends (the crossing farther than 1e-6 from
 // both); point and t (the parameter along a-b) are set when true. t is -1 when a-b is parallel.

@@ -426,7 +426,7 @@ void Solid::split_by_face(const Face& cutter, Edge_Crossings* crossings) {
         Face* third = nullptr;
         // Outside the reach the split decides nothing, and a crossing there beside a corner just
         // off the plane is left out (split_by_plane_within).
-        Face* first = split_by_plane_within(*g, plane, second, third, crossings, reach_box);
+        Face* first = split_by_plane_within(*g, plane, second, third, crossings, reach_box, cutter);
         if (!first) {
             g = g->next;
             continue;
@@ -434,7 +434,8 @@ void Solid::split_by_face(const Face& cutter, Edge_Crossings* crossings) {
         // g keeps its place in the list and takes the first piece's contents.
         g->assign(*first);
         free_face(first);
-        Face* last = insert_face_after(g, second);
+        Face* last = g;
+        if (second) last = insert_face_after(last, second);
         if (third) last = insert_face_after(last, third);
         // The pieces are not tested against the same cutter again.
         g = last->next;

@@ -118,6 +118,9 @@ const Turned_Wall rows_in_cells[] = {
     {17 * degree, 1 / 0.3048, 0, 80, 0.01, 0.1},
     {17 * degree, 1, 0, 100, 0.01, 0.1},
     {17 * degree, 1 / 0.3048, 1e6, 100, 0.01, 0.1},
+    {0.7, 1, 0, 72, 0.01, 0.1},
+    {0.7, 1000, 1e5, 72, 0.01, 0.1},
+    {0.7, 1 / 0.3048, 1e6, 72, 0.01, 0.1},
 };
 
 void check_closed_and_its_area(const Turned_Wall& w, const Solid& wall) {
@@ -235,7 +238,10 @@ BOOST_DATA_TEST_CASE(a_turned_wall_cut_by_openings_is_closed, boost::unit_test::
 // apart, each crossing within the weld of the other's edge. The rows of 100 by 2: a sliver of the
 // wall's back face reached past the 90th slit's head corner, 3.5e-7 high there, left whole by
 // the slit's side (the triangles' test takes touching for apart), the corner within the weld of
-// both its long edges.
+// both its long edges. The rows of 72 at 0.7 rad by 12, in every unit, here and far out: the left
+// sides of the slits 50 to 55 crossed a sliver under the heads along its diagonal 1.1 to 1.7e-6
+// under the head corner they made on its long side, and that second corner lay within the weld
+// of the diagonal of the slit's side from the head corner.
 BOOST_DATA_TEST_CASE(a_turned_wall_split_into_cells_is_closed_after_its_cuts,
                      boost::unit_test::data::make(rows_in_cells), w) {
     Solid wall;
