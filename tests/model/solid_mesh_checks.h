@@ -52,15 +52,21 @@ inline bool edges_matched(const OpenGL::Solid& mesh) {
 
 // Closed and consistently oriented, T-junctions allowed (boolean results have
 // them): the face normals weighted by area sum to zero, and the signed volume
-// does not depend on the point it is measured from.
+// does not depend on the point it is measured from. The two points are a corner
+// of the mesh and one a little over two thousand units from it: measured from
+// the origin, a mesh 1E5 units out summed terms of some 1E15 whose rounding
+// (some 0.1 each) passed the tolerance, closed or not.
 inline bool is_closed(const OpenGL::Solid& mesh) {
     double sum[3] = {0, 0, 0}, area = 0, v0 = 0, v1 = 0;
-    const OpenGL::Vector3d far(1234.5, -987.25, 456.75);
+    if (mesh.first_face == nullptr) return false;
+    const OpenGL::Vector3d corner = mesh.first_face->p0;
+    const OpenGL::Vector3d far = corner + OpenGL::Vector3d(1234.5, -987.25, 456.75);
     for (const OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next) {
         const OpenGL::Vector3d c = OpenGL::cross(f->p1 - f->p0, f->p2 - f->p0);
         sum[0] += c.x, sum[1] += c.y, sum[2] += c.z;
         area += c.length();
-        v0 += f->p0.dot(OpenGL::cross(f->p1, f->p2));
+        const OpenGL::Vector3d p = f->p0 - corner, q = f->p1 - corner, r = f->p2 - corner;
+        v0 += p.dot(OpenGL::cross(q, r));
         const OpenGL::Vector3d a = f->p0 - far, b = f->p1 - far, d = f->p2 - far;
         v1 += a.dot(OpenGL::cross(b, d));
     }

@@ -499,6 +499,37 @@ struct Unit_Globals {
     Unit_Globals& operator=(const Unit_Globals&) = delete;
 };
 
+// A block of 1 by 2 by 3 and a cylinder of radius 0.25 through it along z, both `out` metres out
+// along x and y, combined by the operation.
+struct Far_Boolean_Row {
+    const char* operation;
+    double out;
+    double volume, below, above; // as in Solid_Row
+};
+
+std::ostream& operator<<(std::ostream& os, const Far_Boolean_Row& row) {
+    return os << row.operation << " " << row.out << " m out";
+}
+
+std::string far_boolean_records(const Far_Boolean_Row& row) {
+    std::ostringstream out;
+    out.precision(17);
+    out << "#400=IFCCARTESIANPOINT((@" << row.out << ",@" << row.out << ",0.));\n"
+        << "#401=IFCAXIS2PLACEMENT3D(#400,#2,#3);\n#190=IFCBLOCK(#401,@1.,@2.,@3.);\n"
+        << "#180=IFCCARTESIANPOINT((@" << row.out + 0.5 << ",@" << row.out + 1 << ",@-0.5));\n"
+        << "#181=IFCAXIS2PLACEMENT3D(#180,#2,#3);\n#191=IFCRIGHTCIRCULARCYLINDER(#181,@4.,@0.25);\n"
+        << "#192=IFCBOOLEANRESULT(." << row.operation << ".,#190,#191);\n";
+    return out.str();
+}
+
+const double through_block = pi * 0.0625 * 3;
+
+const Far_Boolean_Row far_boolean_rows[] = {
+    {"INTERSECTION", 1e5, through_block, 0.01, 1e-9},    {"INTERSECTION", 1e6, through_block, 0.01, 1e-9},
+    {"UNION", 1e5, 6 + pi * 0.0625, 0.001, 1e-9},        {"UNION", 1e6, 6 + pi * 0.0625, 0.001, 1e-9},
+    {"DIFFERENCE", 1e5, 6 - through_block, 1e-9, 0.002}, {"DIFFERENCE", 1e6, 6 - through_block, 1e-9, 0.002},
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(solids_in_units)
@@ -537,6 +568,26 @@ BOOST_DATA_TEST_CASE(solid_is_closed_of_its_volume_and_alike_in_every_unit, bdat
         BOOST_TEST(triangles.size() == in_metres.size(), "metre = " << metre << " file units");
         BOOST_TEST(std::fabs(area - area_in_metres) <= 1e-9 * area_in_metres,
                    "metre = " << metre << " file units");
+    }
+}
+
+// Far from the origin the mesh is closed and of its volume in every unit, as it is near it.
+BOOST_DATA_TEST_CASE(boolean_of_a_block_and_a_cylinder_far_out_is_closed_of_its_volume,
+                     bdata::make(far_boolean_rows), row) {
+    solid_checks::Default_Globals defaults;
+    const std::string records = far_boolean_records(row);
+    for (const double metre : {1.0, 1000.0, 1 / 0.3048}) {
+        const Unit_Globals unit(metre);
+        Model_Fixture model;
+        BOOST_REQUIRE(model.load(placements + in_unit(records.c_str(), metre)) == 0);
+        auto* item = model.get<Ifc_Geometric_Representation_Item>(192);
+        BOOST_REQUIRE(item != nullptr);
+        item->build_mesh();
+        OpenGL::Solid& mesh = item->mesh();
+        BOOST_TEST(solid_checks::is_closed(mesh), "metre = " << metre << " file units");
+        const double volume = solid_checks::volume_of(mesh) / (metre * metre * metre);
+        BOOST_TEST(volume <= row.volume * (1 + row.above), "metre = " << metre << " file units: " << volume);
+        BOOST_TEST(volume >= row.volume * (1 - row.below), "metre = " << metre << " file units: " << volume);
     }
 }
 
