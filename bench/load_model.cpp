@@ -100,7 +100,9 @@
 // model is left without faces: nothing after the line reads it. A measurement of the open
 // model's part in the peak, not of a load: the build still makes every face first, and the
 // load's own peak_rss_mb then holds the packed copies made beside the faces (read it from a run
-// without the flag).
+// without the flag). --packed-open 2 packs the products' own solids alone (their placed copies,
+// cut or not), as a model holding its products' faces packed would hold them: the meshes of
+// shared items (mapped items, representations products share) keep their faces in the pool.
 // With --add 1 the file is added as the viewer adds a file to its model (and as the files after the
 // first of an opened list or project come in): read into a tree of its own and merged into an
 // empty model (load_files, add_model_file); products and with_geometry are then counted from the
@@ -316,8 +318,9 @@ bool print_hills = false;
 bool print_origin = false;
 // Whether each stage's end is measured (--stage-memory 1), and its heaps trimmed there (2).
 int stage_memory = 0;
-// Whether the open model is measured with its meshes packed (--packed-open 1).
-bool print_packed_open = false;
+// Whether the open model is measured with its meshes packed (--packed-open 1), or with its
+// products' own solids alone packed (2).
+int packed_open_meshes = 0;
 // The resident size when main starts.
 double start_rss_mib = 0;
 
@@ -487,7 +490,7 @@ std::string mesh_census(Ifc_Tree& tree) {
 
 // The packed_open line of --packed-open 1 (see the head of this file); leaves the model's meshes
 // without faces.
-std::string packed_open(Ifc_Tree& tree, double file_mib, double start_mib) {
+std::string packed_open(Ifc_Tree& tree, double file_mib, double start_mib, bool own_solids_only) {
     give_back_free_memory();
     const double open_mib = rss_mb();
     std::unordered_set<const OpenGL::Solid*> seen;
@@ -509,6 +512,7 @@ std::string packed_open(Ifc_Tree& tree, double file_mib, double start_mib) {
             p != nullptr && p->tree_node == n) {
             for (const auto& solid : p->solids)
                 pack(solid.get());
+            if (own_solids_only) continue;
             for (const Mapped_Mesh& m : p->mapped_meshes)
                 pack(m.mesh);
             if (p->shared_items != 0 && !p->own_geometry) continue;
@@ -695,8 +699,9 @@ Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool
             }
             out.product_lines.push_back(std::move(text));
         }
-    if (print_packed_open)
-        out.product_lines.push_back(packed_open(tree, std::max(file_mb(path), 1e-6), start_rss_mib));
+    if (packed_open_meshes != 0)
+        out.product_lines.push_back(
+            packed_open(tree, std::max(file_mb(path), 1e-6), start_rss_mib, packed_open_meshes == 2));
     return out;
 }
 
@@ -805,8 +810,8 @@ int main(int argc, char** argv) {
             print_origin = value == 1;
         else if (flag == "--stage-memory" && value >= 0 && value <= 2)
             stage_memory = value;
-        else if (flag == "--packed-open" && (value == 0 || value == 1))
-            print_packed_open = value == 1;
+        else if (flag == "--packed-open" && value >= 0 && value <= 2)
+            packed_open_meshes = value;
         else if (flag == "--messages" && (value == 0 || value == 1))
             messages = value == 1;
         else
@@ -815,13 +820,13 @@ int main(int argc, char** argv) {
     // Every model but a single load's last is closed.
     if (cycles > 0 || then != nullptr) close = true;
     // The packed form leaves the model without faces: for one load alone.
-    if (print_packed_open && (close || add_to_model || cancel_ms >= 0)) usable = false;
+    if (packed_open_meshes != 0 && (close || add_to_model || cancel_ms >= 0)) usable = false;
     if (!usable) {
         std::fprintf(
             stderr,
             "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] "
             "[--products 1|2|3] [--cancel-ms N] [--then FILE2] [--rss-trace 1] [--memory 1] [--close 1] "
-            "[--properties 1|2] [--add 1] [--census 1] [--hills 1] [--stage-memory 1|2] [--packed-open 1] "
+            "[--properties 1|2] [--add 1] [--census 1] [--hills 1] [--stage-memory 1|2] [--packed-open 1|2] "
             "[--messages 1]\n");
         return 2;
     }
