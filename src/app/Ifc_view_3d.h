@@ -145,6 +145,8 @@ public:
     // Keys of the window and its grids; key is a Qt key code. Returns false when the key was swallowed.
     bool form_key_down(int key, Qt::KeyboardModifiers shift);
     void form_key_up(int key, Qt::KeyboardModifiers shift);
+    // Ctrl counted as released: multiple measurement that holding it turned on goes off.
+    void release_ctrl_multiple_measure();
     void update_caption(bool reading);
     void init_grids();
     void fill_language_menu();

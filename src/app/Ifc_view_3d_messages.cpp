@@ -19,6 +19,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPointingDevice>
 #include <QtGui/QTouchEvent>
 #include <QtGui/QWheelEvent>
@@ -119,6 +120,10 @@ void Tfrm_ifc_view::form_key_up(int key, Qt::KeyboardModifiers) {
         btn_multiple_options_click(&item("btn_multiple_measure"));
         view_link_->refresh_hover();
     }
+}
+
+void Tfrm_ifc_view::release_ctrl_multiple_measure() {
+    if (ctrl_multiple_measure_) form_key_up(Qt::Key_Control, Qt::NoModifier);
 }
 
 void Tfrm_ifc_view::keyPressEvent(QKeyEvent* e) {
@@ -278,6 +283,11 @@ bool Tfrm_ifc_view::eventFilter(QObject* watched, QEvent* e) {
             return !form_key_down(key->key(), key->modifiers());
         return false;
     }
+    case QEvent::MouseButtonPress:
+        // A press without Ctrl says that Ctrl is up, also when its release went elsewhere.
+        if (watched == view && !(static_cast<QMouseEvent*>(e)->modifiers() & Qt::ControlModifier))
+            release_ctrl_multiple_measure();
+        return false;
     case QEvent::KeyRelease:
         escape_seen_ = nullptr;
         escape_override_seen_ = nullptr;
@@ -291,6 +301,9 @@ bool Tfrm_ifc_view::eventFilter(QObject* watched, QEvent* e) {
 }
 
 bool Tfrm_ifc_view::event(QEvent* e) {
+    // The window that takes the keyboard (the dialog of Ctrl+O or Ctrl+S) also takes the
+    // release of Ctrl, which this window would never see.
+    if (e->type() == QEvent::WindowDeactivate) release_ctrl_multiple_measure();
     if (e->type() == Window_Message_Event::event_type()) {
         Window_Message& message = static_cast<Window_Message_Event*>(e)->message();
         message.handled = WndProc(message);

@@ -5,6 +5,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
+#include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
@@ -39,6 +40,20 @@ void KV_HintWindow::show_text(const QRect& screen_rect, const QString& text, con
 bool KV_HintWindow::event(QEvent* e) {
     if (e->type() == QEvent::Leave) hide();
     return QWidget::event(e);
+}
+
+void KV_HintWindow::wheelEvent(QWheelEvent* e) {
+    // The hint is a window of its own over the cell it completes: the display hands it the wheel
+    // that the user turns over the grid, and the grid would not scroll. The hint goes, and the
+    // wheel reaches what lies under it.
+    const QPointF global = e->globalPosition();
+    hide();
+    e->accept();
+    QWidget* under = QApplication::widgetAt(global.toPoint());
+    if (under == nullptr || under->window() == this) return;
+    QWheelEvent passed(under->mapFromGlobal(global), global, e->pixelDelta(), e->angleDelta(), e->buttons(),
+                       e->modifiers(), e->phase(), e->inverted(), e->source());
+    QApplication::sendEvent(under, &passed);
 }
 
 void KV_HintWindow::paintEvent(QPaintEvent*) {

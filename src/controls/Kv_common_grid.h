@@ -24,6 +24,8 @@ public:
 protected:
     // The pointer leaving the hint takes it away.
     bool event(QEvent* e) override;
+    // The wheel turned over the hint is meant for the grid under it, which gets it.
+    void wheelEvent(QWheelEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 
 private:

@@ -3,13 +3,16 @@
 #include "controls/Kv_vector_grid.h"
 #include "edit_form.h"
 
-#include <QtGui/QCursor>
 #include <QtGui/QAccessible>
+#include <QtGui/QCursor>
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QScrollBar>
 
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -148,6 +151,35 @@ BOOST_FIXTURE_TEST_CASE(a_truncated_cell_shows_its_whole_text_in_the_hint, Vecto
     grid->setOneLineList(false);
     QTest::mouseMove(grid->viewport(), cell.center() + QPoint(4, 0));
     BOOST_TEST(!hint->isVisible());
+}
+
+// Found by a user: the wheel turned over a truncated cell landed on its hint, a window of its own,
+// and the list did not move. The hint goes and the list scrolls as the wheel says.
+BOOST_FIXTURE_TEST_CASE(the_wheel_over_a_hint_scrolls_the_list_under_it, Vector_Fixture) {
+    grid->init_grid(vector_init(), vector_columns, &list);
+    grid->setOneLineList(true);
+    form.show();
+    form.window.resize(300, 110);
+    Edit_Form::settle();
+    grid->UpdateView();
+    QScrollBar* bar = grid->verticalScrollBar();
+    BOOST_TEST_REQUIRE(bar->maximum() > 0);
+    BOOST_TEST_REQUIRE(bar->value() == 0);
+    const QString long_text = QStringLiteral("a name much too long for its narrow column");
+    grid->OnCellData = [&](KV_standard_grid*, GridCellData& cell) {
+        if (cell.row > 0) cell.text = long_text;
+    };
+    // Off the cell's middle, where the next case's pointer goes first (a move to where the
+    // pointer already is would not reach that grid).
+    QTest::mouseMove(grid->viewport(), grid->CellRect(1, 1).center() + QPoint(6, 0));
+    KV_HintWindow* hint = KV_common_grid::hint_window();
+    BOOST_TEST_REQUIRE(hint->isVisible());
+    const QPointF at = QRectF(hint->rect()).center();
+    QWheelEvent wheel(at, hint->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(hint, &wheel);
+    BOOST_TEST(!hint->isVisible());
+    BOOST_TEST(bar->value() == std::min(bar->maximum(), std::max(1, QApplication::wheelScrollLines())));
 }
 
 BOOST_FIXTURE_TEST_CASE(a_hint_wider_than_the_screen_wraps_over_lines, Vector_Fixture) {

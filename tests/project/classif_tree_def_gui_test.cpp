@@ -16,6 +16,8 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionComboBox>
 #include <QtWidgets/QTreeWidget>
 
 #include <boost/test/data/test_case.hpp>
@@ -341,6 +343,43 @@ BOOST_DATA_TEST_CASE(a_malformed_standard_file_is_told_in_a_box_and_what_was_loa
     BOOST_TEST(m.classification()->definition_items.count(u"Ss") == 1u);
     BOOST_TEST(d.rows()[0].definition.type == 3);
     BOOST_TEST(d.btn_rebuild->isEnabled());
+}
+
+// Found by a user: the classification column was narrower than the combo's longest type, and
+// "Standard classification" showed as "Standard classifica...". Each type shows whole in its field.
+BOOST_DATA_TEST_CASE(every_type_the_row_offers_shows_whole_in_its_combo,
+                     boost::unit_test::data::make({"English", "Polski"}), language) {
+    struct Texts_Cleared {
+        ~Texts_Cleared() { program_texts.clear(); }
+    } cleared;
+    for (const char* suffix : {".lang", ".ribbon"})
+        BOOST_TEST_REQUIRE(program_texts.load_file(
+            UnicodeString::from_utf8(std::string(TESSALINE_LANG_DIR "/") + language + suffix)));
+    Classified m;
+    BOOST_TEST_REQUIRE(m.loaded);
+    Tfrm_Classif_Tree_Def d(m.model, nullptr);
+    d.show();
+    settle();
+    for (int type = 0; type < 4; ++type) {
+        QComboBox* combo = editor<QComboBox>(d, Tfrm_Classif_Tree_Def::COL_CLS_TYPE);
+        BOOST_TEST_REQUIRE(combo != nullptr);
+        BOOST_TEST_REQUIRE(combo->count() == 4);
+        combo->setCurrentIndex(type);
+        settle();
+        // A new type fills the rows again, with editors of their own.
+        combo = editor<QComboBox>(d, Tfrm_Classif_Tree_Def::COL_CLS_TYPE);
+        BOOST_TEST_REQUIRE(combo != nullptr);
+        BOOST_TEST_REQUIRE(combo->currentIndex() == type);
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.currentText = combo->currentText();
+        const QRect field =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        BOOST_TEST(combo->fontMetrics().horizontalAdvance(combo->currentText()) <= field.width(),
+                   combo->currentText().toStdString() << " in " << field.width() << " pixels");
+    }
+    d.grab().save(QStringLiteral("classif_tree_def_") + QString::fromLatin1(language) +
+                  QStringLiteral(".png"));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

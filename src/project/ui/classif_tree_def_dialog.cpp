@@ -49,6 +49,19 @@ QPushButton* button(QWidget* owner, QLayout* layout, const char* name, const cha
     return b;
 }
 
+// The types a classification's row offers, in the order of the definition's type numbers.
+QStringList classification_types() {
+    return {text_or("btn.classif_standard", "Standard"), text_or("btn.classif_delimiter", "Delimiter"),
+            text_or("btn.classif_positions", "Positions"), text_or("btn.xml_classif_def", "XML definition")};
+}
+
+// As wide as a combo of the types needs to show the longest of them whole.
+int type_combo_width(QWidget* grid) {
+    QComboBox sample(grid);
+    sample.addItems(classification_types());
+    return sample.sizeHint().width();
+}
+
 } // namespace
 
 Tfrm_Classif_Tree_Def::Tfrm_Classif_Tree_Def(Ifc_Tree& model, Lay_Tree* /*tree*/, QWidget* owner)
@@ -63,8 +76,10 @@ Tfrm_Classif_Tree_Def::Tfrm_Classif_Tree_Def(Ifc_Tree& model, Lay_Tree* /*tree*/
                            text_or("col.Classif", "Classification"), text_or("col.Delimiter", "Delimiter"),
                            text_or("col.Start", "Start"), text_or("col.Length", "Length")});
     // The name takes what the others leave, so that every column shows in the designed 660 pixels;
-    // the others are as wide as their editors or their captions.
-    const int widths[column_count] = {24, 100, 0, 130, 64, 52, 52};
+    // the others are as wide as their editors or their captions. The type combo's texts come from
+    // the language file, and its column follows the longest.
+    int widths[column_count] = {24, 100, 0, 130, 64, 52, 52};
+    widths[COL_CLS_TYPE] = std::max(widths[COL_CLS_TYPE], type_combo_width(grid));
     const QFontMetrics metrics(grid->header()->font());
     for (int c = 0; c < column_count; ++c) {
         if (c == COL_NAME) continue;
@@ -120,9 +135,7 @@ void Tfrm_Classif_Tree_Def::fill_grid() {
     filling_ = true;
     const auto [current_c, current_level] = current_position();
     grid->clear();
-    const QStringList types = {
-        text_or("btn.classif_standard", "Standard"), text_or("btn.classif_delimiter", "Delimiter"),
-        text_or("btn.classif_positions", "Positions"), text_or("btn.xml_classif_def", "XML definition")};
+    const QStringList types = classification_types();
     for (std::size_t p = 0; p < projects_.size(); ++p) {
         auto* project = new QTreeWidgetItem(grid);
         project->setText(COL_TYPE, text_or("txt_project", "Project"));
