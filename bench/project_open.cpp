@@ -358,6 +358,7 @@ int main(int argc, char** argv) {
     double cache_open = 0;
     Model_Counts reopened_counts;
     std::size_t open_waiting = 0;
+    std::string read_error;
     rusage process_after{}, thread_after{};
     {
         Ifc_Tree reopened;
@@ -366,6 +367,7 @@ int main(int argc, char** argv) {
             const auto read_start = std::chrono::steady_clock::now();
             const Cache_Read_Result read = read_model_cache(handle, reopened, opened.cache_checksum);
             ok = read.ok;
+            read_error = read.error.to_utf8();
             stages = read.stages;
             cache_read = seconds_since(read_start);
             kvfh_close(handle);
@@ -401,7 +403,7 @@ int main(int argc, char** argv) {
                 dump_bytes[i] += e.file_size(ignored);
     if (std::getenv("PROJECT_OPEN_KEEP") == nullptr) std::filesystem::remove_all(folder, ignored);
     if (!ok) {
-        std::fprintf(stderr, "the cache could not be read back\n");
+        std::fprintf(stderr, "the cache could not be read back: %s\n", read_error.c_str());
         return 1;
     }
     std::printf("parse_build_ms=%.1f cache_open_ms=%.1f save_ms=%.0f container_mb=%.1f\n", parse_build * 1000,
