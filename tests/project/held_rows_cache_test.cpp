@@ -130,12 +130,21 @@ BOOST_DATA_TEST_CASE(a_cache_of_rows_held_reads_back_the_same_rows_held, bdata::
         read_model_cache_bytes(reinterpret_cast<const uint8_t*>(held_bytes.data()), held_bytes.size(), read)
             .ok);
     BOOST_TEST(held_runs(read) == runs);
+    // The model read back saves them as it holds them, and that cache reads back the same.
+    const std::string again_bytes = cache_bytes(read);
+    BOOST_TEST(held_runs(read) == runs);
+    Ifc_Tree again;
+    BOOST_TEST_REQUIRE(read_model_cache_bytes(reinterpret_cast<const uint8_t*>(again_bytes.data()),
+                                              again_bytes.size(), again)
+                           .ok);
+    BOOST_TEST(held_runs(again) == runs);
     const std::vector<Shown_Row> loaded = shown_rows(model);
     BOOST_TEST(loaded.size() > 20u);
     BOOST_TEST(held_runs(model) == 0u);
     BOOST_TEST((shown_rows(read) == loaded));
     BOOST_TEST(computed_rows(read).misplaced == 0u);
     BOOST_TEST(held_runs(read) == 0u);
+    BOOST_TEST((shown_rows(again) == loaded));
     // Written again from the rows made: entity records, no item, the same rows.
     const std::string made_bytes = cache_bytes(model);
     BOOST_TEST(held_item_at(made_bytes) == 0u);
