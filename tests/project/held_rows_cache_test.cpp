@@ -232,6 +232,24 @@ BOOST_DATA_TEST_CASE(a_crafted_held_rows_item_is_refused_whole, bdata::make(item
     BOOST_TEST(held_runs(read) == 0u);
 }
 
+// Two files merged into one model, each's rows held at the ids the merge gave them (below their
+// objects'): its cache reads back every row as the merged model shows it.
+BOOST_AUTO_TEST_CASE(a_merged_models_cache_reads_back_its_rows_held) {
+    Ifc_Tree merged;
+    BOOST_TEST_REQUIRE(load_into(merged, {sample(held_samples[0]), sample(held_samples[1])}).failed == 0u);
+    const std::size_t runs = held_runs(merged);
+    BOOST_TEST_REQUIRE(runs > 0u);
+    const std::string bytes = cache_bytes(merged);
+    Ifc_Tree read;
+    BOOST_TEST_REQUIRE(
+        read_model_cache_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), read).ok);
+    BOOST_TEST(held_runs(read) == runs);
+    const std::vector<Shown_Row> shown = shown_rows(merged);
+    BOOST_TEST(shown.size() > 40u);
+    BOOST_TEST((shown_rows(read) == shown));
+    BOOST_TEST(computed_rows(read).misplaced == 0u);
+}
+
 // The second file's rows were still held when it was merged: they come along, each at the id the
 // merge gave it in the model's table.
 BOOST_AUTO_TEST_CASE(a_merged_file_brings_its_held_rows_at_the_models_ids) {
