@@ -4,8 +4,10 @@
 // container's description and cache read into a new model, without parsing or building).
 // With --parts after FILE a second line splits them: unpack_ms (the archive read up to the
 // cache in memory), cache_read_ms, cache_write_ms (the cache alone, in memory), cache_mb,
-// cache_expected_mb (expected_model_cache_bytes, the room the save takes ahead), entities and
-// pool_faces (the faces the process holds); a
+// cache_expected_mb (expected_model_cache_bytes, the room the save takes ahead), entities,
+// pool_faces (the faces the process holds), held_runs (the runs of computed and attribute rows
+// the loaded model holds as small records, before the save makes them) and open_waiting (the
+// property records and subtrees the reopened model left waiting); a
 // third the stages of the cache read, and a fourth what the loaded and the reopened model hold:
 // ifc_products, ifc_tree_nodes, ifc_triangles, ifc_boxes and ifc_box_sum (the sum of every
 // product's mesh bounds' corners), ifc_edge_points and ifc_edge_sum (the points of the feature
@@ -32,8 +34,9 @@
 // START,END`).
 // --open CONTAINER [TIMES] only opens a saved container from its cache (the best of TIMES); boxes_ms
 // is the model's box after it as the window makes it (update_bounds, the best of TIMES);
-// pool_faces and packed_blocks what the last open's model holds after it: the faces taken from the
-// face pool and the blocks of packed faces (an item's mesh packed as the load leaves it).
+// pool_faces, packed_blocks and waiting what the last open's model holds after it: the faces taken
+// from the face pool, the blocks of packed faces (an item's mesh packed as the load leaves it) and
+// the property records and subtrees left waiting.
 // --load CONTAINER opens a container as the window does, from its cache when it can be used,
 // else each record from its entry: open_ms=T records=N models=N refused=0|1 rss_start_mb=M
 // peak_rss_mb=M (records: what the description listed; models: the records loaded into the model).
@@ -55,6 +58,8 @@
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_tree_node.h"
+#include "model/registry/held_rows.h"
+#include "model/registry/waiting_properties.h"
 #include "platform/replaced_files.h"
 #include "platform/thread_heap.h"
 #include "platform/unicode_string.h"
@@ -187,13 +192,18 @@ void print_counts(const char* prefix, const Model_Counts& c) {
                 c.item_edge_sum, prefix, c.unnamed_edge_points);
 }
 
+// The property records and subtrees a model opened from its cache left waiting.
+std::size_t waiting_count(const Ifc_Tree& model) {
+    return model.entities.waiting ? model.entities.waiting->waiting_count() : 0;
+}
+
 // Opens a saved container from its cache, times over: the best open in milliseconds, and the
 // stages of that open.
 int open_only(const char* container, int times) {
     double best = 1e30;
     double best_boxes = 1e30;
     Cache_Read_Stages best_stages;
-    std::size_t pool_faces = 0, packed_blocks = 0;
+    std::size_t pool_faces = 0, packed_blocks = 0, waiting = 0;
     for (int i = 0; i < times; ++i) {
         const auto start = std::chrono::steady_clock::now();
         Ifc_File_Tree pending;
@@ -217,12 +227,13 @@ int open_only(const char* container, int times) {
         best_boxes = std::min(best_boxes, seconds_since(boxing));
         pool_faces = OpenGL::face_pool().allocated() - OpenGL::face_pool().free_count();
         packed_blocks = OpenGL::Packed_Faces::held_count();
+        waiting = waiting_count(model);
     }
     std::printf("cache_open_ms=%.1f walk_ms=%.1f make_ms=%.1f records_ms=%.1f nodes_ms=%.1f trees_ms=%.1f "
-                "finish_ms=%.1f boxes_ms=%.2f pool_faces=%zu packed_blocks=%zu\n",
+                "finish_ms=%.1f boxes_ms=%.2f pool_faces=%zu packed_blocks=%zu waiting=%zu\n",
                 best * 1000, best_stages.walk * 1000, best_stages.make * 1000, best_stages.records * 1000,
                 best_stages.nodes * 1000, best_stages.trees * 1000, best_stages.finish * 1000,
-                best_boxes * 1000, pool_faces, packed_blocks);
+                best_boxes * 1000, pool_faces, packed_blocks, waiting);
     return 0;
 }
 
@@ -295,6 +306,8 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     const Load_Files_Result loaded = load_files(model, pending, load_options);
     const double parse_build = seconds_since(start);
+    // Before the save, which makes them.
+    const std::size_t held_runs = model.entities.held_rows ? model.entities.held_rows->held_count() : 0;
     if (loaded.failed != 0 || loaded.result != model_load_ok) {
         std::fprintf(stderr, "cannot load %s\n", argv[1]);
         return 1;
@@ -344,6 +357,8 @@ int main(int argc, char** argv) {
     Cache_Read_Stages stages;
     double cache_open = 0;
     Model_Counts reopened_counts;
+    std::size_t open_waiting = 0;
+    std::string read_error;
     rusage process_after{}, thread_after{};
     {
         Ifc_Tree reopened;
@@ -352,6 +367,7 @@ int main(int argc, char** argv) {
             const auto read_start = std::chrono::steady_clock::now();
             const Cache_Read_Result read = read_model_cache(handle, reopened, opened.cache_checksum);
             ok = read.ok;
+            read_error = read.error.to_utf8();
             stages = read.stages;
             cache_read = seconds_since(read_start);
             kvfh_close(handle);
@@ -361,6 +377,7 @@ int main(int argc, char** argv) {
         clock_gettime(CLOCK_MONOTONIC, &open_mark_end);
         getrusage(RUSAGE_SELF, &process_after);
         getrusage(RUSAGE_THREAD, &thread_after);
+        open_waiting = waiting_count(reopened);
         if (ok && parts) reopened_counts = count_model(reopened);
     }
     if (const char* repeat = std::getenv("PROJECT_OPEN_REPEAT"); repeat != nullptr && ok)
@@ -386,7 +403,7 @@ int main(int argc, char** argv) {
                 dump_bytes[i] += e.file_size(ignored);
     if (std::getenv("PROJECT_OPEN_KEEP") == nullptr) std::filesystem::remove_all(folder, ignored);
     if (!ok) {
-        std::fprintf(stderr, "the cache could not be read back\n");
+        std::fprintf(stderr, "the cache could not be read back: %s\n", read_error.c_str());
         return 1;
     }
     std::printf("parse_build_ms=%.1f cache_open_ms=%.1f save_ms=%.0f container_mb=%.1f\n", parse_build * 1000,
@@ -397,9 +414,9 @@ int main(int argc, char** argv) {
     if (parts) {
         std::printf(
             "unpack_ms=%.1f cache_read_ms=%.1f cache_write_ms=%.0f cache_mb=%.1f cache_expected_mb=%.1f "
-            "entities=%u pool_faces=%zu\n",
+            "entities=%u pool_faces=%zu held_runs=%zu open_waiting=%zu\n",
             unpacked * 1000, cache_read * 1000, cache_write * 1000, cache_mb, expected_mb,
-            model.entities.count(), pool_faces);
+            model.entities.count(), pool_faces, held_runs, open_waiting);
         std::printf("walk_ms=%.1f make_ms=%.1f records_ms=%.1f nodes_ms=%.1f trees_ms=%.1f finish_ms=%.1f\n",
                     stages.walk * 1000, stages.make * 1000, stages.records * 1000, stages.nodes * 1000,
                     stages.trees * 1000, stages.finish * 1000);

@@ -27,9 +27,11 @@ class Progress_Bar;
 // of 7 only by their mesh records, which tell their own form: they are read whole and do not
 // count as changed (the next save writes them in the numbered form). Caches of 7 differ from
 // those of 8 only by the mark of the items' meshes their model held packed: read whole, their
-// items' faces left unpacked.
+// items' faces left unpacked. Caches of 9 hold the rows their model held as records in an item of
+// their own (cache_tag_held_rows) instead of as entities: a program that reads 8 would pass the
+// item over and lose the rows, so it refuses them as newer.
 inline constexpr int16_t model_cache_version = 1;
-inline constexpr int16_t model_cache_sub_version = 8;
+inline constexpr int16_t model_cache_sub_version = 9;
 inline constexpr int16_t first_whole_cache_sub_version = 6;
 
 // Top-level item tags.
@@ -51,6 +53,8 @@ inline constexpr uint8_t cache_tag_reserved = 22;
 // readers without it pass over): a cache without it, or with one that does not check, has its
 // boxes computed from the meshes as before.
 inline constexpr uint8_t cache_tag_product_boxes = 25;
+// The rows the model held as records, after the products' boxes (project/cache_held_rows.h).
+inline constexpr uint8_t cache_tag_held_rows = 26;
 // The block's first word and the layout of its entries (an id, then the six doubles of the box).
 inline constexpr uint32_t product_boxes_mark = 0x58425354; // "TSBX"
 inline constexpr uint32_t product_boxes_layout = 1;

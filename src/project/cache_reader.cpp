@@ -17,6 +17,7 @@
 #include "platform/processes.h"
 #include "platform/replaced_files.h"
 #include "platform/worker_threads.h"
+#include "project/cache_held_rows.h"
 #include "project/cache_index.h"
 #include "project/cache_object_trees.h"
 #include "project/cache_read_workers.h"
@@ -425,6 +426,13 @@ void Cache_Reader::read_items() {
             if (!stream_.read_buffer(block_)) fail(cache_boxes_without_block);
             read_product_boxes();
             break;
+        case cache_tag_held_rows: {
+            const uint8_t* const item = stream_.position() - 1;
+            if (!stream_.read_buffer(block_)) fail(cache_unknown_item_without_block);
+            if (const Reason_Text* refused = hold_cached_rows(block_, model_))
+                throw Cache_Error(cache_failure_at(*refused, static_cast<uint64_t>(item - stream_.data())));
+            break;
+        }
         default:
             if (!stream_.read_buffer(block_)) fail(cache_unknown_item_without_block);
             break;
@@ -515,6 +523,13 @@ void Cache_Reader::prepare_tables() {
             at = scan.position();
         } else if (tag == cache_tag_model_end || tag == cache_tag_end) {
             break;
+        } else if (tag == cache_tag_held_rows) {
+            // The ids its runs take, kept empty in the tables for their rows.
+            const uint8_t* block = at + 4;
+            if (!pass_block()) break;
+            if (const std::optional<uint32_t> last =
+                    held_rows_last_id(block, static_cast<uint32_t>(at - block)))
+                highest = std::max(highest, *last);
         } else if (tag != cache_tag_trees && tag != cache_tag_tree_end && tag != 13 && tag != 15 &&
                    tag != 17) {
             if (!pass_block()) break;

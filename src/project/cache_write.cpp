@@ -13,6 +13,7 @@
 #include "model/registry/ifc_entity_trees.h"
 #include "platform/folders.h"
 #include "platform/replaced_files.h"
+#include "project/cache_held_rows.h"
 #include "project/cache_index.h"
 #include "project/cacheable_types.h"
 #include "project/detail/cache_items.h"
@@ -218,7 +219,8 @@ std::uint64_t expected_model_cache_bytes(const Ifc_Tree& model) {
     const OpenGL::Face_Pool& faces = OpenGL::face_pool();
     const std::size_t allocated = faces.allocated();
     const std::size_t held = allocated - std::min(allocated, faces.free_count());
-    return std::uint64_t{model.entities.count()} * least_entity_bytes + std::uint64_t{held} * face_record_bytes;
+    return std::uint64_t{model.entities.count()} * least_entity_bytes +
+           std::uint64_t{held} * face_record_bytes;
 }
 
 bool write_model_cache(int handle, Ifc_Tree& model, Progress_Bar* bar) {
@@ -228,8 +230,8 @@ bool write_model_cache(int handle, Ifc_Tree& model, Progress_Bar* bar) {
     // are written, not grown and first touched piece by piece by the writes. A quarter more than
     // the estimate: room not written takes no memory, and a growth stops the backing.
     const std::uint64_t expected = expected_model_cache_bytes(model);
-    kvfh_reserve(handle, static_cast<std::uint32_t>(std::min<std::uint64_t>(expected + expected / 4,
-                                                                            std::uint64_t{1} << 31)));
+    kvfh_reserve(handle, static_cast<std::uint32_t>(
+                             std::min<std::uint64_t>(expected + expected / 4, std::uint64_t{1} << 31)));
     model.files.renumber();
     for (Ifc_File_Node* file : records_in_order(model.files))
         if (Ifc_Project* project = file->find_project()) project->file_sequence = file->index;
@@ -248,9 +250,10 @@ bool write_model_cache(int handle, Ifc_Tree& model, Progress_Bar* bar) {
     if (bar != nullptr) bar->set_text(32);
     const uint32_t index_at = write_cache_index_room(handle, model.entities.count(), model.highest_id());
     KvBuff scratch;
-    // Rows held as records are made first (by the entity writer): none of them is a product.
+    // Rows held as records stay held (their item follows the products' boxes), those a maker makes
+    // are made first (by the entity writer): none of them is a product.
     const Kept_Types kept(model);
-    write_cache_entities(model, handle, scratch, std::cref(kept), nullptr, {});
+    write_cache_entities(model, handle, scratch, std::cref(kept), nullptr, {}, true);
     fill_cache_index(handle, index_at);
     kvfh_write_byte(handle, cache_tag_trees);
     KvBuff fields;
@@ -260,6 +263,7 @@ bool write_model_cache(int handle, Ifc_Tree& model, Progress_Bar* bar) {
         kvfh_write_byte(handle, cache_tag_tree_end);
     }
     write_product_boxes(handle, model);
+    write_held_rows_item(handle, model, std::cref(kept));
     kvfh_write_byte(handle, cache_tag_model_end);
     model.changed = 0;
     return true;

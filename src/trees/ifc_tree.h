@@ -16,11 +16,14 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct Step_Entity;
 class Ifc_File_Frame;
+class Ifc_Object;
 class Ifc_Product;
+class Ifc_Tree_Node;
 class Step_Record_Table;
 class Double_Progress_Bar;
 
@@ -137,10 +140,18 @@ void move_model_origin(Ifc_Tree& model, double dx, double dy, double dz);
 
 // Writes the record of every entity whose type the cache keeps, in id order, once each (entities
 // written before as referenced ones are skipped by their visited flag). bar, when given, shows
-// message 26 and the percentage; step runs after every id. Throws what the writers throw.
+// message 26 and the percentage; step runs after every id. Throws what the writers throw. The
+// rows the model holds as records are made first; with keep_record_runs only the runs a maker
+// makes and those whose holder is no cached object's property node are, the others stay held and
+// their holders' subtrees are written without them (for a writer that writes them as they are).
 void write_cache_entities(Ifc_Tree& model, int file, KvBuff& scratch,
                           const std::function<bool(int)>& cacheable, Double_Progress_Bar* bar,
-                          const std::function<void()>& step);
+                          const std::function<void()>& step, bool keep_record_runs = false);
+// The objects of the model whose property nodes hold rows for later, by those nodes: those a cache
+// with the types cacheable keeps (all without it), each stored at its id and its node hanging in
+// no tree.
+std::unordered_map<const Ifc_Tree_Node*, Ifc_Object*>
+held_row_holders(const Ifc_Tree& model, const std::function<bool(int)>& cacheable);
 
 // The current entity and tree-node tables, which entity constructors, node lookups and node
 // destruction use: the model's, or none. GUI thread, between loading steps.

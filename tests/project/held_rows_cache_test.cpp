@@ -13,6 +13,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -60,32 +61,193 @@ std::size_t held_runs(const Ifc_Tree& model) {
 
 const char* const held_samples[] = {"opensourceBIM-TestFiles/ac16_unicode.ifc",
                                     "opensourceBIM-TestFiles/compare_by_name_rev_1.ifc"};
+// With them a model whose waiting property subtrees name node ids that its held rows take too.
+const char* const round_trip_samples[] = {"opensourceBIM-TestFiles/ac16_unicode.ifc",
+                                          "opensourceBIM-TestFiles/compare_by_name_rev_1.ifc",
+                                          "opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc"};
+
+// A computed row as a reader sees it: its id, its set's id and name, its caption and its value.
+struct Shown_Row {
+    int32_t id, set_id;
+    std::u16string set, caption, value;
+    bool operator==(const Shown_Row&) const = default;
+};
+
+std::u16string text_of(Pooled_Text text) {
+    return text == nullptr ? std::u16string() : std::u16string(text);
+}
+
+// Every computed row under every object node, made as they are read.
+std::vector<Shown_Row> shown_rows(Ifc_Tree& model) {
+    std::vector<Shown_Row> rows;
+    for (Smp_Node* n = model.first(); n != nullptr; n = n->next()) {
+        const Ifc_Tree_Node* holder = static_cast<Ifc_Tree_Node*>(n)->property_node();
+        if (holder == nullptr || holder == n) continue;
+        for (const Smp_Node* s = holder->first_child(); s != nullptr; s = s->next_sibling()) {
+            const auto* set =
+                dynamic_cast<const Ifc_Property_Set*>(static_cast<const Ifc_Tree_Node*>(s)->entity);
+            if (set == nullptr || set->kind != computed_set_kind) continue;
+            for (const Smp_Node* r = s->first_child(); r != nullptr; r = r->next_sibling()) {
+                const Ifc_Node* row = static_cast<const Ifc_Tree_Node*>(r)->entity;
+                if (row == nullptr) continue;
+                UnicodeString value;
+                row->get_display_text(value);
+                rows.push_back({row->id, set->id, text_of(set->get_name()), text_of(row->get_name()),
+                                std::u16string(value.c_str())});
+            }
+        }
+    }
+    return rows;
+}
+
+// The cache's bytes from the held rows' item on, and where it starts (0: none).
+std::size_t held_item_at(const std::string& bytes) {
+    const std::string mark("TSRW", 4);
+    const std::size_t at = bytes.rfind(mark);
+    return at == std::string::npos || at < 5 ? 0 : at - 5;
+}
 
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(held_rows_cache)
 
-// Written twice from one model: first with the rows held, then with every row made; a cache
-// missing a row, or holding one elsewhere (a merge gives rows ids below their object's), differs.
-BOOST_DATA_TEST_CASE(a_cache_written_with_rows_held_is_the_cache_of_the_rows_made, bdata::make(held_samples),
+// A model whose rows are held writes them as it holds them, and the model read back holds them
+// again, each made when its object's properties are read, at the id and with the caption and value
+// the load's rows have. Writing the cache makes none of them, and two caches of one model are the
+// same bytes; the cache of the rows made reads back to the same rows.
+BOOST_DATA_TEST_CASE(a_cache_of_rows_held_reads_back_the_same_rows_held, bdata::make(round_trip_samples),
                      path) {
     Ifc_Tree model;
     BOOST_TEST_REQUIRE(load_into(model, {sample(path)}).failed == 0u);
-    BOOST_TEST_REQUIRE(held_runs(model) > 0u);
+    const std::size_t runs = held_runs(model);
+    BOOST_TEST_REQUIRE(runs > 0u);
     const std::string held_bytes = cache_bytes(model);
-    BOOST_TEST(held_runs(model) == 0u);
-    const std::string made_bytes = cache_bytes(model);
-    const std::size_t made_rows = computed_rows(model).rows;
-    BOOST_TEST(made_rows > 20u);
-    BOOST_TEST(held_bytes.size() == made_bytes.size());
-    BOOST_TEST((held_bytes == made_bytes));
+    BOOST_TEST(held_runs(model) == runs);
+    BOOST_TEST((cache_bytes(model) == held_bytes));
+    BOOST_TEST(held_item_at(held_bytes) > 0u);
     Ifc_Tree read;
     BOOST_TEST_REQUIRE(
         read_model_cache_bytes(reinterpret_cast<const uint8_t*>(held_bytes.data()), held_bytes.size(), read)
             .ok);
-    const Computed_Rows back = computed_rows(read);
-    BOOST_TEST(back.rows == made_rows);
-    BOOST_TEST(back.misplaced == 0u);
+    BOOST_TEST(held_runs(read) == runs);
+    // The model read back saves them as it holds them, and that cache reads back the same.
+    const std::string again_bytes = cache_bytes(read);
+    BOOST_TEST(held_runs(read) == runs);
+    Ifc_Tree again;
+    BOOST_TEST_REQUIRE(read_model_cache_bytes(reinterpret_cast<const uint8_t*>(again_bytes.data()),
+                                              again_bytes.size(), again)
+                           .ok);
+    BOOST_TEST(held_runs(again) == runs);
+    const std::vector<Shown_Row> loaded = shown_rows(model);
+    BOOST_TEST(loaded.size() > 20u);
+    BOOST_TEST(held_runs(model) == 0u);
+    BOOST_TEST((shown_rows(read) == loaded));
+    BOOST_TEST(computed_rows(read).misplaced == 0u);
+    BOOST_TEST(held_runs(read) == 0u);
+    BOOST_TEST((shown_rows(again) == loaded));
+    // Written again from the rows made: entity records, no item, the same rows.
+    const std::string made_bytes = cache_bytes(model);
+    BOOST_TEST(held_item_at(made_bytes) == 0u);
+    Ifc_Tree made;
+    BOOST_TEST_REQUIRE(
+        read_model_cache_bytes(reinterpret_cast<const uint8_t*>(made_bytes.data()), made_bytes.size(), made)
+            .ok);
+    BOOST_TEST(held_runs(made) == 0u);
+    BOOST_TEST((shown_rows(made) == loaded));
+}
+
+// Where the parts of the held rows' item lie in a cache's bytes: its block (the size's first byte),
+// the text table's count, the run count, the first run and the first record.
+struct Item_Parts {
+    std::size_t block = 0, texts = 0, runs = 0, first_run = 0, records = 0;
+};
+
+Item_Parts item_parts(const std::string& bytes, std::size_t item) {
+    Item_Parts parts;
+    parts.block = item + 1;
+    std::size_t at = parts.block + 4 + 16 + 1;
+    const auto pass_text = [&bytes, &at] {
+        while (bytes[at] != 0 || bytes[at + 1] != 0)
+            at += 2;
+        at += 2;
+    };
+    for (int i = 0; i < 36; ++i)
+        pass_text();
+    parts.texts = at;
+    uint32_t count = 0;
+    std::memcpy(&count, bytes.data() + at, 4);
+    at += 4;
+    for (uint32_t i = 0; i < count; ++i)
+        pass_text();
+    parts.runs = at;
+    std::memcpy(&count, bytes.data() + at, 4);
+    parts.first_run = at + 4;
+    parts.records = parts.first_run + std::size_t{count} * 12;
+    return parts;
+}
+
+// The held rows' item as a crafted cache may hold it: refused whole, nothing of it held, the
+// message naming the item's offset.
+struct Item_Change {
+    const char* what;
+    std::size_t Item_Parts::*part;
+    std::size_t offset;
+    std::vector<uint8_t> bytes;
+};
+
+std::ostream& operator<<(std::ostream& out, const Item_Change& change) {
+    return out << change.what;
+}
+
+const Item_Change item_changes[] = {
+    {"another mark", &Item_Parts::block, 4, {0x00}},
+    {"another layout", &Item_Parts::block, 8, {0x02}},
+    {"a first id of 0", &Item_Parts::block, 12, {0, 0, 0, 0}},
+    {"a last id below the first", &Item_Parts::block, 16, {1, 0, 0, 0}},
+    {"more texts than the block holds", &Item_Parts::texts, 0, {0xff, 0xff, 0xff, 0x7f}},
+    {"more runs than the block holds", &Item_Parts::runs, 0, {0xff, 0xff, 0xff, 0x7f}},
+    {"a run of no object", &Item_Parts::first_run, 0, {0, 0, 0, 0}},
+    {"a run over the file's own ids", &Item_Parts::first_run, 4, {1, 0, 0, 0}},
+    {"a run of an id more than its records", &Item_Parts::first_run, 8, {0xff, 0xff, 0, 0}},
+    {"a row before its set", &Item_Parts::records, 0, {Held_Row::text_row}},
+    {"a set past the sets", &Item_Parts::records, 1, {held_set_count}},
+    {"a caption past the captions", &Item_Parts::records, 2, {held_caption_count}},
+};
+
+BOOST_DATA_TEST_CASE(a_crafted_held_rows_item_is_refused_whole, bdata::make(item_changes), change) {
+    Ifc_Tree model;
+    BOOST_TEST_REQUIRE(load_into(model, {sample(held_samples[0])}).failed == 0u);
+    std::string bytes = cache_bytes(model);
+    const std::size_t item = held_item_at(bytes);
+    BOOST_TEST_REQUIRE(item > 0u);
+    const std::size_t at = item_parts(bytes, item).*change.part + change.offset;
+    BOOST_TEST_REQUIRE(at + change.bytes.size() <= bytes.size());
+    for (std::size_t k = 0; k < change.bytes.size(); ++k)
+        bytes[at + k] = static_cast<char>(change.bytes[k]);
+    Ifc_Tree read;
+    const Cache_Read_Result result =
+        read_model_cache_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), read);
+    BOOST_TEST(!result.ok);
+    BOOST_TEST(result.error.to_utf8().find(std::to_string(item)) != std::string::npos);
+    BOOST_TEST(held_runs(read) == 0u);
+}
+
+// Two files merged into one model, each's rows held at the ids the merge gave them (below their
+// objects'): its cache reads back every row as the merged model shows it.
+BOOST_AUTO_TEST_CASE(a_merged_models_cache_reads_back_its_rows_held) {
+    Ifc_Tree merged;
+    BOOST_TEST_REQUIRE(load_into(merged, {sample(held_samples[0]), sample(held_samples[1])}).failed == 0u);
+    const std::size_t runs = held_runs(merged);
+    BOOST_TEST_REQUIRE(runs > 0u);
+    const std::string bytes = cache_bytes(merged);
+    Ifc_Tree read;
+    BOOST_TEST_REQUIRE(
+        read_model_cache_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), read).ok);
+    BOOST_TEST(held_runs(read) == runs);
+    const std::vector<Shown_Row> shown = shown_rows(merged);
+    BOOST_TEST(shown.size() > 40u);
+    BOOST_TEST((shown_rows(read) == shown));
+    BOOST_TEST(computed_rows(read).misplaced == 0u);
 }
 
 // The second file's rows were still held when it was merged: they come along, each at the id the

@@ -33,8 +33,8 @@
 #include "platform/worker_threads.h"
 #include "project/cache_index.h"
 #include "project/cache_read_workers.h"
-#include "step/spare_blocks.h"
 #include "step/generated/ifc_entity_types.h"
+#include "step/spare_blocks.h"
 #include "trees/ifc_tree.h"
 
 #include <unistd.h>
@@ -528,6 +528,7 @@ constexpr const char* ac11_sample = "opensourceBIM-TestFiles/AC11-Institute-Var-
 struct Sample_House_Cache {
     explicit Sample_House_Cache(const char* path = "xBimTeam-XbimEssentials/SampleHouse4.ifc") {
         BOOST_TEST_REQUIRE(load_into(saved, {sample(path)}).failed == 0u);
+        make_held_rows_whole(saved);
         handle = create_cache_entry_file();
         BOOST_TEST_REQUIRE(handle >= 0);
         write_model_cache(handle, saved);
@@ -791,6 +792,7 @@ struct Furniture_Cache {
         // Triangles enough for a cache past a MiB with the meshes numbered.
         BOOST_TEST_REQUIRE(furniture_model::write(path, 120, 150000, 12, 2));
         BOOST_TEST_REQUIRE(load_into(saved, {path}).failed == 0u);
+        make_held_rows_whole(saved);
         handle = create_cache_entry_file();
         BOOST_TEST_REQUIRE(handle >= 0);
         write_model_cache(handle, saved);
@@ -812,7 +814,8 @@ struct Furniture_Cache {
 std::map<int, std::string> face_sets_of(Ifc_Tree& model) {
     std::map<int, std::string> sets;
     for (uint32_t id = 0; id < model.entities.count(); ++id) {
-        const auto* set = dynamic_cast<const Ifc_Triangulated_Face_Set*>(model.entities.made_at(static_cast<int>(id)));
+        const auto* set =
+            dynamic_cast<const Ifc_Triangulated_Face_Set*>(model.entities.made_at(static_cast<int>(id)));
         if (set == nullptr) continue;
         std::string text = std::to_string(set->CoordIndex.size()) + " triangles:";
         for (const auto& t : set->CoordIndex)
@@ -861,19 +864,21 @@ BOOST_DATA_TEST_CASE(furnishings_and_their_face_sets_read_side_by_side_give_the_
 // records give them: names, tag, types, sizes, placement, representation and meshes.
 std::map<int, std::string> elements_of(Ifc_Tree& model, std::map<int, unsigned>& by_type) {
     std::map<int, std::string> elements;
-    const auto text = [](Pooled_Text t) { return t != nullptr ? UnicodeString(t).to_utf8() : std::string("-"); };
+    const auto text = [](Pooled_Text t) {
+        return t != nullptr ? UnicodeString(t).to_utf8() : std::string("-");
+    };
     for (uint32_t id = 0; id < model.entities.count(); ++id) {
         Ifc_Node* const entity = model.entities.made_at(static_cast<int>(id));
         const auto* product = dynamic_cast<const Ifc_Product*>(entity);
         if (product == nullptr || !(dynamic_cast<const Ifc_Element*>(entity) != nullptr ||
                                     dynamic_cast<const Ifc_Space*>(entity) != nullptr))
             continue;
-        std::string line = std::to_string(entity->type_code) + " " + text(entity->get_name()) + " / " +
-                           text(entity->get_description()) + " / " + text(product->GlobalId) + " placement " +
-                           std::to_string(product->ObjectPlacement != nullptr ? product->ObjectPlacement->id : 0) +
-                           " shape " +
-                           std::to_string(product->Representation != nullptr ? product->Representation->id : 0) +
-                           " meshes " + std::to_string(product->solids.size());
+        std::string line =
+            std::to_string(entity->type_code) + " " + text(entity->get_name()) + " / " +
+            text(entity->get_description()) + " / " + text(product->GlobalId) + " placement " +
+            std::to_string(product->ObjectPlacement != nullptr ? product->ObjectPlacement->id : 0) +
+            " shape " + std::to_string(product->Representation != nullptr ? product->Representation->id : 0) +
+            " meshes " + std::to_string(product->solids.size());
         if (const auto* element = dynamic_cast<const Ifc_Element*>(entity))
             line += " tag " + text(element->Tag) + " type " + std::to_string(element->PredefinedType);
         char sizes[160];
@@ -918,8 +923,8 @@ std::map<int, std::string> parts_of(Ifc_Tree& model, std::map<int, unsigned>& by
             for (const Optional_Number& n : d->values)
                 line += number(n);
         else if (const auto* w = dynamic_cast<const Ifc_Window_Panel_Properties*>(entity))
-            line += number(w->FrameDepth) + number(w->FrameThickness) + " " + std::to_string(w->OperationType) +
-                    " " + std::to_string(w->PanelPosition);
+            line += number(w->FrameDepth) + number(w->FrameThickness) + " " +
+                    std::to_string(w->OperationType) + " " + std::to_string(w->PanelPosition);
         else if (const auto* panel = dynamic_cast<const Ifc_Door_Panel_Properties*>(entity))
             line += number(panel->PanelDepth) + number(panel->PanelWidth) + " " +
                     std::to_string(panel->PanelOperation) + " " + std::to_string(panel->PanelPosition);
@@ -930,11 +935,12 @@ std::map<int, std::string> parts_of(Ifc_Tree& model, std::map<int, unsigned>& by
                 line += ref(set->Elements[k]);
         else if (const auto* c = dynamic_cast<const Ifc_Rel_Connects_Elements*>(entity))
             line += ref(c->ConnectionGeometry) + ref(c->RelatingElement) + ref(c->RelatedElement);
-        else if (const auto* curve = dynamic_cast<const Ifc_Curve*>(entity); curve != nullptr && typeid(*curve) == typeid(Ifc_Curve))
+        else if (const auto* curve = dynamic_cast<const Ifc_Curve*>(entity);
+                 curve != nullptr && typeid(*curve) == typeid(Ifc_Curve))
             for (uint32_t k = 0; k < curve->points.count(); ++k) {
                 char corner[96];
-                std::snprintf(corner, sizeof corner, " %.17g %.17g %.17g", curve->points[k].x, curve->points[k].y,
-                              curve->points[k].z);
+                std::snprintf(corner, sizeof corner, " %.17g %.17g %.17g", curve->points[k].x,
+                              curve->points[k].y, curve->points[k].z);
                 line += corner;
             }
         else
@@ -952,8 +958,8 @@ std::map<int, std::string> parts_of(Ifc_Tree& model, std::map<int, unsigned>& by
 BOOST_DATA_TEST_CASE(doors_windows_openings_and_spaces_read_side_by_side_give_the_model_of_one_thread,
                      bdata::make(helper_counts), helpers) {
     Ifc_Tree saved;
-    BOOST_TEST_REQUIRE(load_into(saved, {sample("opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc")}).failed ==
-                       0u);
+    BOOST_TEST_REQUIRE(
+        load_into(saved, {sample("opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc")}).failed == 0u);
     const int handle = create_cache_entry_file();
     BOOST_TEST_REQUIRE(handle >= 0);
     struct Close {
@@ -963,7 +969,8 @@ BOOST_DATA_TEST_CASE(doors_windows_openings_and_spaces_read_side_by_side_give_th
     write_model_cache(handle, saved);
     const uint8_t* bytes = kvfh_data_at(handle, 0);
     const uint32_t size = kvfh_size(handle);
-    const auto read = [&](unsigned count, std::map<int, std::string>& elements, std::map<int, unsigned>& by_type) {
+    const auto read = [&](unsigned count, std::map<int, std::string>& elements,
+                          std::map<int, unsigned>& by_type) {
         const Helpers scope(count);
         auto model = std::make_unique<Ifc_Tree>();
         BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
@@ -977,8 +984,9 @@ BOOST_DATA_TEST_CASE(doors_windows_openings_and_spaces_read_side_by_side_give_th
     const Model_Digest alone = read(0, alone_elements, alone_types);
     const Model_Digest side_by_side = read(helpers, side_elements, side_types);
     check_same_model(side_by_side, alone);
-    for (const int type : {IfcDoor, IfcWindow, IfcOpeningElement, IfcSpace, IfcWindowLiningProperties,
-                           IfcWindowPanelProperties, IfcFacetedBrep, IfcGeometricSet, IfcRelConnectsPathElements})
+    for (const int type :
+         {IfcDoor, IfcWindow, IfcOpeningElement, IfcSpace, IfcWindowLiningProperties,
+          IfcWindowPanelProperties, IfcFacetedBrep, IfcGeometricSet, IfcRelConnectsPathElements})
         BOOST_TEST(alone_types[type] > 0u, "type " << type);
     BOOST_TEST((side_types == alone_types));
     BOOST_TEST((side_elements == alone_elements));
@@ -1331,7 +1339,8 @@ BOOST_DATA_TEST_CASE(a_large_lying_cache_fails_side_by_side_as_on_one_thread, bd
                 cache.byte(cache_tag_entity).int32(IfcGeometricRepresentationItem).block(record);
             }
             cache.byte(cache_tag_model_end);
-            if (count == runs_alone) BOOST_TEST_REQUIRE(Cache_Read_Workers(cache.data(), cache.size()).alone());
+            if (count == runs_alone)
+                BOOST_TEST_REQUIRE(Cache_Read_Workers(cache.data(), cache.size()).alone());
             Ifc_Tree model;
             const Cache_Read_Result result = cache.read(model);
             BOOST_TEST(!result.ok);

@@ -6,6 +6,7 @@
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_solid_iterator.h"
 #include "model/product/ifc_tree_node.h"
+#include "model/registry/held_rows.h"
 #include "platform/unicode_string.h"
 #include "project/Storage_bim.h"
 #include "project/cacheable_types.h"
@@ -41,6 +42,13 @@ inline UnicodeString u(const std::string& utf8) {
     return UnicodeString::from_utf8(utf8);
 }
 // The bytes of the model's cache as a save writes it; empty when it cannot be written.
+// The rows the model holds as records made now, as in a model whose properties were all shown: its
+// cache then holds them as entity records and property subtrees, as every cache did before the
+// held rows had an item of their own (for the tests of those records' reading).
+inline void make_held_rows_whole(Ifc_Tree& model) {
+    if (model.entities.held_rows) model.entities.held_rows->make_all();
+}
+
 inline std::string model_cache_bytes(Ifc_Tree& model) {
     model.make_current();
     const int handle = create_cache_entry_file();

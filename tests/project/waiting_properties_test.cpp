@@ -32,9 +32,10 @@ namespace bdata = boost::unit_test::data;
 
 namespace {
 
-// The cache the model writes.
+// The cache the model writes, its held rows made first (the property records this file reads).
 std::vector<uint8_t> written_cache(Ifc_Tree& model) {
     model.make_current();
+    make_held_rows_whole(model);
     const int handle = create_cache_entry_file();
     if (handle < 0) return {};
     write_model_cache(handle, model);
@@ -211,11 +212,17 @@ BOOST_AUTO_TEST_CASE(type_codes_are_told_apart_alike_on_threads_meeting_them_tog
         bool waits;
         bool alone;
     };
-    const Code codes[] = {{IfcPropertySingleValue, true, true}, {IfcPropertySet, true, true},
-                          {IfcPropertyEnumeratedValue, true, true}, {IfcPropertyBoundedValue, true, true},
-                          {IfcPropertyListValue, true, true}, {IfcKvPropertySet, true, true},
-                          {IfcComplexProperty, false, true}, {IfcWall, false, true},
-                          {IfcProject, false, false}, {-1, false, false}, {ifc_type_count, false, false}};
+    const Code codes[] = {{IfcPropertySingleValue, true, true},
+                          {IfcPropertySet, true, true},
+                          {IfcPropertyEnumeratedValue, true, true},
+                          {IfcPropertyBoundedValue, true, true},
+                          {IfcPropertyListValue, true, true},
+                          {IfcKvPropertySet, true, true},
+                          {IfcComplexProperty, false, true},
+                          {IfcWall, false, true},
+                          {IfcProject, false, false},
+                          {-1, false, false},
+                          {ifc_type_count, false, false}};
     constexpr int threads = 8;
     std::vector<std::vector<char>> seen(threads);
     // Telling codes apart leaves the model as it is: a map conversion made to look at its class
@@ -240,7 +247,8 @@ BOOST_AUTO_TEST_CASE(type_codes_are_told_apart_alike_on_threads_meeting_them_tog
         BOOST_TEST_CONTEXT("code " << c.code) {
             BOOST_TEST(waits_in_cache(c.code) == c.waits);
             BOOST_TEST(reads_cache_alone(c.code) == c.alone);
-            BOOST_TEST(seen[0][static_cast<std::size_t>(c.code + 1)] == static_cast<char>(c.waits | c.alone << 1));
+            BOOST_TEST(seen[0][static_cast<std::size_t>(c.code + 1)] ==
+                       static_cast<char>(c.waits | c.alone << 1));
         }
     }
 }
@@ -440,7 +448,8 @@ BOOST_AUTO_TEST_CASE(a_model_freed_with_its_properties_waiting_leaves_nothing_be
 // cut from a block of one large page (kept spare blocks or fresh ones) or, above a quarter of a
 // block, got memory of its own; a cut that does not fit a block's rest goes to the next block.
 BOOST_AUTO_TEST_CASE(the_waiting_records_room_gives_every_request_bytes_of_its_own) {
-    const std::size_t sizes[] = {1, 15, 16, 17, 4096, 200000, 262144, 524287, 524288, 524289, 1u << 21, 3u << 20};
+    const std::size_t sizes[] = {1,      15,     16,     17,     4096,     200000,
+                                 262144, 524287, 524288, 524289, 1u << 21, 3u << 20};
     constexpr unsigned threads = 4;
     constexpr unsigned rounds = 6;
     struct Cut {

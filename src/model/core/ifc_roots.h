@@ -83,7 +83,8 @@ public:
 // take for a face count past its record: such a reader refuses the cache as newer instead.
 // 8 marks the numbered records of the items' meshes whose faces the saving model held packed,
 // which the reader packs again (a reader of 7 would take the mark for a face count).
-constexpr int written_cache_sub_version = 8;
+// 9 keeps the rows the model holds as records in an item of their own, not as entity records.
+constexpr int written_cache_sub_version = 9;
 // The first sub-version whose records are read with those texts. This program wrote them from its
 // first cache on, under a header of 5 until the header named 6; a record of the layout before them
 // ends where they begin (each is the tail of a counted block or of the record), so a cache of 5

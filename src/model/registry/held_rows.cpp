@@ -222,6 +222,25 @@ void Held_Rows::make_made_runs() {
         if (!for_each_waiting_run_of(holder, [](Run&) {})) clear_rows_held_mark(holder);
 }
 
+void Held_Rows::for_each_record_run(
+    const std::function<void(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids,
+                             const Held_Row* records)>& visit) const {
+    const std::lock_guard lock(held_lock);
+    std::vector<Held_Row> spare;
+    for (const Run& run : runs_)
+        if (run.ids != 0 && run.maker == no_maker)
+            visit(run.holder, run.first_id, run.ids, rows_.run_at(run.record, run.ids, spare));
+}
+
+void Held_Rows::hold_records(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, uint32_t record) {
+    if (ids == 0) return;
+    if (std::uint64_t{record} + ids > rows_.size()) throw Exception("a held run past its records");
+    runs_.push_back({holder, first_id, ids, record});
+    sorted_ = false;
+    ++live_runs_;
+    ++live_record_runs_;
+}
+
 std::size_t Held_Rows::held_count() const {
     const std::lock_guard lock(held_lock);
     return live_record_runs_;
@@ -391,7 +410,22 @@ void Held_Rows::move_runs_of(Ifc_Tree_Node* holder, Ifc_Entity_Table& target, bo
     if (keep_mark) holder->view_flags |= node_rows_held;
 }
 
+namespace {
+
+thread_local bool rows_kept_here = false;
+
+} // namespace
+
+Held_Rows_Kept::Held_Rows_Kept() noexcept {
+    rows_kept_here = true;
+}
+
+Held_Rows_Kept::~Held_Rows_Kept() {
+    rows_kept_here = false;
+}
+
 void make_held_rows(Ifc_Tree_Node* holder) {
+    if (rows_kept_here) return;
     const std::lock_guard lock(held_lock);
     // Checked again under the lock: another thread may have made them.
     if ((holder->view_flags & node_rows_held) == 0 || holder == holder_being_made) return;
@@ -455,7 +489,8 @@ bool Held_Rows_Reading::alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b) co
     return Held_Rows::rows_alike(a, b, nullptr);
 }
 
-bool Held_Rows_Reading::records_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b, Held_Makers& makers) const {
+bool Held_Rows_Reading::records_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b,
+                                      Held_Makers& makers) const {
     return Held_Rows::rows_alike(a, b, &makers);
 }
 
@@ -655,7 +690,8 @@ void renumber_property_children(Ifc_Tree_Node& holder, Ifc_Entity_Table& target,
     bool moved = false;
     if (moving != nullptr && in_run && first + uint64_t{moving->ids} - 1 <= uint64_t{max_entity_id}) {
         if (target.held_rows == nullptr) {
-            target.held_rows = std::make_unique<Held_Rows>(Row_Tables{&target, nullptr}, 0, 0, Held_Row_Texts{});
+            target.held_rows =
+                std::make_unique<Held_Rows>(Row_Tables{&target, nullptr}, 0, 0, Held_Row_Texts{});
             target.held_rows->publish();
         }
         if (first + moving->ids > target.count())

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -174,6 +175,15 @@ public:
     void make_made_runs();
     // Runs of records not made yet (those a maker makes apart).
     std::size_t held_count() const;
+    // Each run of records not made yet, in the order held for each holder: its holder, its first
+    // id, its count of ids and its records (one an id, valid during the call). Under the lock
+    // making takes, which the visit must not wait for on another thread.
+    void for_each_record_run(const std::function<void(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids,
+                                                      const Held_Row* records)>& visit) const;
+    // A run of records from the record-th on, for rows whose records are filled one run after the
+    // other (a cache read's: made with first id 0, filled through at(record)). The records must
+    // lie inside those made.
+    void hold_records(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, uint32_t record);
     // Whether any run waits, a maker's too.
     bool holds_any() const;
     // The model's node table was emptied (its rows made before left it too): rows made from now
@@ -235,8 +245,18 @@ private:
 };
 
 // Makes the held rows of a marked property node (node_rows_held) and clears the mark; a marked
-// node that no model holds rows for only loses its mark. Throws Exception as make_rows_now.
+// node that no model holds rows for only loses its mark. Throws Exception as make_rows_now. Nothing
+// on a thread where a Held_Rows_Kept lives.
 void make_held_rows(Ifc_Tree_Node* holder);
+// While one lives on a thread, make_held_rows leaves the rows held there: a cache writer that
+// writes the held record runs as they are writes their holders' subtrees without them. Not nested.
+class Held_Rows_Kept {
+public:
+    Held_Rows_Kept() noexcept;
+    ~Held_Rows_Kept();
+    Held_Rows_Kept(const Held_Rows_Kept&) = delete;
+    Held_Rows_Kept& operator=(const Held_Rows_Kept&) = delete;
+};
 // Whether the rows two marked property nodes hold would come out alike when made, without making
 // them: the same sets in the same order and the same rows in each, record for record, with equal
 // captions, set names and values (numbers bit for bit). False when either holds none, or when they

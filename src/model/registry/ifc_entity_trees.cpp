@@ -48,7 +48,8 @@ void write_tree_node_fields(const Ifc_Tree_Node* node, KvBuff& out) {
     out.write_uint(node->step_id);
     out.write_int(node->type_code);
     out.write_uint(0);
-    out.write_byte(static_cast<uint8_t>(node->view_flags & ~node_selected));
+    // A holder's rows held for later are written apart from its subtree, and held again at the read.
+    out.write_byte(static_cast<uint8_t>(node->view_flags & ~(node_selected | node_rows_held)));
     out.write_byte(node->flags());
     out.write_uint(cache_id_of(node->entity));
 }

@@ -1,0 +1,264 @@
+#include "project/cache_held_rows.h"
+
+#include "core/dptr_vct.h"
+#include "core/kv_buff.h"
+#include "core/kv_file.h"
+#include "core/text_reason.h"
+#include "model/core/ifc_roots.h"
+#include "model/product/ifc_tree_node.h"
+#include "model/registry/held_rows.h"
+#include "model/registry/ifc_entity_registry.h"
+#include "model/registry/ifc_entity_table.h"
+#include "project/Storage_bim.h"
+#include "step/step_param.h"
+#include "trees/ifc_tree.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr Reason_Text held_rows_damaged{"txt_cache_held_rows_damaged", u"held rows that do not check"};
+
+// A record as the item keeps it: the operation, the set and caption indices and the value kind,
+// then eight bytes of value (a number's bits, a text's place in the item's table, a flag).
+constexpr uint32_t record_bytes = 12;
+constexpr std::size_t text_slots = held_caption_count + held_set_count;
+
+struct Cached_Run {
+    uint32_t object_id;
+    uint32_t first_id;
+    uint32_t ids;
+    Ifc_Tree_Node* holder = nullptr;
+};
+
+// The texts of the rows, numbered in the order first met.
+class Text_Table {
+public:
+    uint32_t number_of(const char16_t* text) {
+        const auto [at, added] = numbers_.try_emplace(text, static_cast<uint32_t>(texts_.size()));
+        if (added) texts_.push_back(text);
+        return at->second;
+    }
+    const std::vector<const char16_t*>& texts() const { return texts_; }
+
+private:
+    std::unordered_map<const char16_t*, uint32_t> numbers_;
+    std::vector<const char16_t*> texts_;
+};
+
+void write_record(KvBuff& out, const Held_Row& row, Text_Table& texts) {
+    const uint8_t head[4] = {static_cast<uint8_t>(row.op), row.set, row.caption, row.kind};
+    out.write_bytes(head, 4);
+    uint8_t value[8] = {};
+    if (row.op == Held_Row::measure_row) {
+        std::memcpy(value, &row.number, 8);
+    } else if (row.op == Held_Row::text_row) {
+        const uint32_t number = texts.number_of(row.text);
+        std::memcpy(value, &number, 4);
+    } else if (row.op == Held_Row::bool_row) {
+        value[0] = row.flag;
+    }
+    out.write_bytes(value, 8);
+}
+
+// A number kind that a measure row may hold: one whose value is the number itself.
+bool measure_kind(uint8_t kind) {
+    return payload_form(kind) == Payload_Form::real && kind != 13 && kind != 19;
+}
+
+// Each run's records make its rows as make_rows_now would, without a failure: a set started before
+// each row of it, indices inside the texts, text numbers inside the table, flags of 0 or 1.
+bool records_check(const uint8_t* records, uint32_t ids, const Held_Row_Texts& texts, uint32_t text_count) {
+    bool started[held_set_count] = {};
+    for (uint32_t k = 0; k < ids; ++k) {
+        const uint8_t* r = records + std::size_t{k} * record_bytes;
+        const uint8_t op = r[0], set = r[1], caption = r[2], kind = r[3];
+        if (set >= held_set_count || caption >= held_caption_count) return false;
+        if (op == Held_Row::set_start) {
+            if (texts.sets[set].text == nullptr) return false;
+            started[set] = true;
+            continue;
+        }
+        if (!started[set] || texts.captions[caption].text == nullptr) return false;
+        uint32_t number = 0;
+        std::memcpy(&number, r + 4, 4);
+        if (op == Held_Row::text_row) {
+            if (number >= text_count) return false;
+        } else if (op == Held_Row::measure_row) {
+            if (!measure_kind(kind)) return false;
+        } else if (op == Held_Row::bool_row) {
+            if (r[4] > 1) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+Held_Row held_row_of(const uint8_t* r, const std::vector<const char16_t*>& texts) {
+    Held_Row row{};
+    row.op = static_cast<Held_Row::Op>(r[0]);
+    row.set = r[1];
+    row.caption = r[2];
+    row.kind = r[3];
+    if (row.op == Held_Row::measure_row) {
+        std::memcpy(&row.number, r + 4, 8);
+    } else if (row.op == Held_Row::text_row) {
+        uint32_t number = 0;
+        std::memcpy(&number, r + 4, 4);
+        row.text = texts[number];
+    } else if (row.op == Held_Row::bool_row) {
+        row.flag = r[4];
+    }
+    return row;
+}
+
+// The object's property node that the run's rows go under, when it is one they may: the one its
+// own record brought, hanging in no tree.
+Ifc_Tree_Node* holder_of(Ifc_Tree& model, uint32_t object_id) {
+    if (object_id == 0 || object_id >= model.entities.count()) return nullptr;
+    auto* object = dynamic_cast<Ifc_Object*>(model.entities.made_at(static_cast<int32_t>(object_id)));
+    if (object == nullptr || object->property_node == nullptr) return nullptr;
+    Ifc_Tree_Node* holder = object->property_node;
+    if (holder->parent() != nullptr || holder->tree() != nullptr) return nullptr;
+    return holder;
+}
+
+// Every id of the runs free in the entity table and inside both tables, the runs apart and inside
+// the range. A node table slot may hold a node already, or a waiting subtree's mark: a subtree's
+// nodes may name an id that a held row takes (AC11's do, in the loaded model as in the one read),
+// and the row's node takes the slot over when it is made, as at the load (the table owns nothing).
+bool ids_free(Ifc_Tree& model, std::vector<Cached_Run> runs, uint32_t first, uint32_t last) {
+    std::sort(runs.begin(), runs.end(),
+              [](const Cached_Run& a, const Cached_Run& b) { return a.first_id < b.first_id; });
+    uint64_t next = first;
+    const Dptr_vct<Ifc_Tree_Node*>& nodes = model.nodes;
+    for (const Cached_Run& run : runs) {
+        const uint64_t end = uint64_t{run.first_id} + run.ids;
+        if (run.ids == 0 || run.first_id < next || end > uint64_t{last} + 1) return false;
+        if (end > model.entities.count() || end > nodes.count()) return false;
+        for (uint32_t id = run.first_id; id < end; ++id)
+            if (model.entities.marked_at(static_cast<int32_t>(id)) ||
+                model.entities.made_at(static_cast<int32_t>(id)) != nullptr)
+                return false;
+        next = end;
+    }
+    return true;
+}
+
+} // namespace
+
+void write_held_rows_item(int handle, Ifc_Tree& model, const std::function<bool(int)>& cacheable) {
+    Held_Rows* held = model.entities.held_rows.get();
+    if (held == nullptr || held->held_count() == 0) return;
+    std::vector<Cached_Run> runs;
+    KvBuff records;
+    Text_Table texts;
+    uint32_t first = UINT32_MAX, last = 0;
+    const auto holders = held_row_holders(model, cacheable);
+    held->for_each_record_run(
+        [&](Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, const Held_Row* rows) {
+            const auto found = holders.find(holder);
+            if (found == holders.end() || !found->second->visited) return;
+            const Ifc_Object* object = found->second;
+            runs.push_back({static_cast<uint32_t>(object->id), first_id, ids});
+            first = std::min(first, first_id);
+            last = std::max(last, first_id + ids - 1);
+            for (uint32_t k = 0; k < ids; ++k)
+                write_record(records, rows[k], texts);
+        });
+    if (runs.empty()) return;
+    KvBuff block;
+    block.write_uint(held_rows_mark);
+    block.write_uint(held_rows_layout);
+    block.write_uint(first);
+    block.write_uint(last);
+    const Held_Row_Texts& names = held->texts();
+    block.write_byte(names.set_kind);
+    for (const Pooled_Caption& caption : names.captions)
+        block.write_wstr(caption.text);
+    for (const Pooled_Caption& set : names.sets)
+        block.write_wstr(set.text);
+    block.write_uint(static_cast<uint32_t>(texts.texts().size()));
+    for (const char16_t* text : texts.texts())
+        block.write_wstr(text);
+    block.write_uint(static_cast<uint32_t>(runs.size()));
+    for (const Cached_Run& run : runs) {
+        block.write_uint(run.object_id);
+        block.write_uint(run.first_id);
+        block.write_uint(run.ids);
+    }
+    block.write_bytes(records.data(), static_cast<int>(records.size()));
+    kvfh_write_byte(handle, cache_tag_held_rows);
+    block.save(handle);
+}
+
+std::optional<uint32_t> held_rows_last_id(const uint8_t* block, uint32_t size) {
+    if (size < 16) return std::nullopt;
+    uint32_t words[4];
+    std::memcpy(words, block, 16);
+    if (words[0] != held_rows_mark || words[1] != held_rows_layout || words[2] == 0 || words[3] < words[2])
+        return std::nullopt;
+    return words[3];
+}
+
+const Reason_Text* hold_cached_rows(KvBuff& block, Ifc_Tree& model) {
+    if (model.entities.held_rows) return &held_rows_damaged;
+    try {
+        if (block.read_uint() != held_rows_mark || block.read_uint() != held_rows_layout)
+            return &held_rows_damaged;
+        const uint32_t first = block.read_uint(), last = block.read_uint();
+        if (first == 0 || last < first) return &held_rows_damaged;
+        Held_Row_Texts names;
+        names.set_kind = block.read_byte();
+        for (std::size_t i = 0; i < text_slots; ++i)
+            (i < held_caption_count ? names.captions[i] : names.sets[i - held_caption_count]) =
+                Pooled_Caption{read_interned_wstr(block)};
+        // A text takes at least its zero; a run its three words; a record its 12 bytes.
+        const uint32_t text_count = block.read_uint();
+        if (text_count > block.remaining() / 2) return &held_rows_damaged;
+        std::vector<const char16_t*> texts(text_count);
+        for (const char16_t*& text : texts)
+            if ((text = read_interned_wstr(block)) == nullptr) return &held_rows_damaged;
+        const uint32_t run_count = block.read_uint();
+        if (run_count > block.remaining() / 12) return &held_rows_damaged;
+        std::vector<Cached_Run> runs(run_count);
+        uint64_t records = 0;
+        for (Cached_Run& run : runs) {
+            run.object_id = block.read_uint();
+            run.first_id = block.read_uint();
+            run.ids = block.read_uint();
+            records += run.ids;
+            if ((run.holder = holder_of(model, run.object_id)) == nullptr) return &held_rows_damaged;
+        }
+        if (records * record_bytes != block.remaining()) return &held_rows_damaged;
+        if (!ids_free(model, runs, first, last)) return &held_rows_damaged;
+        const uint8_t* const bytes = block.position();
+        uint64_t at = 0;
+        for (const Cached_Run& run : runs) {
+            if (!records_check(bytes + at * record_bytes, run.ids, names, text_count))
+                return &held_rows_damaged;
+            at += run.ids;
+        }
+        // Whole: held as the load holds them, in the model's tables.
+        auto held = std::make_unique<Held_Rows>(Row_Tables{&model.entities, &model.nodes}, 0,
+                                                static_cast<uint32_t>(records), names);
+        for (uint32_t k = 0; k < records; ++k)
+            held->at(k) = held_row_of(bytes + std::size_t{k} * record_bytes, texts);
+        held->reserve_runs(runs.size());
+        at = 0;
+        for (const Cached_Run& run : runs) {
+            held->hold_records(run.holder, run.first_id, run.ids, static_cast<uint32_t>(at));
+            at += run.ids;
+        }
+        held->publish();
+        model.entities.held_rows = std::move(held);
+    } catch (const KvReadException&) {
+        return &held_rows_damaged;
+    }
+    return nullptr;
+}
