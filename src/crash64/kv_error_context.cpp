@@ -50,9 +50,14 @@ std::atomic<long> reporting_thread{0};
 std::terminate_handler previous_terminate = nullptr;
 
 // A thread that faults while another writes the report waits for that report to
-// end the process, a while at most.
-[[noreturn]] void wait_for_the_report() {
-    if (reporting_thread.load() == signal_safe_thread_id()) signal_safe_exit(1);
+// end the process, a while at most, and then ends it. Nothing on the fault path
+// calls a function the compiler knows as one that never returns (see
+// signal_safe_exit).
+void wait_for_the_report() {
+    if (reporting_thread.load() == signal_safe_thread_id()) {
+        signal_safe_exit(1);
+        return;
+    }
     for (int i = 0; i < 200; ++i) {
         timespec pause{0, 50 * 1000 * 1000};
         ::nanosleep(&pause, nullptr);
@@ -177,7 +182,9 @@ void run_reporter() {
             arguments[5] = prepared.reporter_language;
         }
         ::execve(prepared.reporter, arguments, environ);
-        ::_exit(127);
+        // The child holds whatever locks the parent's other threads held at the fork: as in
+        // the parent, no call here may allocate.
+        signal_safe_exit(127);
     }
     if (child < 0) return;
     for (int i = 0; i < 12000; ++i) {
@@ -190,7 +197,10 @@ void run_reporter() {
 
 void on_fault(int signal_number, const Fatal_Signal_Origin& origin) {
     if (!armed.load(std::memory_order_acquire)) return;
-    if (!begin_report()) wait_for_the_report();
+    if (!begin_report()) {
+        wait_for_the_report();
+        return;
+    }
     write_report(fatal_signal_name(signal_number), signal_number, origin);
     run_reporter();
     signal_safe_exit(1);

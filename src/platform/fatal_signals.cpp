@@ -271,7 +271,9 @@ long long signal_safe_unix_time() {
 }
 
 void signal_safe_exit(int code) {
-    ::_exit(code);
+    // What _exit does, through a call the compiler does not take for one that never returns
+    // (see the header).
+    ::syscall(SYS_exit_group, code);
 }
 
 void signal_safe_sleep(long nanoseconds) {

@@ -59,7 +59,12 @@ long signal_safe_process_id();
 long signal_safe_thread_id();
 long long signal_safe_unix_time();
 // Ends the process at once with code, without running destructors or handlers.
-[[noreturn]] void signal_safe_exit(int code);
+// Deliberately not declared [[noreturn]]: the address sanitizer calls a hook
+// before every call of a function that never returns, and that hook allocates
+// when it runs on a signal stack; a fault that came inside the allocator then
+// hung the process on the allocator's lock. Callers go on as if it returned
+// (it never does).
+void signal_safe_exit(int code);
 void signal_safe_sleep(long nanoseconds);
 
 // The threads of the process, for a report of every thread's stack. The ids of

@@ -4,11 +4,13 @@
 #include "crash64/kv_crash_reporter.h"
 #include "crash64/kv_error_context.h"
 #include "crash64/kv_stack_walk.h"
+#include "platform/address_sanitizer.h"
 #include "platform/fatal_signals.h"
 
 #include <dlfcn.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -130,6 +132,55 @@ std::atomic<bool> spinning{false};
     __builtin_unreachable();
 }
 
+// The exit codes of the "allocations" run that are not the report's 1.
+constexpr int allocated_after_the_fault = 70;
+constexpr int allocations_not_seen = 71;
+
+std::atomic<bool> watching_allocations{false};
+std::atomic<int> allocations_seen{0};
+
+// Any allocation or release once the fault has begun ends the child with its own code: the fault
+// may have come inside the allocator, whose lock the faulting thread then holds. Not through a
+// function that never returns, which would allocate again under the address sanitizer.
+void on_allocation(const volatile void*) {
+    allocations_seen.fetch_add(1, std::memory_order_relaxed);
+    if (watching_allocations.load(std::memory_order_relaxed))
+        ::syscall(SYS_exit_group, allocated_after_the_fault);
+}
+void on_allocation(const volatile void* block, std::size_t) {
+    on_allocation(block);
+}
+
+#ifdef TESSALINE_ADDRESS_SANITIZER
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
+                                                         void (*)(const volatile void*));
+#endif
+
+// A thread parked beside (so that the report asks one), then the main thread faults with every
+// allocation watched. Without the sanitizer's allocator hooks the child says it saw nothing.
+int fault_watching_allocations() {
+#ifdef TESSALINE_ADDRESS_SANITIZER
+    __sanitizer_install_malloc_and_free_hooks(on_allocation, on_allocation);
+#endif
+    std::thread parked([] {
+        ::pthread_setname_np(::pthread_self(), "parked");
+        parked_thread(1);
+    });
+    parked.detach();
+    while (parked_count.load() < 1)
+        ::usleep(1000);
+    // The hooks see what the program allocates before the fault.
+    const int before = allocations_seen.load();
+    std::string* volatile block = new std::string(64, 'x');
+    delete block;
+    if (allocations_seen.load() == before) return allocations_not_seen;
+    watching_allocations.store(true);
+    // Not through segfault(): the call of a function that never returns would run the sanitizer's
+    // hook before the fault.
+    *nowhere = 1;
+    return 0;
+}
+
 } // namespace
 
 // The reporter the child starts after its fault: it answers the question as the
@@ -224,6 +275,7 @@ int main(int argc, char** argv) {
         worker.join();
     }
     if (std::strcmp(kind, "parked_threads") == 0) fault_beside_parked_threads();
+    if (std::strcmp(kind, "allocations") == 0) return fault_watching_allocations();
     if (std::strcmp(kind, "unwalkable_thread") == 0) {
         std::thread spinner(spin_without_a_stack);
         spinner.detach();

@@ -1,5 +1,6 @@
 // The crash capture as a user meets it: a program that fails leaves a report in
 // the errors folder and still ends as the failure would have ended it.
+#include "platform/address_sanitizer.h"
 #include "platform/processes.h"
 #include "platform/unicode_string.h"
 
@@ -23,6 +24,12 @@ namespace bdata = boost::unit_test::data;
 namespace fs = std::filesystem;
 
 namespace {
+
+#ifdef TESSALINE_ADDRESS_SANITIZER
+constexpr bool address_sanitizer_build = true;
+#else
+constexpr bool address_sanitizer_build = false;
+#endif
 
 struct Errors_Folder {
     Errors_Folder() {
@@ -342,6 +349,24 @@ BOOST_AUTO_TEST_CASE(the_report_lists_every_other_thread_with_its_name_and_stack
     BOOST_TEST_REQUIRE(deaf != nullptr, report);
     BOOST_TEST(deaf->first_line.find(": not answering") != std::string::npos, deaf->first_line);
     BOOST_TEST(deaf->frames.empty());
+}
+
+// Found in use: a fault that came while the faulting thread was inside the allocator (holding
+// its lock) wrote its report and ran the reporter, and then hung for good instead of ending: the
+// last step allocated. The child ends with its own code at the first allocation or release after
+// its fault began; only the sanitizer builds have the allocator hooks it watches with.
+BOOST_AUTO_TEST_CASE(the_fault_path_neither_allocates_nor_frees,
+                     *boost::unit_test::enable_if<address_sanitizer_build>()) {
+    Errors_Folder folder;
+    // 70: the fault path allocated; 71: the watch saw nothing.
+    BOOST_TEST(run_child(folder, "allocations") == 1);
+    const auto reports = folder.reports();
+    BOOST_TEST_REQUIRE(reports.size() == 1u);
+    // Every part of the report was written, the other thread's stack included.
+    const std::vector<Listed_Thread> threads = other_threads(reports[0]);
+    const Listed_Thread* parked = thread_named(threads, "parked");
+    BOOST_TEST_REQUIRE(parked != nullptr, reports[0]);
+    BOOST_TEST(!parked->frames.empty(), reports[0]);
 }
 
 // The asked thread faults in its answer: the second fault neither ends the report
