@@ -139,6 +139,7 @@ constexpr int allocations_not_seen = 71;
 std::atomic<bool> watching_allocations{false};
 std::atomic<int> allocations_seen{0};
 
+#ifdef TESSALINE_ADDRESS_SANITIZER
 // Any allocation or release once the fault has begun ends the child with its own code: the fault
 // may have come inside the allocator, whose lock the faulting thread then holds. Not through a
 // function that never returns, which would allocate again under the address sanitizer.
@@ -151,7 +152,6 @@ void on_allocation(const volatile void* block, std::size_t) {
     on_allocation(block);
 }
 
-#ifdef TESSALINE_ADDRESS_SANITIZER
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
                                                          void (*)(const volatile void*));
 #endif
