@@ -35,9 +35,9 @@ struct Computed_Rows {
     std::size_t misplaced = 0; // rows whose id leads the model's table elsewhere
 };
 
-// The rows of the computed sets under every object node of the model.
-Computed_Rows computed_rows(Ifc_Tree& model) {
-    Computed_Rows out;
+// Each row of the computed sets under every object node of the model, with its set (the row's
+// entity may be null), as the rows are read.
+template <class Visit> void for_each_computed_row(Ifc_Tree& model, Visit visit) {
     for (Smp_Node* n = model.first(); n != nullptr; n = n->next()) {
         const Ifc_Tree_Node* holder = static_cast<Ifc_Tree_Node*>(n)->property_node();
         if (holder == nullptr || holder == n) continue;
@@ -45,13 +45,19 @@ Computed_Rows computed_rows(Ifc_Tree& model) {
             const auto* set =
                 dynamic_cast<const Ifc_Property_Set*>(static_cast<const Ifc_Tree_Node*>(s)->entity);
             if (set == nullptr || set->kind != computed_set_kind) continue;
-            for (const Smp_Node* r = s->first_child(); r != nullptr; r = r->next_sibling()) {
-                const Ifc_Node* row = static_cast<const Ifc_Tree_Node*>(r)->entity;
-                ++out.rows;
-                if (row == nullptr || model.entities.at(row->id) != row) ++out.misplaced;
-            }
+            for (const Smp_Node* r = s->first_child(); r != nullptr; r = r->next_sibling())
+                visit(*set, static_cast<const Ifc_Tree_Node*>(r)->entity);
         }
     }
+}
+
+// The rows of the computed sets under every object node of the model.
+Computed_Rows computed_rows(Ifc_Tree& model) {
+    Computed_Rows out;
+    for_each_computed_row(model, [&](const Ifc_Property_Set&, const Ifc_Node* row) {
+        ++out.rows;
+        if (row == nullptr || model.entities.at(row->id) != row) ++out.misplaced;
+    });
     return out;
 }
 
@@ -80,23 +86,13 @@ std::u16string text_of(Pooled_Text text) {
 // Every computed row under every object node, made as they are read.
 std::vector<Shown_Row> shown_rows(Ifc_Tree& model) {
     std::vector<Shown_Row> rows;
-    for (Smp_Node* n = model.first(); n != nullptr; n = n->next()) {
-        const Ifc_Tree_Node* holder = static_cast<Ifc_Tree_Node*>(n)->property_node();
-        if (holder == nullptr || holder == n) continue;
-        for (const Smp_Node* s = holder->first_child(); s != nullptr; s = s->next_sibling()) {
-            const auto* set =
-                dynamic_cast<const Ifc_Property_Set*>(static_cast<const Ifc_Tree_Node*>(s)->entity);
-            if (set == nullptr || set->kind != computed_set_kind) continue;
-            for (const Smp_Node* r = s->first_child(); r != nullptr; r = r->next_sibling()) {
-                const Ifc_Node* row = static_cast<const Ifc_Tree_Node*>(r)->entity;
-                if (row == nullptr) continue;
-                UnicodeString value;
-                row->get_display_text(value);
-                rows.push_back({row->id, set->id, text_of(set->get_name()), text_of(row->get_name()),
-                                std::u16string(value.c_str())});
-            }
-        }
-    }
+    for_each_computed_row(model, [&](const Ifc_Property_Set& set, const Ifc_Node* row) {
+        if (row == nullptr) return;
+        UnicodeString value;
+        row->get_display_text(value);
+        rows.push_back({row->id, set.id, text_of(set.get_name()), text_of(row->get_name()),
+                        std::u16string(value.c_str())});
+    });
     return rows;
 }
 
