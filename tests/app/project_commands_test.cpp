@@ -1542,7 +1542,9 @@ BOOST_DATA_TEST_CASE(a_project_saved_onto_a_full_disk_is_refused_in_the_window_l
                      bdata::make(full_disk_rows), row) {
     const Language_Texts texts(row.language);
     Project_Window w;
+    // Two models: a container of some dozen kilobytes, which the disk fills halfway through.
     BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    BOOST_TEST_REQUIRE(w.window->add_model_files({wide(rev_1)}));
     w.ui.save_path = w.folder.file("whole.TSF");
     w.click("btn_save_project_as");
     const std::string whole = read_file_bytes(w.ui.save_path);
