@@ -3,8 +3,10 @@
 // measures reaches the read-out.
 #include "../render/measure_fixture.h"
 #include "app_test_support.h"
+#include "ribbon_click_support.h"
 #include "sample_window_support.h"
 #include "screenshot_support.h"
+#include "x_server_support.h"
 
 #include "app/Ifc_view_3d.h"
 #include "app/measure_record.h"
@@ -203,7 +205,8 @@ BOOST_AUTO_TEST_CASE(another_model_opened_empties_the_read_out_and_disables_clea
     add_measured_product(r.measurement().measured_products, &cube.product);
     r.after_mouse(r);
     BOOST_TEST_REQUIRE(w.window->measure_panel().edit_measure->text() == QStringLiteral("2.000"));
-    const QString house = QString::fromUtf8(TESSALINE_SAMPLES_DIR "/xBimTeam-XbimEssentials/SampleHouse4.ifc");
+    const QString house =
+        QString::fromUtf8(TESSALINE_SAMPLES_DIR "/xBimTeam-XbimEssentials/SampleHouse4.ifc");
     BOOST_TEST_REQUIRE(w.window->open_file(house.toStdWString()));
     BOOST_TEST(r.measurement().measured_products.empty());
     BOOST_TEST(w.window->measure_panel().edit_measure->text() != QStringLiteral("2.000"));
@@ -433,8 +436,8 @@ const Metric_Only_Row metric_only_rows[] = {
 
 } // namespace
 
-BOOST_DATA_TEST_CASE(the_unit_menu_offers_only_metric_while_an_angle_is_measured, bdata::make(metric_only_rows),
-                     row) {
+BOOST_DATA_TEST_CASE(the_unit_menu_offers_only_metric_while_an_angle_is_measured,
+                     bdata::make(metric_only_rows), row) {
     Measure_Window w;
     w.click("btn_edge");
     w.window->item("btn_imperial_units").trigger();
@@ -1121,6 +1124,112 @@ BOOST_DATA_TEST_CASE(the_offset_edits_are_captioned_and_typed_into_by_the_measur
     BOOST_TEST(panel.captions[1]->text() == length_axes[0]);
     BOOST_TEST(offset->caption() == length_group);
     BOOST_TEST(panel.edit_offset_x->isReadOnly());
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+// SampleHouse4 drawn in the shown window, measured by clicks into the view.
+struct Drawn_House {
+    Drawn_House() : scope(ui) {
+        const char* argv[] = {"Tessaline"};
+        set_program_arguments(1, argv);
+        settings = std::make_unique<Ifc_Config>(UnicodeString());
+        main_config = settings.get();
+        window = std::make_unique<Tfrm_ifc_view>();
+        show_drawn_sample(*window, file, "xBimTeam-XbimEssentials/SampleHouse4.ifc");
+        frame();
+    }
+    ~Drawn_House() {
+        window.reset();
+        main_config = nullptr;
+    }
+    IfcRenderer& r() { return window->renderer(); }
+    void frame() {
+        window->view->update();
+        QApplication::processEvents();
+        QTest::qWait(50);
+        QApplication::processEvents();
+    }
+    // The point of the product's face towards the viewer at fractions of its width and height.
+    OpenGL::Vector3d on_front(Ifc_Product& p, double along, double up) {
+        OpenGL::Vector3d lo, hi;
+        BOOST_TEST_REQUIRE(p.get_mesh_bounds(lo, hi));
+        return {lo.x + along * (hi.x - lo.x), lo.y, lo.z + up * (hi.z - lo.z)};
+    }
+    void click_view(const OpenGL::Vector3d& point) {
+        click_view_apart(window->view, view_pixel_of(r(), point));
+        frame();
+    }
+    QString value() const { return window->measure_panel().edit_measure->text(); }
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope;
+    std::unique_ptr<Ifc_Config> settings;
+    std::unique_ptr<Tfrm_ifc_view> window;
+    Ifc_File file;
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(measure_window_gl, *boost::unit_test::precondition(On_X_Server()))
+
+namespace {
+
+struct Face_Angle_Row {
+    const char* button;
+    std::uint8_t mode;
+    // The read-out and the number of faces held after the slab's top, then after the gable wall.
+    const char* after_slab;
+    std::size_t slab_faces;
+    const char* after_wall;
+    std::size_t wall_faces;
+};
+
+std::ostream& operator<<(std::ostream& out, const Face_Angle_Row& row) {
+    return out << row.button;
+}
+
+// The slope of one face shows at once; the angle between two faces waits for the second and shows
+// 0 until then.
+const Face_Angle_Row face_angle_rows[] = {
+    {"btn_angle_plane", 23, "0.000", 1, "90.000", 1},
+    {"btn_angle_two_planes", 24, "0.000", 1, "90.000", 2},
+};
+
+} // namespace
+
+BOOST_DATA_TEST_CASE(the_slab_top_then_a_wall_clicked_in_the_view_give_their_angles,
+                     bdata::make(face_angle_rows), row) {
+    Drawn_House h;
+    click_ribbon_item(*h.window, row.button);
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(h.window->view_link().interaction_mode() == row.mode);
+    // The foundation slab lies lowest; the gable wall is the thin one furthest along x.
+    Ifc_Product *slab = nullptr, *wall = nullptr;
+    OpenGL::Vector3d slab_lo, slab_hi, wall_lo, wall_hi;
+    for (Ifc_Product* p : h.r().drawable_products()) {
+        OpenGL::Vector3d lo, hi;
+        if (!p->get_mesh_bounds(lo, hi)) continue;
+        if (slab == nullptr || lo.z < slab_lo.z) slab = p, slab_lo = lo, slab_hi = hi;
+        if (hi.x - lo.x < 0.5 && hi.y - lo.y > 5 && (wall == nullptr || hi.x > wall_hi.x))
+            wall = p, wall_lo = lo, wall_hi = hi;
+    }
+    BOOST_TEST_REQUIRE(slab != nullptr);
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    const Measurement& m = h.r().measurement();
+    // The slab's top beside the wall, towards the viewer.
+    h.click_view({wall_hi.x - 1.5, slab_hi.y - 0.3, slab_hi.z});
+    BOOST_TEST(m.areas.size() == row.slab_faces);
+    BOOST_TEST(h.value() == QString::fromLatin1(row.after_slab));
+    // The wall's outer face, below the roof.
+    h.click_view(
+        {wall_hi.x, wall_lo.y + 0.75 * (wall_hi.y - wall_lo.y), wall_lo.z + 0.4 * (wall_hi.z - wall_lo.z)});
+    BOOST_TEST(m.areas.size() == row.wall_faces);
+    BOOST_TEST(h.value() == QString::fromLatin1(row.after_wall));
+    QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+    BOOST_TEST(
+        h.window->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/face_angle_%1.png").arg(row.mode)));
 }
 
 BOOST_AUTO_TEST_SUITE_END()
