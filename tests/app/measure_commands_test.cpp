@@ -1207,7 +1207,7 @@ BOOST_DATA_TEST_CASE(the_slab_top_then_a_wall_clicked_in_the_view_give_their_ang
     BOOST_TEST_REQUIRE(h.window->view_link().interaction_mode() == row.mode);
     // The foundation slab lies lowest; the gable wall is the thin one furthest along x.
     Ifc_Product *slab = nullptr, *wall = nullptr;
-    OpenGL::Vector3d slab_lo, slab_hi, wall_lo, wall_hi;
+    OpenGL::Vector3d slab_lo{0, 0, 0}, slab_hi{0, 0, 0}, wall_lo{0, 0, 0}, wall_hi{0, 0, 0};
     for (Ifc_Product* p : h.r().drawable_products()) {
         OpenGL::Vector3d lo, hi;
         if (!p->get_mesh_bounds(lo, hi)) continue;
