@@ -271,34 +271,9 @@ Packed_Faces::Owner Packed_Faces::pack(const Solid& mesh) {
         s.slots.push_back(f->texture_slot);
         textured = textured || f->texture_slot != 0;
     }
-    Packed_Faces head;
-    head.faces_ = static_cast<std::uint32_t>(count);
-    head.corners_ = static_cast<std::uint32_t>(s.corners.values.size());
-    head.normals_ = static_cast<std::uint32_t>(s.normals.values.size());
-    head.wide_ = head.corners_ >= narrow_limit || head.normals_ >= narrow_limit ? 1 : 0;
-    head.textured_ = textured ? 1 : 0;
-    // The body, written into the scratch first: faces alike to held ones take no block.
-    const std::size_t number_bytes = head.wide_ != 0 ? 4 : 2;
-    s.body.resize(head.body_bytes());
-    unsigned char* at = s.body.data();
-    const std::size_t corner_bytes = s.corners.values.size() * sizeof(Vector3d);
-    const std::size_t normal_bytes = s.normals.values.size() * sizeof(Vector3f);
-    if (corner_bytes != 0) std::memcpy(at, s.corners.values.data(), corner_bytes);
-    at += corner_bytes;
-    if (normal_bytes != 0) std::memcpy(at, s.normals.values.data(), normal_bytes);
-    at += normal_bytes;
-    if (number_bytes == 4) {
-        if (!s.numbers.empty()) std::memcpy(at, s.numbers.data(), 4 * s.numbers.size());
-        at += 4 * s.numbers.size();
-    } else {
-        for (std::uint32_t n : s.numbers) {
-            const auto narrow = static_cast<std::uint16_t>(n);
-            std::memcpy(at, &narrow, 2);
-            at += 2;
-        }
-    }
-    if (textured) std::memcpy(at, s.slots.data(), count * 4);
-    Owner out = held_or_made(head, s.body.data(), s.body.size());
+    Owner out = from_tables(s.corners.values.data(), s.corners.values.size(), s.normals.values.data(),
+                            s.normals.values.size(), s.numbers.data(), static_cast<std::uint32_t>(count),
+                            textured ? s.slots.data() : nullptr, s.body);
     if (count > kept_scratch_faces) pack_scratch = Pack_Scratch();
     return out;
 }
@@ -340,36 +315,48 @@ Packed_Faces::Owner Packed_Faces::from_numbers(const Numbered& in) {
         take(number_at(normal_at, in.normal_number_bytes), normal_places, s.normals.values, in.normals);
         normal_at += in.normal_number_bytes;
     }
-    Packed_Faces head;
-    head.faces_ = in.faces;
-    head.corners_ = static_cast<std::uint32_t>(s.corners.values.size());
-    head.normals_ = static_cast<std::uint32_t>(s.normals.values.size());
-    head.wide_ = head.corners_ >= narrow_limit || head.normals_ >= narrow_limit ? 1 : 0;
-    head.textured_ = 0;
-    s.body.resize(head.body_bytes());
-    unsigned char* at = s.body.data();
-    const std::size_t corner_bytes = s.corners.values.size() * sizeof(Vector3d);
-    const std::size_t normal_bytes = s.normals.values.size() * sizeof(Vector3f);
-    if (corner_bytes != 0) std::memcpy(at, s.corners.values.data(), corner_bytes);
-    at += corner_bytes;
-    if (normal_bytes != 0) std::memcpy(at, s.normals.values.data(), normal_bytes);
-    at += normal_bytes;
-    if (head.wide_ != 0) {
-        if (!s.numbers.empty()) std::memcpy(at, s.numbers.data(), 4 * s.numbers.size());
-    } else {
-        for (std::uint32_t n : s.numbers) {
-            const auto narrow = static_cast<std::uint16_t>(n);
-            std::memcpy(at, &narrow, 2);
-            at += 2;
-        }
-    }
-    Owner out = held_or_made(head, s.body.data(), s.body.size());
+    Owner out = from_tables(s.corners.values.data(), s.corners.values.size(), s.normals.values.data(),
+                            s.normals.values.size(), s.numbers.data(), in.faces, nullptr, s.body);
     if (in.faces > kept_scratch_faces) {
         pack_scratch = Pack_Scratch();
         std::vector<std::uint32_t>().swap(corner_places);
         std::vector<std::uint32_t>().swap(normal_places);
     }
     return out;
+}
+
+Packed_Faces::Owner Packed_Faces::from_tables(const Vector3d* corners, std::size_t corner_count,
+                                              const Vector3f* normals, std::size_t normal_count,
+                                              const std::uint32_t* numbers, std::uint32_t faces,
+                                              const std::uint32_t* slots, std::vector<unsigned char>& body) {
+    Packed_Faces head;
+    head.faces_ = faces;
+    head.corners_ = static_cast<std::uint32_t>(corner_count);
+    head.normals_ = static_cast<std::uint32_t>(normal_count);
+    head.wide_ = head.corners_ >= narrow_limit || head.normals_ >= narrow_limit ? 1 : 0;
+    head.textured_ = slots != nullptr ? 1 : 0;
+    // The body, written into the scratch first: faces alike to held ones take no block.
+    body.resize(head.body_bytes());
+    unsigned char* at = body.data();
+    const std::size_t corner_bytes = corner_count * sizeof(Vector3d);
+    const std::size_t normal_bytes = normal_count * sizeof(Vector3f);
+    const std::size_t number_count = 4 * std::size_t{faces};
+    if (corner_bytes != 0) std::memcpy(at, corners, corner_bytes);
+    at += corner_bytes;
+    if (normal_bytes != 0) std::memcpy(at, normals, normal_bytes);
+    at += normal_bytes;
+    if (head.wide_ != 0) {
+        if (number_count != 0) std::memcpy(at, numbers, 4 * number_count);
+        at += 4 * number_count;
+    } else {
+        for (std::size_t k = 0; k < number_count; ++k) {
+            const auto narrow = static_cast<std::uint16_t>(numbers[k]);
+            std::memcpy(at, &narrow, 2);
+            at += 2;
+        }
+    }
+    if (slots != nullptr) std::memcpy(at, slots, std::size_t{faces} * 4);
+    return held_or_made(head, body.data(), body.size());
 }
 
 Packed_Faces::Owner Packed_Faces::held_or_made(Packed_Faces& head, const unsigned char* body,

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace OpenGL {
 
@@ -73,6 +74,11 @@ private:
     // The faces alike to head (its counts, flags and the body, hashed here) held already, held
     // once more, else a new block of them added to the store.
     static Owner held_or_made(Packed_Faces& head, const unsigned char* body, std::size_t body_size);
+    // The faces of the tables (each distinct corner and normal once, four numbers a face, the
+    // texture slots or null), their body written into the scratch body first, then held_or_made.
+    static Owner from_tables(const Vector3d* corners, std::size_t corner_count, const Vector3f* normals,
+                             std::size_t normal_count, const std::uint32_t* numbers, std::uint32_t faces,
+                             const std::uint32_t* slots, std::vector<unsigned char>& body);
     Packed_Faces() = default;
     ~Packed_Faces() = default;
     const unsigned char* body() const noexcept { return reinterpret_cast<const unsigned char*>(this + 1); }
