@@ -152,14 +152,13 @@ bool ids_free(Ifc_Tree& model, std::vector<Cached_Run> runs, uint32_t first, uin
 
 } // namespace
 
-void write_held_rows_item(int handle, Ifc_Tree& model, const std::function<bool(int)>& cacheable) {
+void write_held_rows_item(int handle, Ifc_Tree& model, const Held_Row_Holders& holders) {
     Held_Rows* held = model.entities.held_rows.get();
     if (held == nullptr || held->held_count() == 0) return;
     std::vector<Cached_Run> runs;
     KvBuff records;
     Text_Table texts;
     uint32_t first = UINT32_MAX, last = 0;
-    const auto holders = held_row_holders(model, cacheable);
     held->for_each_record_run(
         [&](Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, const Held_Row* rows) {
             const auto found = holders.find(holder);

@@ -9,8 +9,9 @@
 // and each run's records, one an id, 12 bytes each.
 #pragma once
 
+#include "trees/ifc_tree.h"
+
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 class Ifc_Tree;
@@ -21,9 +22,8 @@ inline constexpr uint32_t held_rows_mark = 0x57525354; // "TSRW"
 inline constexpr uint32_t held_rows_layout = 1;
 
 // Writes the item of the record runs the model still holds, once its entities are written with
-// those runs kept (write_cache_entities with keep_record_runs, the same cacheable types); nothing
-// when it holds none.
-void write_held_rows_item(int handle, Ifc_Tree& model, const std::function<bool(int)>& cacheable);
+// those runs kept (write_cache_entities, which gave their holders); nothing when it holds none.
+void write_held_rows_item(int handle, Ifc_Tree& model, const Held_Row_Holders& holders);
 
 // The highest id the item's runs take (read from the block's head only), for the tables' room;
 // nothing when the head does not read so.

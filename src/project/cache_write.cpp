@@ -253,7 +253,8 @@ bool write_model_cache(int handle, Ifc_Tree& model, Progress_Bar* bar) {
     // Rows held as records stay held (their item follows the products' boxes), those a maker makes
     // are made first (by the entity writer): none of them is a product.
     const Kept_Types kept(model);
-    write_cache_entities(model, handle, scratch, std::cref(kept), nullptr, {}, true);
+    Held_Row_Holders holders;
+    write_cache_entities(model, handle, scratch, std::cref(kept), nullptr, {}, &holders);
     fill_cache_index(handle, index_at);
     kvfh_write_byte(handle, cache_tag_trees);
     KvBuff fields;
@@ -263,7 +264,7 @@ bool write_model_cache(int handle, Ifc_Tree& model, Progress_Bar* bar) {
         kvfh_write_byte(handle, cache_tag_tree_end);
     }
     write_product_boxes(handle, model);
-    write_held_rows_item(handle, model, std::cref(kept));
+    write_held_rows_item(handle, model, holders);
     kvfh_write_byte(handle, cache_tag_model_end);
     model.changed = 0;
     return true;

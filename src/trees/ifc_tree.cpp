@@ -768,9 +768,8 @@ void move_model_origin(Ifc_Tree& model, double dx, double dy, double dz) {
     }
 }
 
-std::unordered_map<const Ifc_Tree_Node*, Ifc_Object*>
-held_row_holders(const Ifc_Tree& model, const std::function<bool(int)>& cacheable) {
-    std::unordered_map<const Ifc_Tree_Node*, Ifc_Object*> holders;
+Held_Row_Holders held_row_holders(const Ifc_Tree& model, const std::function<bool(int)>& cacheable) {
+    Held_Row_Holders holders;
     const uint32_t count = model.entities.count();
     for (uint32_t id = 1; id < count; ++id) {
         auto* object = dynamic_cast<Ifc_Object*>(model.entities.made_at(static_cast<int32_t>(id)));
@@ -786,7 +785,7 @@ held_row_holders(const Ifc_Tree& model, const std::function<bool(int)>& cacheabl
 
 void write_cache_entities(Ifc_Tree& model, int file, KvBuff& scratch,
                           const std::function<bool(int)>& cacheable, Double_Progress_Bar* bar,
-                          const std::function<void()>& step, bool keep_record_runs) {
+                          const std::function<void()>& step, Held_Row_Holders* kept_holders) {
     // Every row in the table before the walk by id: a merge gives rows ids below their object's,
     // so that a row made as its object is written would come after its id's place in the cache.
     if (Held_Rows* held = model.entities.held_rows.get()) {
@@ -794,14 +793,14 @@ void write_cache_entities(Ifc_Tree& model, int file, KvBuff& scratch,
         // node, and the pool's lock taken for every object was a fifth of the rows' making. The
         // saving thread holds no runs of its own here (they do not nest).
         const Model_Object_Thread_Cache runs;
-        if (!keep_record_runs) {
+        if (kept_holders == nullptr) {
             held->make_all();
         } else {
             held->make_made_runs();
-            const auto holders = held_row_holders(model, cacheable);
+            *kept_holders = held_row_holders(model, cacheable);
             std::vector<Ifc_Tree_Node*> apart;
             held->for_each_record_run([&](Ifc_Tree_Node* holder, uint32_t, uint32_t, const Held_Row*) {
-                if (holders.count(holder) == 0) apart.push_back(holder);
+                if (kept_holders->count(holder) == 0) apart.push_back(holder);
             });
             for (Ifc_Tree_Node* holder : apart)
                 make_held_rows(holder);
@@ -809,7 +808,7 @@ void write_cache_entities(Ifc_Tree& model, int file, KvBuff& scratch,
     }
     // The holders' subtrees go without their held rows.
     std::optional<Held_Rows_Kept> kept;
-    if (keep_record_runs) kept.emplace();
+    if (kept_holders != nullptr) kept.emplace();
     model.clear_visited();
     if (bar != nullptr) {
         bar->set_text(26);

@@ -138,20 +138,22 @@ class KvBuff;
 // meshes move, their display lists are released and all boxes are computed again.
 void move_model_origin(Ifc_Tree& model, double dx, double dy, double dz);
 
+// The objects of the model whose property nodes hold rows for later, by those nodes.
+using Held_Row_Holders = std::unordered_map<const Ifc_Tree_Node*, Ifc_Object*>;
 // Writes the record of every entity whose type the cache keeps, in id order, once each (entities
 // written before as referenced ones are skipped by their visited flag). bar, when given, shows
 // message 26 and the percentage; step runs after every id. Throws what the writers throw. The
-// rows the model holds as records are made first; with keep_record_runs only the runs a maker
-// makes and those whose holder is no cached object's property node are, the others stay held and
-// their holders' subtrees are written without them (for a writer that writes them as they are).
+// rows the model holds as records are made first; with kept_holders only the runs a maker makes
+// and those whose holder is no cached object's property node are, the others stay held, their
+// holders (held_row_holders) go into kept_holders and their subtrees are written without them
+// (for a writer that writes them as they are).
 void write_cache_entities(Ifc_Tree& model, int file, KvBuff& scratch,
                           const std::function<bool(int)>& cacheable, Double_Progress_Bar* bar,
-                          const std::function<void()>& step, bool keep_record_runs = false);
+                          const std::function<void()>& step, Held_Row_Holders* kept_holders = nullptr);
 // The objects of the model whose property nodes hold rows for later, by those nodes: those a cache
 // with the types cacheable keeps (all without it), each stored at its id and its node hanging in
 // no tree.
-std::unordered_map<const Ifc_Tree_Node*, Ifc_Object*>
-held_row_holders(const Ifc_Tree& model, const std::function<bool(int)>& cacheable);
+Held_Row_Holders held_row_holders(const Ifc_Tree& model, const std::function<bool(int)>& cacheable);
 
 // The current entity and tree-node tables, which entity constructors, node lookups and node
 // destruction use: the model's, or none. GUI thread, between loading steps.
