@@ -1,8 +1,8 @@
 // Property values, their texts, units and comparison; property sets and quantities.
+#include "model/core/ifc_units.h"
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_property_sets.h"
 #include "model/product/ifc_tree_node.h"
-#include "model/core/ifc_units.h"
 #include "model/product/ifc_value.h"
 
 #include "model_test_support.h"
@@ -71,6 +71,30 @@ BOOST_AUTO_TEST_CASE(a_value_without_text_shows_nothing) {
     Model_Fixture model;
     BOOST_TEST_REQUIRE(model.load("#1=IFCPROPERTYSINGLEVALUE('P',$,$,$);\n") == 0);
     BOOST_TEST(display(model.by_number(1)).empty());
+}
+
+// A reference value shows what its chain of references ends at. A ring of them (a crafted cache
+// names any entity by its id) shows nothing: the walk recursed along the ring until the stack ran
+// out, or for ever where the compiler made the call a jump.
+BOOST_AUTO_TEST_CASE(reference_values_show_their_chains_end_and_nothing_in_a_ring) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load("#1=IFCPROPERTYREFERENCEVALUE('A',$,$,#2);\n"
+                                  "#2=IFCPROPERTYREFERENCEVALUE('B',$,$,#3);\n"
+                                  "#3=IFCPROPERTYREFERENCEVALUE('C',$,$,#4);\n"
+                                  "#4=IFCMATERIAL('Concrete');\n") == 0);
+    auto* a = model.get<Ifc_Property_Reference_Value>(1);
+    auto* b = model.get<Ifc_Property_Reference_Value>(2);
+    auto* c = model.get<Ifc_Property_Reference_Value>(3);
+    BOOST_TEST_REQUIRE((a != nullptr && b != nullptr && c != nullptr));
+    BOOST_TEST(display(a) == "Concrete");
+    BOOST_TEST(display(c) == "Concrete");
+    for (Ifc_Node* closing :
+         {static_cast<Ifc_Node*>(a), static_cast<Ifc_Node*>(b), static_cast<Ifc_Node*>(c)}) {
+        c->PropertyReference = closing;
+        BOOST_TEST(display(a).empty());
+        BOOST_TEST(display(b).empty());
+        BOOST_TEST(display(c).empty());
+    }
 }
 
 BOOST_AUTO_TEST_CASE(bounded_value_shows_lower_then_upper_in_brackets) {

@@ -328,8 +328,19 @@ void Ifc_Property_Reference_Value::read_cache(KvBuff& record, KvBuff& scratch) {
 
 void Ifc_Property_Reference_Value::get_display_text(UnicodeString& out) const {
     out.clear();
-    // A reference to itself would recurse for ever.
-    if (PropertyReference != nullptr && PropertyReference != this) PropertyReference->get_display_text(out);
+    // A file may chain reference values deeper than a stack holds, or close
+    // them in a ring: the chain is walked, with a second walker at half the
+    // pace that the first meets again only in a ring, which shows nothing.
+    const Ifc_Node* target = PropertyReference;
+    const Ifc_Property_Reference_Value* behind = this;
+    bool step_behind = false;
+    while (const auto* reference = dynamic_cast<const Ifc_Property_Reference_Value*>(target)) {
+        if (reference == behind) return;
+        target = reference->PropertyReference;
+        if (step_behind) behind = static_cast<const Ifc_Property_Reference_Value*>(behind->PropertyReference);
+        step_behind = !step_behind;
+    }
+    if (target != nullptr) target->get_display_text(out);
 }
 
 Ifc_Property_Table_Value::Ifc_Property_Table_Value(const Step_Entity& record) : Ifc_Simple_Property(record) {
