@@ -593,13 +593,34 @@ bool components_surely_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b, con
     return x == nullptr && y == nullptr;
 }
 
+// Whether node_signature(a, true) and node_signature(b, true) hash the very same texts in the same
+// order, so that they are equal without being taken. False leaves it to the signatures.
+bool same_signature_texts(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
+    if (a.type_code != b.type_code || !same_text(a.get_name(), b.get_name()) ||
+        !same_text(a.get_description(), b.get_description()))
+        return false;
+    const Smp_Node* x = a.first_child();
+    const Smp_Node* y = b.first_child();
+    for (; x != nullptr && y != nullptr; x = x->next_sibling(), y = y->next_sibling()) {
+        const Ifc_Tree_Node& c = *node_of(x);
+        const Ifc_Tree_Node& d = *node_of(y);
+        const bool layer = c.type_code == KV_LayerNode;
+        if (layer != (d.type_code == KV_LayerNode)) return false;
+        if (!layer && (c.entity != nullptr) != (d.entity != nullptr)) return false;
+        if ((layer || c.entity != nullptr) && !same_text(c.get_name(), d.get_name())) return false;
+    }
+    return x == nullptr && y == nullptr;
+}
+
 // compare_products(older, newer, true, false) would answer true, with nothing made or measured.
 bool surely_same(const Ifc_Product& older, const Ifc_Product& newer, const Held_Rows_Reading& held) {
     if (!newer.geometry_alike_unmeasured(older)) return false;
     const Ifc_Tree_Node* a = older.tree_node;
     const Ifc_Tree_Node* b = newer.tree_node;
     if (a == nullptr || b == nullptr) return true;
-    if (a->type_code != IfcSpace && node_signature(*a, true) != node_signature(*b, true)) return false;
+    if (a->type_code != IfcSpace && !same_signature_texts(*a, *b) &&
+        node_signature(*a, true) != node_signature(*b, true))
+        return false;
     return entity_children_surely_equal(*a, *b, held) && components_surely_equal(*a, *b, held);
 }
 

@@ -265,10 +265,16 @@ void Held_Rows::sort_runs() {
 
 std::pair<std::vector<Held_Rows::Run>::iterator, std::vector<Held_Rows::Run>::iterator>
 Held_Rows::runs_of(const Ifc_Tree_Node* holder) {
-    const auto by_holder = [](const Run& a, const Run& b) { return holder_less(a.holder, b.holder); };
     sort_runs();
-    return std::equal_range(runs_.begin(), runs_.end(), Run{const_cast<Ifc_Tree_Node*>(holder), 0, 0, 0},
-                            by_holder);
+    // A holder has a run or two: its first found by halving, the rest by stepping on (a second
+    // halving for the end was half of every look-up, and a comparison looks up each holder).
+    const auto from =
+        std::lower_bound(runs_.begin(), runs_.end(), holder,
+                         [](const Run& a, const Ifc_Tree_Node* h) { return holder_less(a.holder, h); });
+    auto to = from;
+    while (to != runs_.end() && !holder_less(holder, to->holder))
+        ++to;
+    return {from, to};
 }
 
 void Held_Rows::run_done(Run& run) {
