@@ -41,7 +41,6 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -952,6 +951,61 @@ bool prune_nodes(Ifc_Tree_Node* node, Pruned_Faces* faces) {
 
 } // namespace
 
+namespace {
+
+// The newest version of each object by the pointer of its pooled GlobalId, in one open-addressed
+// list: a node-based map allocated a node for each of a hundred thousand objects and freed them
+// again.
+class Newest_Versions {
+public:
+    Newest_Versions() : slots_(std::size_t{1} << bits_) {}
+    // The version held for id, holding product there first when there was none.
+    Ifc_Product*& find_or_hold(const char16_t* id, Ifc_Product* product, bool& held) {
+        if (2 * (count_ + 1) > slots_.size()) grow();
+        Slot& slot = slots_[where(id)];
+        held = slot.id == nullptr;
+        if (held) {
+            slot = {id, product};
+            ++count_;
+        }
+        return slot.product;
+    }
+    // Null when none is held.
+    Ifc_Product* find(const char16_t* id) const {
+        const Slot& slot = slots_[where(id)];
+        return slot.id != nullptr ? slot.product : nullptr;
+    }
+
+private:
+    struct Slot {
+        const char16_t* id = nullptr;
+        Ifc_Product* product = nullptr;
+    };
+    // The slot of id, or the empty one where it would go (never all taken: at most half are).
+    std::size_t where(const char16_t* id) const {
+        const std::size_t mask = slots_.size() - 1;
+        // The pointer's bits mixed into the top ones, which pick the slot.
+        std::size_t i = static_cast<std::size_t>(
+            (reinterpret_cast<std::uintptr_t>(id) * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
+        while (slots_[i].id != nullptr && slots_[i].id != id)
+            i = (i + 1) & mask;
+        return i;
+    }
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        ++bits_;
+        for (const Slot& slot : old)
+            if (slot.id != nullptr) slots_[where(slot.id)] = slot;
+    }
+
+    unsigned bits_ = 10;
+    std::vector<Slot> slots_; // 2 to the bits_ of them
+    std::size_t count_ = 0;
+};
+
+} // namespace
+
 Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& revision, int n) {
     auto* root = static_cast<Ifc_Tree_Node*>(revision.first());
     if (root == nullptr) return nullptr;
@@ -964,7 +1018,7 @@ Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& 
     const uint32_t total = std::max<uint32_t>(1, revision.count());
     Smp_Tree_Update model_update(model);
     Smp_Tree_Update revision_update(revision);
-    std::unordered_map<const char16_t*, Ifc_Product*> newest;
+    Newest_Versions newest;
 
     // The newest version of every object of the base file and its revisions is deleted until
     // the revision shows it again.
@@ -985,11 +1039,12 @@ Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& 
             latest->deleted_in_revision = static_cast<uint16_t>(n);
             const char16_t* id = latest->get_global_id();
             if (id == nullptr) continue;
-            auto [slot, inserted] = newest.try_emplace(id, latest);
-            if (!inserted && slot->second != latest) {
-                slot->second->remove_revision_flags(revision_deleted);
-                slot->second->deleted_in_revision = 0;
-                slot->second = latest;
+            bool held = false;
+            Ifc_Product*& slot = newest.find_or_hold(id, latest, held);
+            if (!held && slot != latest) {
+                slot->remove_revision_flags(revision_deleted);
+                slot->deleted_in_revision = 0;
+                slot = latest;
             }
         }
     };
@@ -1012,8 +1067,7 @@ Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& 
         Ifc_Product* p = node_of(s)->get_product();
         if (!is_comparable_product(p)) continue;
         const char16_t* id = p->get_global_id();
-        const auto found = id != nullptr ? newest.find(id) : newest.end();
-        matches.push_back({p, found != newest.end() ? found->second : nullptr, false});
+        matches.push_back({p, id != nullptr ? newest.find(id) : nullptr, false});
     }
     const Revision_Compare_Threads told = revision_compare_threads;
     const unsigned threads = std::clamp<unsigned>(usable_processor_count(), 1, std::max(told.threads, 1u));

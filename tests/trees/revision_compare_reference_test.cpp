@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <random>
@@ -445,6 +446,55 @@ BOOST_AUTO_TEST_CASE(element_groups_compared_unmade_give_what_comparing_them_mad
             BOOST_TEST(property_changes > 30u);
         }
     }
+}
+
+namespace {
+
+// The node lines of a described file whose state has the bit; with name_prefix, only those whose
+// Name starts with it.
+std::size_t lines_with_state(const std::string& file, int bit,
+                             const std::string& name_prefix = std::string()) {
+    std::size_t found = 0;
+    std::size_t start = 0;
+    for (std::size_t end = file.find('\n'); end != std::string::npos;
+         start = end + 1, end = file.find('\n', start)) {
+        const std::string line = file.substr(start, end - start);
+        const std::size_t state = line.find(" state=");
+        const std::size_t name = line.find(' ');
+        if (state == std::string::npos || name == std::string::npos) continue;
+        if (!name_prefix.empty() && line.compare(name + 1, name_prefix.size(), name_prefix) != 0) continue;
+        if ((std::atoi(line.c_str() + state + 7) & bit) != 0) ++found;
+    }
+    return found;
+}
+
+} // namespace
+
+// A revision of more objects than the comparison's first table of versions holds finds the version
+// of each object it keeps: only the objects it drops are deleted, only its new ones added.
+BOOST_AUTO_TEST_CASE(every_object_a_large_revision_keeps_finds_its_version) {
+    std::vector<Element> base;
+    const char* kinds[] = {"IFCWALL", "IFCSLAB", "IFCDOOR"};
+    // Names of one width: padded to a GlobalId, L12 and L120 would be one object.
+    for (int i = 0; i < 1200; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "L%04d", i);
+        base.push_back({name, kinds[i % 3], 1000.0 * i});
+    }
+    const Outcome compared = compare_generated<Comparing_Services>("revision_reference_large", base);
+    BOOST_TEST_REQUIRE(compared.files.size() == 3u);
+    // The first revision drops the elements k with (k + 1) % 13 == 0 and adds five doors.
+    std::size_t dropped = 0;
+    for (int k = 0; k < 1200; ++k)
+        dropped += (k + 1) % 13 == 0 ? 1 : 0;
+    std::size_t deleted_first = 0;
+    for (std::size_t at = compared.files[0].find(" deleted=1 "); at != std::string::npos;
+         at = compared.files[0].find(" deleted=1 ", at + 1))
+        ++deleted_first;
+    BOOST_TEST(deleted_first == dropped);
+    BOOST_TEST(lines_with_state(compared.files[1], revision_added) == 5u);
+    BOOST_TEST(lines_with_state(compared.files[1], revision_added, "L") == 0u);
+    BOOST_TEST(lines_with_state(compared.files[1], revision_geometry_new, "L") > 100u);
 }
 
 namespace {
