@@ -584,7 +584,8 @@ void fill_panels(Ifc_Entity_Table& entities, uint32_t count, int workers, Left_S
 // The sets the entities leave on the filling threads, one call a product.
 class Left_Sets_Gathering final : public Left_Sets_Sink {
 public:
-    void leave(Ifc_Node& entity, Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, bool group) override {
+    void leave(Ifc_Node& entity, Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids,
+               bool group) override {
         Left_Attribute_Sets sets{&entity, holder, first_id, ids};
         sets.group = group;
         const std::lock_guard lock(lock_);
@@ -660,8 +661,9 @@ Smp_Node* child_at(Ifc_Tree_Node* holder, uint32_t index) {
 // The " Profile" sets of the product, made as its fill_property_panel makes them, each then
 // sorted as the holder's tree was and moved before the holder's at-th child (left last when it
 // has no more), and listed in made; the maker's pool current.
-void make_profile_sets(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tables& tables, const Ifc_Product& product,
-                       const Held_Maker& maker, uint32_t at, std::vector<Ifc_Tree_Node*>* made = nullptr) {
+void make_profile_sets(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tables& tables,
+                       const Ifc_Product& product, const Held_Maker& maker, uint32_t at,
+                       std::vector<Ifc_Tree_Node*>* made = nullptr) {
     Smp_Node* before = child_at(holder, at);
     if (product.Representation == nullptr) return;
     const Pooled_Caption name{maker.pool->add(profile_set_name)};
@@ -698,8 +700,8 @@ void make_profile_sets(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tables& 
 // (Tag, PredefinedType). The type's name and the literal are made into entity_text and
 // predefined_text, which keep them for the caller.
 template <typename Row, typename Between>
-void element_own_rows(const Ifc_Element& element, std::u16string& entity_text, std::u16string& predefined_text,
-                      Row row, Between between) {
+void element_own_rows(const Ifc_Element& element, std::u16string& entity_text,
+                      std::u16string& predefined_text, Row row, Between between) {
     const auto text_row = [&](const char* caption, const char16_t* text) {
         if (text != nullptr && text[0] != u'\0') row(caption, text);
     };
@@ -717,6 +719,32 @@ void element_own_rows(const Ifc_Element& element, std::u16string& entity_text, s
         predefined_text.assign(literal.begin(), literal.end());
         text_row("PredefinedType", predefined_text.c_str());
     }
+}
+
+// The text of a row of element_own_rows; empty where it gives no row.
+std::u16string_view own_row_text(const char16_t* text) {
+    return text != nullptr ? std::u16string_view(text) : std::u16string_view();
+}
+
+std::string_view predefined_literal(const Ifc_Element& element) {
+    if (element.type_code == IfcKerb || element.type_code == IfcPavement || element.PredefinedType < 0)
+        return {};
+    return ifc_enum_name(element.PredefinedType);
+}
+
+// Whether element_own_rows gives the two elements the same rows with the same texts (a row
+// stands for each text that is not empty), without making their texts: those of the type name and
+// the literal are made from their bytes alone, one for one (the names are ASCII), so they are equal
+// exactly when the bytes are. Reads only: any thread.
+bool element_own_rows_alike(const Ifc_Element& a, const Ifc_Element& b) {
+    if (own_row_text(a.GlobalId) != own_row_text(b.GlobalId) ||
+        own_row_text(a.name) != own_row_text(b.name) ||
+        own_row_text(a.description) != own_row_text(b.description) ||
+        own_row_text(a.ObjectType) != own_row_text(b.ObjectType) ||
+        own_row_text(a.Tag) != own_row_text(b.Tag))
+        return false;
+    if (a.type_code != b.type_code && ifc_type_name(a.type_code) != ifc_type_name(b.type_code)) return false;
+    return predefined_literal(a) == predefined_literal(b);
 }
 
 // Held_Maker::make of the " Profile" sets an Ifc_Product left.
@@ -743,7 +771,8 @@ void make_left_element_rows(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tab
     current_strings_pool = maker.pool;
     KV::Strings_Pool& pool = *maker.pool;
     const uint32_t first = ids.next;
-    Ifc_Tree_Node* group = new_element_specific_group(ids, tables, Pooled_Caption{pool.add(element_specific_caption)});
+    Ifc_Tree_Node* group =
+        new_element_specific_group(ids, tables, Pooled_Caption{pool.add(element_specific_caption)});
     if (Smp_Node* before = child_at(holder, maker.group_at))
         before->insert_before(group);
     else
@@ -776,8 +805,8 @@ void make_left_element_rows(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tab
 }
 
 Held_Maker maker_of(const Left_Attribute_Sets& sets) {
-    Held_Maker maker{sets.group ? make_left_element_rows : make_left_profile_sets, sets.entity, current_strings_pool,
-                     sets.at, sets.sorted};
+    Held_Maker maker{sets.group ? make_left_element_rows : make_left_profile_sets, sets.entity,
+                     current_strings_pool, sets.at, sets.sorted};
     if (sets.group) maker.group_at = sets.group_at;
     return maker;
 }
@@ -803,32 +832,27 @@ void parameters_into(Ifc_Profile_Def& profile, Ifc_Parameter_Map& parameters) {
 bool left_profile_sets_of(const Held_Maker& maker, Left_Profile_Sets& sets) {
     sets.count = 0;
     sets.group = false;
+    sets.element = nullptr;
+    sets.group_read = false;
     const bool group = maker.make == make_left_element_rows;
     if (maker.make != make_left_profile_sets && !group) return false;
-    const auto* product = dynamic_cast<const Ifc_Product*>(maker.entity);
+    // The remembered casts: a comparison asks for each of a hundred thousand products.
+    const auto* product = entity_cast<Ifc_Product>(maker.entity);
     if (product == nullptr || maker.pool == nullptr) return false;
     sets.at = maker.at;
     sets.sorted = maker.sorted;
     if (group) {
         // The group's rows by name, as make_left_element_rows gives them once sorted; unsorted
         // they keep the fill's order, which a map of them does not tell.
-        const auto* element = dynamic_cast<const Ifc_Element*>(product);
+        const auto* element = entity_cast<Ifc_Element>(maker.entity);
         if (element == nullptr || !maker.sorted || maker.group_at == Held_Maker::no_second_place ||
             maker.at == 0)
             return false;
         sets.group = true;
         sets.group_at = maker.group_at;
+        sets.element = element;
         // The sets' place among the children that stand without the group.
         sets.at = maker.at - 1;
-        sets.group_rows.clear();
-        element_own_rows(
-            *element, sets.entity_text, sets.predefined_text,
-            [&](const char* caption, const char16_t* text) {
-                Ifc_Value value = Ifc_Value::from_text(text, 0);
-                value.kind = 3;
-                sets.group_rows.insert_or_assign(caption, value);
-            },
-            [] {});
     }
     // As make_left_profile_sets walks them.
     if (product->Representation == nullptr) return true;
@@ -837,14 +861,48 @@ bool left_profile_sets_of(const Held_Maker& maker, Left_Profile_Sets& sets) {
         for (Ifc_Representation_Item* item : representation->Items) {
             Ifc_Profile_Def* profile = item != nullptr ? item->get_swept_profile() : nullptr;
             if (profile == nullptr) continue;
-            if (sets.count == sets.sets.size()) sets.sets.emplace_back();
-            parameters_into(*profile, sets.sets[sets.count++]);
+            if (sets.count == sets.profiles.size()) {
+                sets.profiles.emplace_back();
+                sets.sets.emplace_back();
+                sets.read.emplace_back();
+            }
+            sets.profiles[sets.count] = profile;
+            sets.read[sets.count++] = 0;
         }
     }
     return true;
 }
 
-void left_profile_rows(const Ifc_Parameter_Map& parameters, bool sorted, std::vector<Left_Profile_Row>& rows) {
+const Ifc_Parameter_Map& left_profile_set(Left_Profile_Sets& sets, std::size_t k) {
+    if (sets.read[k] == 0) {
+        parameters_into(*sets.profiles[k], sets.sets[k]);
+        sets.read[k] = 1;
+    }
+    return sets.sets[k];
+}
+
+const Ifc_Parameter_Map& left_group_rows(Left_Profile_Sets& sets) {
+    if (!sets.group_read) {
+        sets.group_rows.clear();
+        element_own_rows(
+            *sets.element, sets.entity_text, sets.predefined_text,
+            [&](const char* caption, const char16_t* text) {
+                Ifc_Value value = Ifc_Value::from_text(text, 0);
+                value.kind = 3;
+                sets.group_rows.insert_or_assign(caption, value);
+            },
+            [] {});
+        sets.group_read = true;
+    }
+    return sets.group_rows;
+}
+
+bool left_groups_alike(const Left_Profile_Sets& x, const Left_Profile_Sets& y) {
+    return element_own_rows_alike(*x.element, *y.element);
+}
+
+void left_profile_rows(const Ifc_Parameter_Map& parameters, bool sorted,
+                       std::vector<Left_Profile_Row>& rows) {
     // The rows' texts keep their room from call to call: a comparison asks for the rows of a
     // hundred thousand sets.
     rows.resize(parameters.size());
@@ -852,7 +910,8 @@ void left_profile_rows(const Ifc_Parameter_Map& parameters, bool sorted, std::ve
     for (const auto& [key, value] : parameters) {
         Left_Profile_Row& row = rows[n++];
         row.value = &value;
-        if (std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        if (std::all_of(key.begin(), key.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
             row.name.assign(key.begin(), key.end());
         } else {
             const UnicodeString name = UnicodeString::from_utf8(key);

@@ -6,6 +6,7 @@
 #include "model/product/ifc_value.h"
 #include "platform/unicode_string.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,8 @@ class Ifc_Tree;
 struct Left_Attribute_Sets;
 class Ifc_Tree_Node;
 class Ifc_Entity_Table;
+class Ifc_Element;
+class Ifc_Profile_Def;
 class Smp_Node;
 class Lay_Tree_Node;
 
@@ -82,19 +85,26 @@ std::unique_ptr<Held_Rows> hold_or_make_left_sets(std::vector<Left_Attribute_Set
 
 // The " Profile" sets a maker of hold_or_make_left_sets would make, told from what they are made
 // of: each set's rows as the profile's parameters by name, the sets in the order they would stand.
+// left_profile_sets_of finds the profiles and the element; the rows are read from them only when
+// asked for (left_profile_set, left_group_rows): most comparisons of two products' sets are told
+// from the profiles and the elements themselves.
 struct Left_Profile_Sets {
     uint32_t at = 0;       // the holder's children they would come after
     bool sorted = false;   // each set's rows in property_name_order, else in the parameters' order
-    std::size_t count = 0; // the sets: sets[0] to sets[count - 1]
-    // Kept with their entries from fill to fill (a comparison fills them for a hundred thousand
-    // products, most of one kind of profile).
+    std::size_t count = 0; // the sets: profiles[0] to profiles[count - 1]
+    std::vector<Ifc_Profile_Def*> profiles;
+    // The sets' rows, sets[k] read from profiles[k] when read[k]. Kept with their entries from fill
+    // to fill (a comparison fills them for a hundred thousand products, most of one kind of profile).
     std::vector<Ifc_Parameter_Map> sets;
+    std::vector<uint8_t> read;
     // A built element's own " Element Specific" group left with them (sorted only): it would
     // come before the holder's group_at-th child, its rows by name those of group_rows, and `at`
     // counts the children without it. The texts of its IfcEntity and PredefinedType rows, which
     // group_rows points at.
     bool group = false;
     uint32_t group_at = 0;
+    const Ifc_Element* element = nullptr;
+    bool group_read = false;
     Ifc_Parameter_Map group_rows;
     std::u16string entity_text;
     std::u16string predefined_text;
@@ -103,6 +113,12 @@ struct Left_Profile_Sets {
 // nothing changes the product's representation and attributes); false for a maker of other rows
 // or of a group whose rows cannot be told so.
 bool left_profile_sets_of(const Held_Maker& maker, Left_Profile_Sets& sets);
+// The rows of the k-th set (below sets.count) and of the group (sets.group), read on first asking.
+const Ifc_Parameter_Map& left_profile_set(Left_Profile_Sets& sets, std::size_t k);
+const Ifc_Parameter_Map& left_group_rows(Left_Profile_Sets& sets);
+// Whether the groups of two left sets (both with a group) hold the same rows with the same texts,
+// told from their elements without reading the rows.
+bool left_groups_alike(const Left_Profile_Sets& x, const Left_Profile_Sets& y);
 // A row of a left set: its Name as the made row would hold it, and its value.
 struct Left_Profile_Row {
     std::u16string name;

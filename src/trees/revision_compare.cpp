@@ -31,15 +31,17 @@
 #include "step/ifc_progress_bar.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -195,7 +197,7 @@ bool rows_surely_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b);
 // holder's at-th child. The sets of held records come after all of them.
 class Seen_Sets {
 public:
-    Seen_Sets(const Ifc_Tree_Node& holder, const Left_Profile_Sets* left) : child_(holder.first_child()) {
+    Seen_Sets(const Ifc_Tree_Node& holder, Left_Profile_Sets* left) : child_(holder.first_child()) {
         if (left != nullptr && (left->count != 0 || left->group)) left_ = left;
         group_left_ = left_ != nullptr && left_->group;
         pass_computed();
@@ -214,8 +216,14 @@ public:
     const Ifc_Tree_Node* made() const { return at_left() ? nullptr : node_of(child_); }
     // The Name and rows of the left set standing here.
     const char16_t* left_name() const { return at_group() ? element_specific_caption : profile_set_name; }
-    const Ifc_Parameter_Map& left() const { return at_group() ? left_->group_rows : left_->sets[next_left_]; }
+    const Ifc_Parameter_Map& left() const {
+        return at_group() ? left_group_rows(*left_) : left_profile_set(*left_, next_left_);
+    }
     bool left_sorted() const { return left_->sorted; }
+    // The left sets standing here, with the group standing when at_group, else the set standing.
+    const Left_Profile_Sets& left_sets() const { return *left_; }
+    bool at_group() const { return group_left_ && (child_ == nullptr || index_ >= left_->group_at); }
+    std::size_t left_index() const { return next_left_; }
     void next() {
         if (at_group()) {
             group_left_ = false;
@@ -230,7 +238,6 @@ public:
 
 private:
     // A left group stands before the left sets: its place is never after theirs.
-    bool at_group() const { return group_left_ && (child_ == nullptr || index_ >= left_->group_at); }
     bool at_left() const {
         return at_group() ||
                (left_ != nullptr && next_left_ < left_->count && (child_ == nullptr || index_ >= left_->at));
@@ -246,7 +253,7 @@ private:
 
     const Smp_Node* child_;
     uint32_t index_ = 0;
-    const Left_Profile_Sets* left_ = nullptr;
+    Left_Profile_Sets* left_ = nullptr;
     bool group_left_ = false;
     std::size_t next_left_ = 0;
 };
@@ -262,9 +269,42 @@ Told made_against_left(const Ifc_Tree_Node& made, const Left_Profile_Row& left, 
                       : nominal_values_differ(*left.value, value->NominalValue);
 }
 
+// Pairs of profiles, the older's first, whose left sets were told alike while the pairs are told
+// alike on threads: two revisions' products mostly share a few profiles, each compared again for
+// every product. Only for the span of that stage (Told_Profiles_Scope), while nothing changes the
+// profiles.
+class Told_Profiles {
+public:
+    bool alike(const Ifc_Profile_Def* x, const Ifc_Profile_Def* y) const {
+        for (const auto& [a, b] : pairs_)
+            if (a == x && b == y) return true;
+        return false;
+    }
+    void add(const Ifc_Profile_Def* x, const Ifc_Profile_Def* y) {
+        pairs_[next_] = {x, y};
+        next_ = (next_ + 1) % pairs_.size();
+    }
+
+private:
+    std::array<std::pair<const Ifc_Profile_Def*, const Ifc_Profile_Def*>, 8> pairs_{};
+    std::size_t next_ = 0;
+};
+
 // What the comparison of two held nodes' sets keeps from pair to pair.
 struct Seen_Scratch {
     std::vector<Left_Profile_Row> x, y;
+    std::optional<Told_Profiles> told; // while the pairs are told alike on threads
+};
+
+thread_local Seen_Scratch seen_scratch;
+
+// On each thread that tells pairs alike (for_each_in_runs): the profiles told alike remembered
+// from pair to pair until the thread's runs end.
+struct Told_Profiles_Scope {
+    Told_Profiles_Scope() { seen_scratch.told.emplace(); }
+    ~Told_Profiles_Scope() { seen_scratch.told.reset(); }
+    Told_Profiles_Scope(const Told_Profiles_Scope&) = delete;
+    Told_Profiles_Scope& operator=(const Told_Profiles_Scope&) = delete;
 };
 
 // The rows of a made set against those of a left one, pairwise and complete.
@@ -279,8 +319,29 @@ Lists made_set_against_left(const Ifc_Tree_Node& made, const Ifc_Parameter_Map& 
     return r == nullptr && k == rows.size() ? Lists::equal : Lists::differ;
 }
 
+// Two left sets' parameters by name, the older first, where both sort their rows alike: the rows
+// then stand in the same order on both sides exactly when the names are the same (the parameters'
+// names are the program's own, ASCII), so the maps compare entry by entry.
+Lists left_parameters_compared(const Ifc_Parameter_Map& x, const Ifc_Parameter_Map& y) {
+    if (x.size() != y.size()) return Lists::differ;
+    for (auto a = x.begin(), b = y.begin(); a != x.end(); ++a, ++b)
+        if (a->first != b->first || nominal_values_differ(a->second, b->second) != Told::same)
+            return Lists::differ;
+    return Lists::equal;
+}
+
 // The rows of two left sets, the older first.
 Lists left_sets_compared(const Seen_Sets& x, const Seen_Sets& y, Seen_Scratch& scratch) {
+    if (x.at_group() && y.at_group())
+        return left_groups_alike(x.left_sets(), y.left_sets()) ? Lists::equal : Lists::differ;
+    if (!x.at_group() && !y.at_group() && x.left_sorted() == y.left_sorted()) {
+        const Ifc_Profile_Def* px = x.left_sets().profiles[x.left_index()];
+        const Ifc_Profile_Def* py = y.left_sets().profiles[y.left_index()];
+        if (scratch.told && scratch.told->alike(px, py)) return Lists::equal;
+        const Lists told = left_parameters_compared(x.left(), y.left());
+        if (told == Lists::equal && scratch.told) scratch.told->add(px, py);
+        return told;
+    }
     if (x.left().size() != y.left().size()) return Lists::differ;
     left_profile_rows(x.left(), x.left_sorted(), scratch.x);
     left_profile_rows(y.left(), y.left_sorted(), scratch.y);
@@ -299,7 +360,8 @@ Lists seen_sets_compared(Seen_Sets x, Seen_Sets y, bool surely, Seen_Scratch& sc
     for (; !x.done() && !y.done(); x.next(), y.next()) {
         const Ifc_Tree_Node* mx = x.made();
         const Ifc_Tree_Node* my = y.made();
-        if (!same_text(mx != nullptr ? mx->get_name() : x.left_name(), my != nullptr ? my->get_name() : y.left_name()))
+        if (!same_text(mx != nullptr ? mx->get_name() : x.left_name(),
+                       my != nullptr ? my->get_name() : y.left_name()))
             return Lists::differ;
         Lists rows = Lists::equal;
         if (mx != nullptr && my != nullptr) {
@@ -321,8 +383,7 @@ Lists seen_sets_compared(Seen_Sets x, Seen_Sets y, bool surely, Seen_Scratch& sc
 
 // The " Profile" sets a held node's product left, when its maker waits: into sets, and left
 // points at them; false when they cannot be told from what they are made of.
-bool left_sets_of(const Held_Makers& makers, int side, Left_Profile_Sets& sets,
-                  const Left_Profile_Sets*& left) {
+bool left_sets_of(const Held_Makers& makers, int side, Left_Profile_Sets& sets, Left_Profile_Sets*& left) {
     left = nullptr;
     if (!makers.waits[side]) return true;
     if (!left_profile_sets_of(makers.maker[side], sets)) return false;
@@ -342,12 +403,12 @@ struct Locked_Held_Reader {
 template <typename Reader>
 Lists held_sets_compared(const Ifc_Tree_Node& hx, const Ifc_Tree_Node& hy, const Reader& reader,
                          bool surely) {
-    thread_local Seen_Scratch scratch;
+    Seen_Scratch& scratch = seen_scratch;
     thread_local Left_Profile_Sets sets_x, sets_y;
     Held_Makers makers;
     const bool records_alike = reader.records_alike(&hx, &hy, makers);
-    const Left_Profile_Sets* left_x = nullptr;
-    const Left_Profile_Sets* left_y = nullptr;
+    Left_Profile_Sets* left_x = nullptr;
+    Left_Profile_Sets* left_y = nullptr;
     if (!makers.told || !left_sets_of(makers, 0, sets_x, left_x) || !left_sets_of(makers, 1, sets_y, left_y))
         return Lists::unknown;
     const Lists seen = seen_sets_compared(Seen_Sets(hx, left_x), Seen_Sets(hy, left_y), surely, scratch);
@@ -531,13 +592,34 @@ bool components_surely_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b, con
     return x == nullptr && y == nullptr;
 }
 
+// Whether node_signature(a, true) and node_signature(b, true) hash the very same texts in the same
+// order, so that they are equal without being taken. False leaves it to the signatures.
+bool same_signature_texts(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
+    if (a.type_code != b.type_code || !same_text(a.get_name(), b.get_name()) ||
+        !same_text(a.get_description(), b.get_description()))
+        return false;
+    const Smp_Node* x = a.first_child();
+    const Smp_Node* y = b.first_child();
+    for (; x != nullptr && y != nullptr; x = x->next_sibling(), y = y->next_sibling()) {
+        const Ifc_Tree_Node& c = *node_of(x);
+        const Ifc_Tree_Node& d = *node_of(y);
+        const bool layer = c.type_code == KV_LayerNode;
+        if (layer != (d.type_code == KV_LayerNode)) return false;
+        if (!layer && (c.entity != nullptr) != (d.entity != nullptr)) return false;
+        if ((layer || c.entity != nullptr) && !same_text(c.get_name(), d.get_name())) return false;
+    }
+    return x == nullptr && y == nullptr;
+}
+
 // compare_products(older, newer, true, false) would answer true, with nothing made or measured.
 bool surely_same(const Ifc_Product& older, const Ifc_Product& newer, const Held_Rows_Reading& held) {
     if (!newer.geometry_alike_unmeasured(older)) return false;
     const Ifc_Tree_Node* a = older.tree_node;
     const Ifc_Tree_Node* b = newer.tree_node;
     if (a == nullptr || b == nullptr) return true;
-    if (a->type_code != IfcSpace && node_signature(*a, true) != node_signature(*b, true)) return false;
+    if (a->type_code != IfcSpace && !same_signature_texts(*a, *b) &&
+        node_signature(*a, true) != node_signature(*b, true))
+        return false;
     return entity_children_surely_equal(*a, *b, held) && components_surely_equal(*a, *b, held);
 }
 
@@ -869,6 +951,61 @@ bool prune_nodes(Ifc_Tree_Node* node, Pruned_Faces* faces) {
 
 } // namespace
 
+namespace {
+
+// The newest version of each object by the pointer of its pooled GlobalId, in one open-addressed
+// list: a node-based map allocated a node for each of a hundred thousand objects and freed them
+// again.
+class Newest_Versions {
+public:
+    Newest_Versions() : slots_(std::size_t{1} << bits_) {}
+    // The version held for id, holding product there first when there was none.
+    Ifc_Product*& find_or_hold(const char16_t* id, Ifc_Product* product, bool& held) {
+        if (2 * (count_ + 1) > slots_.size()) grow();
+        Slot& slot = slots_[where(id)];
+        held = slot.id == nullptr;
+        if (held) {
+            slot = {id, product};
+            ++count_;
+        }
+        return slot.product;
+    }
+    // Null when none is held.
+    Ifc_Product* find(const char16_t* id) const {
+        const Slot& slot = slots_[where(id)];
+        return slot.id != nullptr ? slot.product : nullptr;
+    }
+
+private:
+    struct Slot {
+        const char16_t* id = nullptr;
+        Ifc_Product* product = nullptr;
+    };
+    // The slot of id, or the empty one where it would go (never all taken: at most half are).
+    std::size_t where(const char16_t* id) const {
+        const std::size_t mask = slots_.size() - 1;
+        // The pointer's bits mixed into the top ones, which pick the slot.
+        std::size_t i = static_cast<std::size_t>(
+            (reinterpret_cast<std::uintptr_t>(id) * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
+        while (slots_[i].id != nullptr && slots_[i].id != id)
+            i = (i + 1) & mask;
+        return i;
+    }
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        ++bits_;
+        for (const Slot& slot : old)
+            if (slot.id != nullptr) slots_[where(slot.id)] = slot;
+    }
+
+    unsigned bits_ = 10;
+    std::vector<Slot> slots_; // 2 to the bits_ of them
+    std::size_t count_ = 0;
+};
+
+} // namespace
+
 Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& revision, int n) {
     auto* root = static_cast<Ifc_Tree_Node*>(revision.first());
     if (root == nullptr) return nullptr;
@@ -881,7 +1018,7 @@ Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& 
     const uint32_t total = std::max<uint32_t>(1, revision.count());
     Smp_Tree_Update model_update(model);
     Smp_Tree_Update revision_update(revision);
-    std::unordered_map<const char16_t*, Ifc_Product*> newest;
+    Newest_Versions newest;
 
     // The newest version of every object of the base file and its revisions is deleted until
     // the revision shows it again.
@@ -902,11 +1039,12 @@ Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& 
             latest->deleted_in_revision = static_cast<uint16_t>(n);
             const char16_t* id = latest->get_global_id();
             if (id == nullptr) continue;
-            auto [slot, inserted] = newest.try_emplace(id, latest);
-            if (!inserted && slot->second != latest) {
-                slot->second->remove_revision_flags(revision_deleted);
-                slot->second->deleted_in_revision = 0;
-                slot->second = latest;
+            bool held = false;
+            Ifc_Product*& slot = newest.find_or_hold(id, latest, held);
+            if (!held && slot != latest) {
+                slot->remove_revision_flags(revision_deleted);
+                slot->deleted_in_revision = 0;
+                slot = latest;
             }
         }
     };
@@ -929,19 +1067,19 @@ Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& 
         Ifc_Product* p = node_of(s)->get_product();
         if (!is_comparable_product(p)) continue;
         const char16_t* id = p->get_global_id();
-        const auto found = id != nullptr ? newest.find(id) : newest.end();
-        matches.push_back({p, found != newest.end() ? found->second : nullptr, false});
+        matches.push_back({p, id != nullptr ? newest.find(id) : nullptr, false});
     }
     const Revision_Compare_Threads told = revision_compare_threads;
     const unsigned threads = std::clamp<unsigned>(usable_processor_count(), 1, std::max(told.threads, 1u));
     if (told.threads > 0) {
         const Held_Rows_Reading held;
         const std::size_t least = std::max<std::size_t>(told.least_per_thread, 1);
-        for_each_in_runs(matches.size(), std::clamp<std::size_t>(least / 8, 1, 512), least, threads, false,
-                         [&](std::size_t i) {
-                             Match& m = matches[i];
-                             m.same = m.older != nullptr && surely_same(*m.older, *m.product, held);
-                         });
+        for_each_in_runs<Told_Profiles_Scope>(matches.size(), std::clamp<std::size_t>(least / 8, 1, 512),
+                                              least, threads, false, [&](std::size_t i) {
+                                                  Match& m = matches[i];
+                                                  m.same = m.older != nullptr &&
+                                                           surely_same(*m.older, *m.product, held);
+                                              });
     }
     for (const Match& m : matches) {
         Ifc_Product* p = m.product;

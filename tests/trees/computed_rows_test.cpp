@@ -25,11 +25,14 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <latch>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace bdata = boost::unit_test::data;
@@ -497,6 +500,92 @@ BOOST_AUTO_TEST_CASE(a_large_models_held_records_take_no_block_over_64_kib) {
         BOOST_TEST(held->largest_record_block_bytes() > 0u, name);
         BOOST_TEST(held->largest_record_block_bytes() <= 64u * 1024u, name);
     }
+}
+
+namespace {
+
+// How the runs of a few hundred holders are held, two runs each: the holders' order is their
+// addresses', in which the runs are looked up.
+struct Run_Order_Case {
+    const char* name;
+    int first_pieces;  // the first runs in that many interleaved pieces in the holders' order; 0: backwards
+    int second_pieces; // the same for the second runs
+    bool shuffled;     // every run in a shuffled order instead
+};
+std::ostream& operator<<(std::ostream& out, const Run_Order_Case& c) {
+    return out << c.name;
+}
+const Run_Order_Case run_order_cases[] = {
+    {"in order", 1, 1, false},  {"a few pieces", 7, 3, false}, {"one piece and many", 1, 0, false},
+    {"backwards", 0, 0, false}, {"shuffled", 1, 1, true},
+};
+
+std::vector<uint32_t>* made_tags = nullptr;
+
+void tag_maker(Ifc_Tree_Node*, Taken_Ids& ids, const Row_Tables&, const Held_Maker& maker) {
+    made_tags->push_back(maker.at);
+    ids.next = ids.end;
+}
+
+// The runs of holders (in their order) with tags 2k and 2k + 1, in pieces interleaved as asked.
+std::vector<std::pair<Ifc_Tree_Node*, uint32_t>> runs_in_pieces(const std::vector<Ifc_Tree_Node*>& holders,
+                                                                int pieces, uint32_t second) {
+    std::vector<std::pair<Ifc_Tree_Node*, uint32_t>> runs;
+    if (pieces == 0) {
+        for (std::size_t k = holders.size(); k-- > 0;)
+            runs.emplace_back(holders[k], static_cast<uint32_t>(2 * k) + second);
+        return runs;
+    }
+    for (int p = 0; p < pieces; ++p)
+        for (std::size_t k = static_cast<std::size_t>(p); k < holders.size();
+             k += static_cast<std::size_t>(pieces))
+            runs.emplace_back(holders[k], static_cast<uint32_t>(2 * k) + second);
+    return runs;
+}
+
+} // namespace
+
+// However the runs were held (in order, in a few ordered pieces, in many), each holder's runs are
+// found and made, in the order they were held.
+BOOST_DATA_TEST_CASE(runs_held_out_of_their_holders_order_are_made_in_the_order_held,
+                     bdata::make(run_order_cases), c) {
+    constexpr std::size_t holder_count = 300;
+    std::vector<std::unique_ptr<Ifc_Tree_Node>> owned;
+    std::vector<Ifc_Tree_Node*> holders;
+    for (std::size_t k = 0; k < holder_count; ++k) {
+        owned.push_back(std::make_unique<Ifc_Tree_Node>());
+        holders.push_back(owned.back().get());
+    }
+    std::sort(holders.begin(), holders.end(), std::less<Ifc_Tree_Node*>());
+    std::vector<std::pair<Ifc_Tree_Node*, uint32_t>> runs = runs_in_pieces(holders, c.first_pieces, 0);
+    for (const auto& run : runs_in_pieces(holders, c.second_pieces, 1))
+        runs.push_back(run);
+    if (c.shuffled) {
+        std::mt19937 random(11);
+        std::shuffle(runs.begin(), runs.end(), random);
+    }
+    // Where two runs of a holder were shuffled, the later held is made later.
+    std::vector<std::vector<uint32_t>> expected(holder_count);
+    std::vector<uint32_t> tags;
+    made_tags = &tags;
+    Ifc_Entity_Table entities;
+    {
+        Held_Rows held(Row_Tables{&entities, nullptr}, 0, 0, Held_Row_Texts{});
+        uint32_t id = 1000;
+        for (const auto& [holder, tag] : runs) {
+            held.hold_made(holder, id++, 1, Held_Maker{tag_maker, nullptr, nullptr, tag, false});
+            expected[tag / 2].push_back(tag);
+        }
+        held.publish();
+        for (std::size_t k = 0; k < holder_count; ++k) {
+            tags.clear();
+            make_held_rows(holders[k]);
+            BOOST_TEST_CONTEXT("holder " << k) {
+                BOOST_TEST(tags == expected[k], boost::test_tools::per_element());
+            }
+        }
+    }
+    made_tags = nullptr;
 }
 
 BOOST_AUTO_TEST_SUITE_END()

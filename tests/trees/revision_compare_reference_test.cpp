@@ -26,10 +26,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace trees_test;
@@ -42,7 +44,8 @@ std::size_t left_when_compared = 0;
 
 void count_left_sets(const Ifc_Tree& tree) {
     for (uint32_t i = 1; i < tree.entities.count(); ++i)
-        if (const auto* object = dynamic_cast<const Ifc_Object*>(tree.entities.made_at(static_cast<int32_t>(i)))) {
+        if (const auto* object =
+                dynamic_cast<const Ifc_Object*>(tree.entities.made_at(static_cast<int32_t>(i)))) {
             Held_Maker maker{};
             bool waits = false;
             if (held_maker_of(object->property_node, maker, waits) && waits) ++left_when_compared;
@@ -289,7 +292,9 @@ std::vector<Element> profiled_base() {
 
 std::vector<Element> randomly_edited(const std::vector<Element>& base, int round) {
     std::mt19937 random(static_cast<unsigned>(7919 * round + 17));
-    const auto chance = [&random](int in) { return std::uniform_int_distribution<int>(0, in - 1)(random) == 0; };
+    const auto chance = [&random](int in) {
+        return std::uniform_int_distribution<int>(0, in - 1)(random) == 0;
+    };
     std::vector<Element> r;
     for (Element e : base) {
         if (chance(40)) continue;
@@ -303,13 +308,15 @@ std::vector<Element> randomly_edited(const std::vector<Element>& base, int round
         // changed and cleared, hollows made plain, items added and dropped, shared ones made own.
         if (chance(8)) e.profile_x = e.profile_x > 0 ? e.profile_x + (chance(2) ? 50 : 0.0001) : 410;
         if (chance(12) && e.profile_x > 0) e.profile_y += 25;
-        if (chance(10) && e.profile_x > 0) e.profile_name = chance(3) ? std::string() : "Q" + std::to_string(round);
+        if (chance(10) && e.profile_x > 0)
+            e.profile_name = chance(3) ? std::string() : "Q" + std::to_string(round);
         if (chance(15) && e.profile_x > 0) e.hollow_wall = e.hollow_wall > 0 ? 0 : 15;
         if (chance(12)) e.second_item = !e.second_item;
         r.push_back(e);
     }
     for (int i = 0; i < 4; ++i) {
-        Element added{"Rnd" + std::to_string(round) + "_" + std::to_string(i), "IFCSLAB", 500000.0 + 1000 * i};
+        Element added{"Rnd" + std::to_string(round) + "_" + std::to_string(i), "IFCSLAB",
+                      500000.0 + 1000 * i};
         added.profile_x = 250 + 10 * i;
         added.second_item = i % 2 == 1;
         r.push_back(added);
@@ -325,7 +332,8 @@ std::vector<Element> randomly_edited(const std::vector<Element>& base, int round
 // comparing them made gives.
 BOOST_AUTO_TEST_CASE(profile_sets_compared_unmade_give_what_comparing_them_made_gives) {
     const std::vector<Element> base = profiled_base();
-    const Outcome left = compare_generated<Left_Sets_Counted>("revision_reference_left", base, randomly_edited);
+    const Outcome left =
+        compare_generated<Left_Sets_Counted>("revision_reference_left", base, randomly_edited);
     const Outcome sets_made =
         compare_generated<Sets_Made_First>("revision_reference_sets_made", base, randomly_edited);
     const Outcome rows_made =
@@ -357,6 +365,136 @@ BOOST_AUTO_TEST_CASE(profile_sets_compared_unmade_give_what_comparing_them_made_
             (state & revision_properties_new) != 0 && (state & revision_geometry_new) == 0)
             ++property_changes;
     BOOST_TEST(property_changes > 10u);
+}
+
+namespace {
+
+// A base whose elements hold texts of their own (Description, ObjectType, Tag, PredefinedType) and
+// revisions that set, change and clear them, some to an empty text (which shows no row, as none).
+std::vector<Element> texted_base() {
+    std::vector<Element> elements = profiled_base();
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        Element& e = elements[i];
+        if (i % 4 == 1) e.description = "D" + std::to_string(i % 3);
+        if (i % 5 == 2) e.object_type = "T" + std::to_string(i % 2);
+        if (i % 3 == 0) e.tag = "G" + std::to_string(i);
+        if (i % 2 == 0 && std::string(e.kind) == "IFCWALL") e.predefined = "SOLIDWALL";
+        if (i % 2 == 0 && std::string(e.kind) == "IFCSLAB") e.predefined = "FLOOR";
+    }
+    return elements;
+}
+
+std::vector<Element> texts_edited(const std::vector<Element>& base, int round) {
+    std::vector<Element> r;
+    for (std::size_t k = 0; k < base.size(); ++k) {
+        Element e = base[k];
+        const int i = static_cast<int>(k) + 3 * round;
+        if (i % 7 == 1) e.tag = "H" + std::to_string(i);
+        if (i % 11 == 2) e.tag.reset();
+        if (i % 13 == 3) e.object_type = e.object_type ? std::optional<std::string>() : std::string();
+        if (i % 9 == 4) e.object_type = "U";
+        if (i % 17 == 5 && !e.predefined.empty())
+            e.predefined = std::string(e.kind) == "IFCWALL" ? "PARTITIONING" : "ROOF";
+        if (i % 19 == 6) e.predefined.clear();
+        if (i % 23 == 7) e.description = e.description ? std::optional<std::string>() : "E";
+        if (i % 29 == 8)
+            e.tag = e.tag ? std::optional<std::string>(std::string()) : std::optional<std::string>();
+        if (i % 31 == 9) e.profile_x = e.profile_x > 0 ? e.profile_x + 50 : 0;
+        r.push_back(e);
+    }
+    return r;
+}
+
+} // namespace
+
+// A built element's own " Element Specific" group waits unmade with its " Profile" sets and is
+// compared from the element's texts: after edits of its texts (set, changed, cleared, emptied), two
+// revisions give the states, links, rows and ids that comparing the groups made gives.
+BOOST_AUTO_TEST_CASE(element_groups_compared_unmade_give_what_comparing_them_made_gives) {
+    const std::vector<Element> base = texted_base();
+    const Outcome left =
+        compare_generated<Left_Sets_Counted>("revision_reference_groups", base, texts_edited);
+    const Outcome sets_made =
+        compare_generated<Sets_Made_First>("revision_reference_groups_made", base, texts_edited);
+    const Outcome rows_made =
+        compare_generated<Rows_Made_First>("revision_reference_groups_rows", base, texts_edited);
+    const Outcome threads =
+        compare_generated<Told_First<4>>("revision_reference_groups_threads", base, texts_edited);
+    BOOST_TEST(left.profile_sets_left_when_compared > 400u);
+    BOOST_TEST(left.base_rows_still_held > 100u);
+    BOOST_TEST(threads.base_rows_still_held == left.base_rows_still_held);
+    BOOST_TEST_REQUIRE(left.files.size() == 3u);
+    for (const Outcome* other : {&sets_made, &rows_made, &threads}) {
+        BOOST_TEST_REQUIRE(other->files.size() == 3u);
+        for (std::size_t i = 0; i < left.files.size(); ++i) {
+            BOOST_TEST_CONTEXT("file " << i) {
+                BOOST_TEST(left.files[i].size() > 50u);
+                BOOST_TEST(left.files[i] == other->files[i]);
+            }
+        }
+    }
+    // The text edits were seen: products marked for their properties alone, in both revisions.
+    for (std::size_t f = 1; f < left.files.size(); ++f) {
+        std::size_t property_changes = 0;
+        for (std::size_t at = left.files[f].find(" state="); at != std::string::npos;
+             at = left.files[f].find(" state=", at + 1))
+            if (const int state = std::atoi(left.files[f].c_str() + at + 7);
+                (state & revision_properties_new) != 0 &&
+                (state & (revision_geometry_new | revision_material_new)) == 0)
+                ++property_changes;
+        BOOST_TEST_CONTEXT("file " << f) {
+            BOOST_TEST(property_changes > 30u);
+        }
+    }
+}
+
+namespace {
+
+// The node lines of a described file whose state has the bit; with name_prefix, only those whose
+// Name starts with it.
+std::size_t lines_with_state(const std::string& file, int bit,
+                             const std::string& name_prefix = std::string()) {
+    std::size_t found = 0;
+    std::size_t start = 0;
+    for (std::size_t end = file.find('\n'); end != std::string::npos;
+         start = end + 1, end = file.find('\n', start)) {
+        const std::string line = file.substr(start, end - start);
+        const std::size_t state = line.find(" state=");
+        const std::size_t name = line.find(' ');
+        if (state == std::string::npos || name == std::string::npos) continue;
+        if (!name_prefix.empty() && line.compare(name + 1, name_prefix.size(), name_prefix) != 0) continue;
+        if ((std::atoi(line.c_str() + state + 7) & bit) != 0) ++found;
+    }
+    return found;
+}
+
+} // namespace
+
+// A revision of more objects than the comparison's first table of versions holds finds the version
+// of each object it keeps: only the objects it drops are deleted, only its new ones added.
+BOOST_AUTO_TEST_CASE(every_object_a_large_revision_keeps_finds_its_version) {
+    std::vector<Element> base;
+    const char* kinds[] = {"IFCWALL", "IFCSLAB", "IFCDOOR"};
+    // Names of one width: padded to a GlobalId, L12 and L120 would be one object.
+    for (int i = 0; i < 1200; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "L%04d", i);
+        base.push_back({name, kinds[i % 3], 1000.0 * i});
+    }
+    const Outcome compared = compare_generated<Comparing_Services>("revision_reference_large", base);
+    BOOST_TEST_REQUIRE(compared.files.size() == 3u);
+    // The first revision drops the elements k with (k + 1) % 13 == 0 and adds five doors.
+    std::size_t dropped = 0;
+    for (int k = 0; k < 1200; ++k)
+        dropped += (k + 1) % 13 == 0 ? 1 : 0;
+    std::size_t deleted_first = 0;
+    for (std::size_t at = compared.files[0].find(" deleted=1 "); at != std::string::npos;
+         at = compared.files[0].find(" deleted=1 ", at + 1))
+        ++deleted_first;
+    BOOST_TEST(deleted_first == dropped);
+    BOOST_TEST(lines_with_state(compared.files[1], revision_added) == 5u);
+    BOOST_TEST(lines_with_state(compared.files[1], revision_added, "L") == 0u);
+    BOOST_TEST(lines_with_state(compared.files[1], revision_geometry_new, "L") > 100u);
 }
 
 namespace {
@@ -410,7 +548,9 @@ BOOST_AUTO_TEST_CASE(the_node_table_after_a_comparison_is_the_whole_model_s) {
     BOOST_TEST(Node_Table_Checked::differing == 0u);
     BOOST_TEST_REQUIRE(checked.files.size() == 3u);
     for (std::size_t i = 0; i < checked.files.size(); ++i)
-        BOOST_TEST_CONTEXT("file " << i) { BOOST_TEST(checked.files[i] == reference.files[i]); }
+        BOOST_TEST_CONTEXT("file " << i) {
+            BOOST_TEST(checked.files[i] == reference.files[i]);
+        }
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ struct Element {
     std::string profile_name = std::string();
     double hollow_wall = 0;
     bool second_item = false;
+    // Its own texts (none: $, an empty one: '') and the literal of its PredefinedType (walls and
+    // slabs only; empty: $).
+    std::optional<std::string> description = std::nullopt;
+    std::optional<std::string> object_type = std::nullopt;
+    std::optional<std::string> tag = std::nullopt;
+    std::string predefined = std::string();
 };
 
 inline std::string global_id(const std::string& tail) {
@@ -82,7 +89,8 @@ inline std::string model_text(const std::vector<Element>& elements) {
         if (e.profile_x > 0) {
             profile = id(14);
             const std::string name = e.profile_name.empty() ? "$" : "'" + e.profile_name + "'";
-            t += profile + (e.hollow_wall > 0 ? "=IFCRECTANGLEHOLLOWPROFILEDEF(" : "=IFCRECTANGLEPROFILEDEF(") +
+            t += profile +
+                 (e.hollow_wall > 0 ? "=IFCRECTANGLEHOLLOWPROFILEDEF(" : "=IFCRECTANGLEPROFILEDEF(") +
                  ".AREA.," + name + ",#21," + number(e.profile_x) + "," + number(e.profile_y) +
                  (e.hollow_wall > 0 ? "," + number(e.hollow_wall) + ",$,$);\n" : ");\n");
         }
@@ -91,9 +99,15 @@ inline std::string model_text(const std::vector<Element>& elements) {
         t += id(4) + "=IFCSHAPEREPRESENTATION(#5,'Body','SweptSolid',(" + id(3) +
              (e.second_item ? "," + id(15) : std::string()) + "));\n";
         t += id(5) + "=IFCPRODUCTDEFINITIONSHAPE($,$,(" + id(4) + "));\n";
-        const std::string head = std::string(e.kind) + "('" + global_id(e.id) + "',$,'" + e.id + "',$,$," +
-                                 id(2) + "," + id(5) + ",$";
-        t += id(6) + "=" + head + (std::string(e.kind) == "IFCDOOR" ? ",$,$,$,$,$);\n" : ",$);\n");
+        const auto text = [](const std::optional<std::string>& v) {
+            return v ? "'" + *v + "'" : std::string("$");
+        };
+        const std::string head = std::string(e.kind) + "('" + global_id(e.id) + "',$,'" + e.id + "'," +
+                                 text(e.description) + "," + text(e.object_type) + "," + id(2) + "," + id(5) +
+                                 "," + text(e.tag);
+        const std::string predefined = e.predefined.empty() ? "$" : "." + e.predefined + ".";
+        t += id(6) + "=" + head +
+             (std::string(e.kind) == "IFCDOOR" ? ",$,$,$,$,$);\n" : "," + predefined + ");\n");
         t += id(7) + "=IFCPROPERTYSINGLEVALUE('Load',$,IFCREAL(" + number(e.load) + "),$);\n";
         t += id(8) + "=IFCPROPERTYSINGLEVALUE('Label',$,IFCLABEL('" + e.label + "'),$);\n";
         t += id(9) + "=IFCPROPERTYSINGLEVALUE('Extra',$,IFCLABEL('more'),$);\n";

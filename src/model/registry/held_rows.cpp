@@ -258,17 +258,48 @@ void Held_Rows::forget_node_table() {
 
 void Held_Rows::sort_runs() {
     if (sorted_) return;
-    std::stable_sort(runs_.begin(), runs_.end(),
-                     [](const Run& a, const Run& b) { return holder_less(a.holder, b.holder); });
+    const auto by_holder = [](const Run& a, const Run& b) { return holder_less(a.holder, b.holder); };
+    // Runs come in nearly in their holders' order (a load's holders are allocated one after the
+    // other: a hundred thousand products' runs in a dozen ordered pieces), so the ordered pieces are
+    // merged pairwise, each merge keeping the order of equal holders as a stable sort does; a list
+    // in many pieces is sorted whole.
+    constexpr std::size_t most_pieces = 64;
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 1; i < runs_.size() && starts.size() <= most_pieces; ++i)
+        if (by_holder(runs_[i], runs_[i - 1])) starts.push_back(i);
+    if (starts.size() > most_pieces) {
+        std::stable_sort(runs_.begin(), runs_.end(), by_holder);
+    } else {
+        starts.push_back(runs_.size());
+        while (starts.size() > 2) {
+            std::vector<std::size_t> merged;
+            std::size_t k = 0;
+            for (; k + 2 < starts.size(); k += 2) {
+                std::inplace_merge(runs_.begin() + static_cast<std::ptrdiff_t>(starts[k]),
+                                   runs_.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]),
+                                   runs_.begin() + static_cast<std::ptrdiff_t>(starts[k + 2]), by_holder);
+                merged.push_back(starts[k]);
+            }
+            for (; k < starts.size(); ++k)
+                merged.push_back(starts[k]);
+            starts.swap(merged);
+        }
+    }
     sorted_ = true;
 }
 
 std::pair<std::vector<Held_Rows::Run>::iterator, std::vector<Held_Rows::Run>::iterator>
 Held_Rows::runs_of(const Ifc_Tree_Node* holder) {
-    const auto by_holder = [](const Run& a, const Run& b) { return holder_less(a.holder, b.holder); };
     sort_runs();
-    return std::equal_range(runs_.begin(), runs_.end(), Run{const_cast<Ifc_Tree_Node*>(holder), 0, 0, 0},
-                            by_holder);
+    // A holder has a run or two: its first found by halving, the rest by stepping on (a second
+    // halving for the end was half of every look-up, and a comparison looks up each holder).
+    const auto from =
+        std::lower_bound(runs_.begin(), runs_.end(), holder,
+                         [](const Run& a, const Ifc_Tree_Node* h) { return holder_less(a.holder, h); });
+    auto to = from;
+    while (to != runs_.end() && !holder_less(holder, to->holder))
+        ++to;
+    return {from, to};
 }
 
 void Held_Rows::run_done(Run& run) {
