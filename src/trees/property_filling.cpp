@@ -657,39 +657,57 @@ Smp_Node* child_at(Ifc_Tree_Node* holder, uint32_t index) {
     return child;
 }
 
+// Calls visit with the parameters of each swept profile the maker makes a " Profile" set of, in
+// the order its product's representations name them: the maker's own when it holds them, else
+// each read from the product's profile into a map of the visit's (kept from call to call).
+template <typename Visit>
+void for_each_profile_parameters(const Ifc_Product& product, const Held_Maker& maker, Ifc_Parameter_Map& scratch,
+                                 Visit visit) {
+    if (maker.profiles != nullptr) {
+        for (const Ifc_Parameter_Map& parameters : *maker.profiles)
+            visit(parameters);
+        return;
+    }
+    if (product.Representation == nullptr) return;
+    for (Ifc_Representation* representation : product.Representation->shapes) {
+        if (representation == nullptr) continue;
+        for (Ifc_Representation_Item* item : representation->Items) {
+            Ifc_Profile_Def* profile = item != nullptr ? item->get_swept_profile() : nullptr;
+            if (profile == nullptr) continue;
+            scratch.clear();
+            profile->get_parameters(scratch);
+            visit(static_cast<const Ifc_Parameter_Map&>(scratch));
+        }
+    }
+}
+
 // The " Profile" sets of the product, made as its fill_property_panel makes them, each then
 // sorted as the holder's tree was and moved before the holder's at-th child (left last when it
 // has no more), and listed in made; the maker's pool current.
 void make_profile_sets(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tables& tables, const Ifc_Product& product,
                        const Held_Maker& maker, uint32_t at, std::vector<Ifc_Tree_Node*>* made = nullptr) {
     Smp_Node* before = child_at(holder, at);
-    if (product.Representation == nullptr) return;
+    if (product.Representation == nullptr && maker.profiles == nullptr) return;
     const Pooled_Caption name{maker.pool->add(profile_set_name)};
-    for (Ifc_Representation* representation : product.Representation->shapes) {
-        if (representation == nullptr) continue;
-        for (Ifc_Representation_Item* item : representation->Items) {
-            Ifc_Profile_Def* profile = item != nullptr ? item->get_swept_profile() : nullptr;
-            if (profile == nullptr) continue;
-            Ifc_Tree_Node* set = add_property_set_node(ids, tables, holder, name, property_set_from_file);
-            set->type_code = element_specific_group_type;
-            set->entity->type_code = element_specific_group_type;
-            Ifc_Parameter_Map parameters;
-            profile->get_parameters(parameters);
-            for (const auto& [key, value] : parameters) {
-                const Pooled_Caption caption{maker.pool->add(UnicodeString::from_utf8(key))};
-                Ifc_Property_Single_Value* row = new_attribute_row(ids, tables, set, caption);
-                row->NominalValue = value;
-                row->Unit = nullptr;
-            }
-            if (maker.sorted) sort_property_children(set, true);
-            if (maker.renumbered) take_ids_in_standing_order(set, tables);
-            if (made != nullptr) made->push_back(set);
-            if (before != nullptr) {
-                set->unlink();
-                before->insert_before(set);
-            }
+    Ifc_Parameter_Map scratch;
+    for_each_profile_parameters(product, maker, scratch, [&](const Ifc_Parameter_Map& parameters) {
+        Ifc_Tree_Node* set = add_property_set_node(ids, tables, holder, name, property_set_from_file);
+        set->type_code = element_specific_group_type;
+        set->entity->type_code = element_specific_group_type;
+        for (const auto& [key, value] : parameters) {
+            const Pooled_Caption caption{maker.pool->add(UnicodeString::from_utf8(key))};
+            Ifc_Property_Single_Value* row = new_attribute_row(ids, tables, set, caption);
+            row->NominalValue = value;
+            row->Unit = nullptr;
         }
-    }
+        if (maker.sorted) sort_property_children(set, true);
+        if (maker.renumbered) take_ids_in_standing_order(set, tables);
+        if (made != nullptr) made->push_back(set);
+        if (before != nullptr) {
+            set->unlink();
+            before->insert_before(set);
+        }
+    });
 }
 
 // The rows with a text of a built element's " Element Specific" group, as
@@ -776,8 +794,12 @@ void make_left_element_rows(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tab
 }
 
 Held_Maker maker_of(const Left_Attribute_Sets& sets) {
-    Held_Maker maker{sets.group ? make_left_element_rows : make_left_profile_sets, sets.entity, current_strings_pool,
-                     sets.at, sets.sorted};
+    Held_Maker maker;
+    maker.make = sets.group ? make_left_element_rows : make_left_profile_sets;
+    maker.entity = sets.entity;
+    maker.pool = current_strings_pool;
+    maker.at = sets.at;
+    maker.sorted = sets.sorted;
     if (sets.group) maker.group_at = sets.group_at;
     return maker;
 }
@@ -831,6 +853,13 @@ bool left_profile_sets_of(const Held_Maker& maker, Left_Profile_Sets& sets) {
             [] {});
     }
     // As make_left_profile_sets walks them.
+    if (maker.profiles != nullptr) {
+        for (const Ifc_Parameter_Map& parameters : *maker.profiles) {
+            if (sets.count == sets.sets.size()) sets.sets.emplace_back();
+            sets.sets[sets.count++] = parameters;
+        }
+        return true;
+    }
     if (product->Representation == nullptr) return true;
     for (Ifc_Representation* representation : product->Representation->shapes) {
         if (representation == nullptr) continue;
@@ -864,6 +893,66 @@ void left_profile_rows(const Ifc_Parameter_Map& parameters, bool sorted, std::ve
     for (std::size_t i = 1; i < rows.size(); ++i)
         for (std::size_t k = i; k > 0 && name_order(rows[k].name.c_str(), rows[k - 1].name.c_str()) < 0; --k)
             std::swap(rows[k], rows[k - 1]);
+}
+
+Left_Sets_Maker left_sets_maker_kind(const Held_Maker& maker) {
+    if (maker.make == make_left_profile_sets) return Left_Sets_Maker::profile_sets;
+    if (maker.make == make_left_element_rows) return Left_Sets_Maker::element_group;
+    return Left_Sets_Maker::none;
+}
+
+bool left_sets_maker(Left_Sets_Maker kind, Ifc_Node* entity, KV::Strings_Pool* pool, uint32_t at,
+                     uint32_t group_at, bool sorted, bool renumbered, std::shared_ptr<const Held_Profiles> profiles,
+                     Held_Maker& maker) {
+    const bool group = kind == Left_Sets_Maker::element_group;
+    if (!group && kind != Left_Sets_Maker::profile_sets) return false;
+    if (pool == nullptr || (group ? dynamic_cast<const Ifc_Element*>(entity) == nullptr
+                                  : dynamic_cast<const Ifc_Product*>(entity) == nullptr))
+        return false;
+    if ((group_at != Held_Maker::no_second_place) != group) return false;
+    Held_Maker made;
+    made.make = group ? make_left_element_rows : make_left_profile_sets;
+    made.entity = entity;
+    made.pool = pool;
+    made.at = at;
+    made.sorted = sorted;
+    made.renumbered = renumbered;
+    made.group_at = group_at;
+    made.profiles = std::move(profiles);
+    maker = std::move(made);
+    return true;
+}
+
+uint64_t left_sets_ids(const Held_Maker& maker) {
+    const Left_Sets_Maker kind = left_sets_maker_kind(maker);
+    if (kind == Left_Sets_Maker::none) return 0;
+    const auto* product = dynamic_cast<const Ifc_Product*>(maker.entity);
+    if (product == nullptr) return 0;
+    uint64_t ids = 0;
+    if (kind == Left_Sets_Maker::element_group) {
+        const auto* element = dynamic_cast<const Ifc_Element*>(product);
+        if (element == nullptr) return 0;
+        std::u16string entity_text;
+        std::u16string predefined_text;
+        ids = 1; // the group
+        element_own_rows(*element, entity_text, predefined_text, [&](const char*, const char16_t*) { ++ids; },
+                         [] {});
+    }
+    // As make_profile_sets walks them: a set and a row for each parameter.
+    Ifc_Parameter_Map scratch;
+    for_each_profile_parameters(*product, maker, scratch,
+                                [&ids](const Ifc_Parameter_Map& parameters) { ids += 1 + parameters.size(); });
+    return ids;
+}
+
+Held_Profiles left_sets_profiles(const Held_Maker& maker) {
+    Held_Profiles profiles;
+    const auto* product = dynamic_cast<const Ifc_Product*>(maker.entity);
+    if (product == nullptr || left_sets_maker_kind(maker) == Left_Sets_Maker::none) return profiles;
+    Ifc_Parameter_Map scratch;
+    for_each_profile_parameters(*product, maker, scratch,
+                                [&profiles](const Ifc_Parameter_Map& parameters) { profiles.push_back(parameters); });
+    return profiles;
 }
 
 std::unique_ptr<Held_Rows> hold_or_make_left_sets(std::vector<Left_Attribute_Sets>& left, Held_Rows* held) {
