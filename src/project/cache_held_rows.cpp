@@ -222,7 +222,12 @@ void write_held_rows_item(int handle, Ifc_Tree& model, const Held_Row_Holders& h
     std::vector<Cached_Run> runs;
     KvBuff records;
     Text_Table texts;
-    KvBuff profiles;
+    // The makers' profile lists, each written once (the members of a grid share a few), and the
+    // number of each maker's run's list.
+    KvBuff lists;
+    std::unordered_map<std::string, uint32_t> list_numbers;
+    std::vector<uint32_t> run_lists;
+    KvBuff list;
     uint32_t first = UINT32_MAX, last = 0;
     // The runs of each holder in the order held, which is the order they are made in.
     held->for_each_run([&](Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, const Held_Row* rows,
@@ -239,7 +244,13 @@ void write_held_rows_item(int handle, Ifc_Tree& model, const Held_Row_Holders& h
                                              (maker->renumbered ? maker_renumbered : 0));
             run.at = maker->at;
             run.group_at = maker->group_at;
-            write_profiles(profiles, left_sets_profiles(*maker));
+            list.clear();
+            write_profiles(list, left_sets_profiles(*maker));
+            const auto [found_list, added] =
+                list_numbers.try_emplace(std::string(reinterpret_cast<const char*>(list.data()), list.size()),
+                                         static_cast<uint32_t>(list_numbers.size()));
+            if (added) lists.write_bytes(list.data(), static_cast<int>(list.size()));
+            run_lists.push_back(found_list->second);
         }
         runs.push_back(run);
         first = std::min(first, first_id);
@@ -272,6 +283,13 @@ void write_held_rows_item(int handle, Ifc_Tree& model, const Held_Row_Holders& h
         block.write_byte(run.flags);
         block.write_uint(run.at);
         block.write_uint(run.group_at);
+    }
+    KvBuff profiles;
+    if (!run_lists.empty()) {
+        profiles.write_uint(static_cast<uint32_t>(list_numbers.size()));
+        profiles.write_bytes(lists.data(), static_cast<int>(lists.size()));
+        for (const uint32_t number : run_lists)
+            profiles.write_uint(number);
     }
     block.write_buffer(profiles);
     block.write_bytes(records.data(), static_cast<int>(records.size()));
@@ -328,13 +346,29 @@ const Reason_Text* hold_cached_rows(KvBuff& block, Ifc_Tree& model) {
             run.holder = run.object->property_node;
             if (run.maker == 0) records += run.ids;
         }
-        // The profiles of the makers' runs, one list a run in their order.
+        // The makers' profile lists, then the number of each maker's run's list, in their order.
         KvBuff profiles;
         // (An empty block, of an item without makers' runs, reads as none.)
         if (named_makers) block.read_buffer(profiles);
-        for (Cached_Run& run : runs)
-            if (!maker_checks(run, model.text_pool, run.maker != 0 ? read_profiles(profiles) : nullptr))
-                return &held_rows_damaged;
+        std::vector<std::shared_ptr<const Held_Profiles>> lists;
+        if (profiles.remaining() != 0) {
+            const uint32_t list_count = profiles.read_uint();
+            if (list_count > profiles.remaining() / 4) return &held_rows_damaged;
+            lists.resize(list_count);
+            for (std::shared_ptr<const Held_Profiles>& list : lists)
+                if ((list = read_profiles(profiles)) == nullptr) return &held_rows_damaged;
+        }
+        std::size_t made_runs = 0;
+        for (Cached_Run& run : runs) {
+            std::shared_ptr<const Held_Profiles> list;
+            if (run.maker != 0) {
+                const uint32_t number = profiles.read_uint();
+                if (number >= lists.size()) return &held_rows_damaged;
+                list = lists[number];
+                ++made_runs;
+            }
+            if (!maker_checks(run, model.text_pool, std::move(list))) return &held_rows_damaged;
+        }
         if (profiles.remaining() != 0) return &held_rows_damaged;
         if (records * record_bytes != block.remaining()) return &held_rows_damaged;
         if (!ids_free(model, runs, first, last)) return &held_rows_damaged;
@@ -351,7 +385,7 @@ const Reason_Text* hold_cached_rows(KvBuff& block, Ifc_Tree& model) {
                                                 static_cast<uint32_t>(records), names);
         for (uint32_t k = 0; k < records; ++k)
             held->at(k) = held_row_of(bytes + std::size_t{k} * record_bytes, texts);
-        held->reserve_runs(runs.size());
+        held->reserve_runs(runs.size(), made_runs);
         at = 0;
         for (const Cached_Run& run : runs) {
             if (run.maker != 0) {

@@ -806,9 +806,9 @@ void write_cache_entities(Ifc_Tree& model, int file, KvBuff& scratch,
                                    const Held_Maker* maker) {
                 const auto found = kept_holders->find(holder);
                 if (found == kept_holders->end() ||
-                    (maker != nullptr && (maker->entity != found->second ||
-                                          left_sets_maker_kind(*maker) == Left_Sets_Maker::none ||
-                                          left_sets_ids(*maker) != ids)))
+                    (maker != nullptr &&
+                     (maker->entity != found->second ||
+                      left_sets_maker_kind(*maker) == Left_Sets_Maker::none || left_sets_ids(*maker) != ids)))
                     apart.push_back(holder);
             });
             for (Ifc_Tree_Node* holder : apart)

@@ -584,7 +584,8 @@ void fill_panels(Ifc_Entity_Table& entities, uint32_t count, int workers, Left_S
 // The sets the entities leave on the filling threads, one call a product.
 class Left_Sets_Gathering final : public Left_Sets_Sink {
 public:
-    void leave(Ifc_Node& entity, Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, bool group) override {
+    void leave(Ifc_Node& entity, Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids,
+               bool group) override {
         Left_Attribute_Sets sets{&entity, holder, first_id, ids};
         sets.group = group;
         const std::lock_guard lock(lock_);
@@ -661,8 +662,8 @@ Smp_Node* child_at(Ifc_Tree_Node* holder, uint32_t index) {
 // the order its product's representations name them: the maker's own when it holds them, else
 // each read from the product's profile into a map of the visit's (kept from call to call).
 template <typename Visit>
-void for_each_profile_parameters(const Ifc_Product& product, const Held_Maker& maker, Ifc_Parameter_Map& scratch,
-                                 Visit visit) {
+void for_each_profile_parameters(const Ifc_Product& product, const Held_Maker& maker,
+                                 Ifc_Parameter_Map& scratch, Visit visit) {
     if (maker.profiles != nullptr) {
         for (const Ifc_Parameter_Map& parameters : *maker.profiles)
             visit(parameters);
@@ -684,8 +685,9 @@ void for_each_profile_parameters(const Ifc_Product& product, const Held_Maker& m
 // The " Profile" sets of the product, made as its fill_property_panel makes them, each then
 // sorted as the holder's tree was and moved before the holder's at-th child (left last when it
 // has no more), and listed in made; the maker's pool current.
-void make_profile_sets(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tables& tables, const Ifc_Product& product,
-                       const Held_Maker& maker, uint32_t at, std::vector<Ifc_Tree_Node*>* made = nullptr) {
+void make_profile_sets(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tables& tables,
+                       const Ifc_Product& product, const Held_Maker& maker, uint32_t at,
+                       std::vector<Ifc_Tree_Node*>* made = nullptr) {
     Smp_Node* before = child_at(holder, at);
     if (product.Representation == nullptr && maker.profiles == nullptr) return;
     const Pooled_Caption name{maker.pool->add(profile_set_name)};
@@ -716,8 +718,8 @@ void make_profile_sets(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tables& 
 // (Tag, PredefinedType). The type's name and the literal are made into entity_text and
 // predefined_text, which keep them for the caller.
 template <typename Row, typename Between>
-void element_own_rows(const Ifc_Element& element, std::u16string& entity_text, std::u16string& predefined_text,
-                      Row row, Between between) {
+void element_own_rows(const Ifc_Element& element, std::u16string& entity_text,
+                      std::u16string& predefined_text, Row row, Between between) {
     const auto text_row = [&](const char* caption, const char16_t* text) {
         if (text != nullptr && text[0] != u'\0') row(caption, text);
     };
@@ -761,7 +763,8 @@ void make_left_element_rows(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tab
     current_strings_pool = maker.pool;
     KV::Strings_Pool& pool = *maker.pool;
     const uint32_t first = ids.next;
-    Ifc_Tree_Node* group = new_element_specific_group(ids, tables, Pooled_Caption{pool.add(element_specific_caption)});
+    Ifc_Tree_Node* group =
+        new_element_specific_group(ids, tables, Pooled_Caption{pool.add(element_specific_caption)});
     if (Smp_Node* before = child_at(holder, maker.group_at))
         before->insert_before(group);
     else
@@ -873,7 +876,8 @@ bool left_profile_sets_of(const Held_Maker& maker, Left_Profile_Sets& sets) {
     return true;
 }
 
-void left_profile_rows(const Ifc_Parameter_Map& parameters, bool sorted, std::vector<Left_Profile_Row>& rows) {
+void left_profile_rows(const Ifc_Parameter_Map& parameters, bool sorted,
+                       std::vector<Left_Profile_Row>& rows) {
     // The rows' texts keep their room from call to call: a comparison asks for the rows of a
     // hundred thousand sets.
     rows.resize(parameters.size());
@@ -881,7 +885,8 @@ void left_profile_rows(const Ifc_Parameter_Map& parameters, bool sorted, std::ve
     for (const auto& [key, value] : parameters) {
         Left_Profile_Row& row = rows[n++];
         row.value = &value;
-        if (std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        if (std::all_of(key.begin(), key.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
             row.name.assign(key.begin(), key.end());
         } else {
             const UnicodeString name = UnicodeString::from_utf8(key);
@@ -902,8 +907,8 @@ Left_Sets_Maker left_sets_maker_kind(const Held_Maker& maker) {
 }
 
 bool left_sets_maker(Left_Sets_Maker kind, Ifc_Node* entity, KV::Strings_Pool* pool, uint32_t at,
-                     uint32_t group_at, bool sorted, bool renumbered, std::shared_ptr<const Held_Profiles> profiles,
-                     Held_Maker& maker) {
+                     uint32_t group_at, bool sorted, bool renumbered,
+                     std::shared_ptr<const Held_Profiles> profiles, Held_Maker& maker) {
     const bool group = kind == Left_Sets_Maker::element_group;
     if (!group && kind != Left_Sets_Maker::profile_sets) return false;
     if (pool == nullptr || (group ? dynamic_cast<const Ifc_Element*>(entity) == nullptr
@@ -935,13 +940,14 @@ uint64_t left_sets_ids(const Held_Maker& maker) {
         std::u16string entity_text;
         std::u16string predefined_text;
         ids = 1; // the group
-        element_own_rows(*element, entity_text, predefined_text, [&](const char*, const char16_t*) { ++ids; },
-                         [] {});
+        element_own_rows(
+            *element, entity_text, predefined_text, [&](const char*, const char16_t*) { ++ids; }, [] {});
     }
     // As make_profile_sets walks them: a set and a row for each parameter.
     Ifc_Parameter_Map scratch;
-    for_each_profile_parameters(*product, maker, scratch,
-                                [&ids](const Ifc_Parameter_Map& parameters) { ids += 1 + parameters.size(); });
+    for_each_profile_parameters(*product, maker, scratch, [&ids](const Ifc_Parameter_Map& parameters) {
+        ids += 1 + parameters.size();
+    });
     return ids;
 }
 
@@ -950,8 +956,9 @@ Held_Profiles left_sets_profiles(const Held_Maker& maker) {
     const auto* product = dynamic_cast<const Ifc_Product*>(maker.entity);
     if (product == nullptr || left_sets_maker_kind(maker) == Left_Sets_Maker::none) return profiles;
     Ifc_Parameter_Map scratch;
-    for_each_profile_parameters(*product, maker, scratch,
-                                [&profiles](const Ifc_Parameter_Map& parameters) { profiles.push_back(parameters); });
+    for_each_profile_parameters(*product, maker, scratch, [&profiles](const Ifc_Parameter_Map& parameters) {
+        profiles.push_back(parameters);
+    });
     return profiles;
 }
 

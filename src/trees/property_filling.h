@@ -120,8 +120,8 @@ Left_Sets_Maker left_sets_maker_kind(const Held_Maker& maker);
 // kind makes rows of (a product; a built element for the group) or the places do not fit the
 // kind (a group's second place named, a set's alone not).
 bool left_sets_maker(Left_Sets_Maker kind, Ifc_Node* entity, KV::Strings_Pool* pool, uint32_t at,
-                     uint32_t group_at, bool sorted, bool renumbered, std::shared_ptr<const Held_Profiles> profiles,
-                     Held_Maker& maker);
+                     uint32_t group_at, bool sorted, bool renumbered,
+                     std::shared_ptr<const Held_Profiles> profiles, Held_Maker& maker);
 // The ids the maker's rows would take when made now, told from what they are made of without
 // making anything (any thread, while nothing changes the entity); 0 for a maker of other rows.
 uint64_t left_sets_ids(const Held_Maker& maker);

@@ -232,8 +232,9 @@ void Held_Rows::for_each_record_run(
             visit(run.holder, run.first_id, run.ids, rows_.run_at(run.record, run.ids, spare));
 }
 
-void Held_Rows::for_each_run(const std::function<void(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids,
-                                                     const Held_Row* records, const Held_Maker* maker)>& visit) const {
+void Held_Rows::for_each_run(
+    const std::function<void(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, const Held_Row* records,
+                             const Held_Maker* maker)>& visit) const {
     const std::lock_guard lock(held_lock);
     std::vector<Held_Row> spare;
     for (const Run& run : runs_) {

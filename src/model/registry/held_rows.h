@@ -34,8 +34,8 @@ using Held_Profiles = std::vector<Ifc_Parameter_Map>;
 struct Held_Maker {
     // Makes the rows at every id of the run under the holder, into the tables, as they would
     // have been made; throws Exception as make_rows_now.
-    void (*make)(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tables& tables, const Held_Maker& maker) =
-        nullptr;
+    void (*make)(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tables& tables,
+                 const Held_Maker& maker) = nullptr;
     Ifc_Node* entity = nullptr;
     KV::Strings_Pool* pool = nullptr; // the model's, current while the rows are made
     uint32_t at = 0;                  // the holder's children the rows' sets come after
@@ -174,7 +174,11 @@ public:
     void hold_made(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, const Held_Maker& maker);
     // Room for that many runs held, made at once: the runs' list doubling to a roof's 5,000
     // products held the old list beside the new at the load's end.
-    void reserve_runs(std::size_t runs) { runs_.reserve(runs); }
+    // made_runs of them a maker's.
+    void reserve_runs(std::size_t runs, std::size_t made_runs = 0) {
+        runs_.reserve(runs);
+        makers_.reserve(made_runs);
+    }
     // Marks the holders and lets make_held_rows find them. Loading thread, once.
     void publish();
     // Every run not made yet, made now (a whole-model reader on several threads).
@@ -192,8 +196,9 @@ public:
     // Each run not made yet, a maker's too, in the order held for each holder: its holder, its
     // first id, its count of ids and either its records (one an id) or its maker (the other null),
     // valid during the call. Under the lock, as for_each_record_run.
-    void for_each_run(const std::function<void(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids,
-                                               const Held_Row* records, const Held_Maker* maker)>& visit) const;
+    void
+    for_each_run(const std::function<void(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids,
+                                          const Held_Row* records, const Held_Maker* maker)>& visit) const;
     // Runs a maker makes, not made yet.
     std::size_t made_count() const;
     // A run of records from the record-th on, for rows whose records are filled one run after the
