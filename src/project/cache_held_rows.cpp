@@ -42,7 +42,6 @@ struct Cached_Run {
     uint32_t group_at = 0;
     Ifc_Tree_Node* holder = nullptr;
     Ifc_Object* object = nullptr;
-    Held_Maker made{};
 };
 
 constexpr uint32_t first_layout_run_bytes = 12;
@@ -182,14 +181,15 @@ std::shared_ptr<const Held_Profiles> read_profiles(KvBuff& in) {
 // The run's maker for its object, when the item names one that makes rows of it and that would
 // take the run's ids, made of the object as read and the profiles the item gave: false
 // otherwise. A run of records names none.
-bool maker_checks(Cached_Run& run, KV::Strings_Pool* pool, std::shared_ptr<const Held_Profiles> profiles) {
+bool maker_checks(const Cached_Run& run, KV::Strings_Pool* pool,
+                  std::shared_ptr<const Held_Profiles> profiles, Held_Maker& made) {
     if (run.maker == 0) return run.flags == 0 && run.at == 0 && run.group_at == 0 && profiles == nullptr;
     if (profiles == nullptr || (run.flags & ~(maker_sorted | maker_renumbered)) != 0) return false;
     if (!left_sets_maker(static_cast<Left_Sets_Maker>(run.maker), run.object, pool, run.at, run.group_at,
                          (run.flags & maker_sorted) != 0, (run.flags & maker_renumbered) != 0,
-                         std::move(profiles), run.made))
+                         std::move(profiles), made))
         return false;
-    return left_sets_ids(run.made) == run.ids;
+    return left_sets_ids(made) == run.ids;
 }
 
 // Every id of the runs free in the entity table and inside both tables, the runs apart and inside
@@ -358,16 +358,20 @@ const Reason_Text* hold_cached_rows(KvBuff& block, Ifc_Tree& model) {
             for (std::shared_ptr<const Held_Profiles>& list : lists)
                 if ((list = read_profiles(profiles)) == nullptr) return &held_rows_damaged;
         }
-        std::size_t made_runs = 0;
-        for (Cached_Run& run : runs) {
+        // The makers of the makers' runs, in their order.
+        std::vector<Held_Maker> makers;
+        makers.reserve(static_cast<std::size_t>(
+            std::count_if(runs.begin(), runs.end(), [](const Cached_Run& run) { return run.maker != 0; })));
+        for (const Cached_Run& run : runs) {
             std::shared_ptr<const Held_Profiles> list;
             if (run.maker != 0) {
                 const uint32_t number = profiles.read_uint();
                 if (number >= lists.size()) return &held_rows_damaged;
                 list = lists[number];
-                ++made_runs;
             }
-            if (!maker_checks(run, model.text_pool, std::move(list))) return &held_rows_damaged;
+            Held_Maker made;
+            if (!maker_checks(run, model.text_pool, std::move(list), made)) return &held_rows_damaged;
+            if (run.maker != 0) makers.push_back(std::move(made));
         }
         if (profiles.remaining() != 0) return &held_rows_damaged;
         if (records * record_bytes != block.remaining()) return &held_rows_damaged;
@@ -385,11 +389,12 @@ const Reason_Text* hold_cached_rows(KvBuff& block, Ifc_Tree& model) {
                                                 static_cast<uint32_t>(records), names);
         for (uint32_t k = 0; k < records; ++k)
             held->at(k) = held_row_of(bytes + std::size_t{k} * record_bytes, texts);
-        held->reserve_runs(runs.size(), made_runs);
+        held->reserve_runs(runs.size(), makers.size());
+        std::size_t maker = 0;
         at = 0;
         for (const Cached_Run& run : runs) {
             if (run.maker != 0) {
-                held->hold_made(run.holder, run.first_id, run.ids, run.made);
+                held->hold_made(run.holder, run.first_id, run.ids, makers[maker++]);
                 continue;
             }
             held->hold_records(run.holder, run.first_id, run.ids, static_cast<uint32_t>(at));

@@ -739,6 +739,19 @@ void element_own_rows(const Ifc_Element& element, std::u16string& entity_text,
     }
 }
 
+// The rows element_own_rows gives, counted without making their texts: each text that is there
+// and not empty, the type's name (IfcEntity) and the literal of a predefined type.
+uint64_t element_own_row_count(const Ifc_Element& element) {
+    const auto there = [](const char16_t* text) { return text != nullptr && text[0] != u'\0' ? 1u : 0u; };
+    uint64_t rows = there(element.GlobalId) + there(element.name) + there(element.description) +
+                    there(element.ObjectType) + there(element.Tag);
+    if (!ifc_type_name(element.type_code).empty()) ++rows;
+    if (element.type_code != IfcKerb && element.type_code != IfcPavement && element.PredefinedType >= 0 &&
+        !ifc_enum_name(element.PredefinedType).empty())
+        ++rows;
+    return rows;
+}
+
 // Held_Maker::make of the " Profile" sets an Ifc_Product left.
 void make_left_profile_sets(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tables& tables,
                             const Held_Maker& maker) {
@@ -937,11 +950,7 @@ uint64_t left_sets_ids(const Held_Maker& maker) {
     if (kind == Left_Sets_Maker::element_group) {
         const auto* element = dynamic_cast<const Ifc_Element*>(product);
         if (element == nullptr) return 0;
-        std::u16string entity_text;
-        std::u16string predefined_text;
-        ids = 1; // the group
-        element_own_rows(
-            *element, entity_text, predefined_text, [&](const char*, const char16_t*) { ++ids; }, [] {});
+        ids = 1 + element_own_row_count(*element); // the group and its rows
     }
     // As make_profile_sets walks them: a set and a row for each parameter.
     Ifc_Parameter_Map scratch;

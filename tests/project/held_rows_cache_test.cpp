@@ -222,6 +222,30 @@ BOOST_DATA_TEST_CASE(a_cache_of_rows_held_reads_back_the_same_rows_held, bdata::
     BOOST_TEST((shown_rows(made) == loaded));
 }
 
+// A cache written before the runs named their makers (sub-version 9, the item's first layout,
+// its makers' sets written as entity records) reads its record runs held, and its rows come out as
+// the file's load shows them.
+BOOST_AUTO_TEST_CASE(a_cache_of_the_first_layout_reads_its_rows_held) {
+    const std::string bytes =
+        read_bytes(repository_file("tests/project/corpus/model_cache/held_rows_of_computed_sets.bin"));
+    BOOST_TEST_REQUIRE(bytes.size() > 16u);
+    const std::size_t item = held_item_at(bytes);
+    BOOST_TEST_REQUIRE(item > 0u);
+    uint32_t layout = 0;
+    std::memcpy(&layout, bytes.data() + item + 1 + 4 + 4, 4);
+    BOOST_TEST(layout == 1u);
+    Ifc_Tree read;
+    const Cache_Read_Result result =
+        read_model_cache_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), read);
+    BOOST_TEST_REQUIRE(result.ok);
+    BOOST_TEST(result.sub_version == 9);
+    BOOST_TEST(held_runs(read) > 0u);
+    BOOST_TEST(made_runs(read) == 0u);
+    Ifc_Tree model;
+    BOOST_TEST_REQUIRE(load_into(model, {sample(held_samples[0])}).failed == 0u);
+    BOOST_TEST((shown_rows(read) == shown_rows(model)));
+}
+
 // Where the parts of the held rows' item lie in a cache's bytes: its block (the size's first byte),
 // the text table's count, the run count, the first run and the first record.
 struct Item_Parts {
