@@ -29,9 +29,11 @@ class Progress_Bar;
 // those of 8 only by the mark of the items' meshes their model held packed: read whole, their
 // items' faces left unpacked. Caches of 9 hold the rows their model held as records in an item of
 // their own (cache_tag_held_rows) instead of as entities: a program that reads 8 would pass the
-// item over and lose the rows, so it refuses them as newer.
+// item over and lose the rows, so it refuses them as newer. Caches of 10 hold there too the runs
+// a maker makes, named by their maker (the item's second layout), which a reader of 9 would refuse
+// as damaged.
 inline constexpr int16_t model_cache_version = 1;
-inline constexpr int16_t model_cache_sub_version = 9;
+inline constexpr int16_t model_cache_sub_version = 10;
 inline constexpr int16_t first_whole_cache_sub_version = 6;
 
 // Top-level item tags.

@@ -1,5 +1,7 @@
 #include "trees/ifc_tree.h"
 
+#include "trees/property_filling.h"
+
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_representation_item.h"
 #include "model/core/ifc_roots.h"
@@ -796,11 +798,18 @@ void write_cache_entities(Ifc_Tree& model, int file, KvBuff& scratch,
         if (kept_holders == nullptr) {
             held->make_all();
         } else {
-            held->make_made_runs();
             *kept_holders = held_row_holders(model, cacheable);
+            // A maker's run stays held when its maker is one a cache names, of its holder's object,
+            // and would take the run's ids now; the others' holders have every run made.
             std::vector<Ifc_Tree_Node*> apart;
-            held->for_each_record_run([&](Ifc_Tree_Node* holder, uint32_t, uint32_t, const Held_Row*) {
-                if (kept_holders->count(holder) == 0) apart.push_back(holder);
+            held->for_each_run([&](Ifc_Tree_Node* holder, uint32_t, uint32_t ids, const Held_Row*,
+                                   const Held_Maker* maker) {
+                const auto found = kept_holders->find(holder);
+                if (found == kept_holders->end() ||
+                    (maker != nullptr &&
+                     (maker->entity != found->second ||
+                      left_sets_maker_kind(*maker) == Left_Sets_Maker::none || left_sets_ids(*maker) != ids)))
+                    apart.push_back(holder);
             });
             for (Ifc_Tree_Node* holder : apart)
                 make_held_rows(holder);

@@ -143,10 +143,11 @@ using Held_Row_Holders = std::unordered_map<const Ifc_Tree_Node*, Ifc_Object*>;
 // Writes the record of every entity whose type the cache keeps, in id order, once each (entities
 // written before as referenced ones are skipped by their visited flag). bar, when given, shows
 // message 26 and the percentage; step runs after every id. Throws what the writers throw. The
-// rows the model holds as records are made first; with kept_holders only the runs a maker makes
-// and those whose holder is no cached object's property node are, the others stay held, their
-// holders (held_row_holders) go into kept_holders and their subtrees are written without them
-// (for a writer that writes them as they are).
+// rows the model holds are made first; with kept_holders only the runs of holders that are no
+// cached object's property node, or that wait with a run whose maker a cache cannot name or
+// check (left_sets_ids), are, the others stay held, their holders (held_row_holders) go into
+// kept_holders and their subtrees are written without them (for a writer that writes them as
+// they are).
 void write_cache_entities(Ifc_Tree& model, int file, KvBuff& scratch,
                           const std::function<bool(int)>& cacheable, Double_Progress_Bar* bar,
                           const std::function<void()>& step, Held_Row_Holders* kept_holders = nullptr);

@@ -658,6 +658,30 @@ Smp_Node* child_at(Ifc_Tree_Node* holder, uint32_t index) {
     return child;
 }
 
+// Calls visit with the parameters of each swept profile the maker makes a " Profile" set of, in
+// the order its product's representations name them: the maker's own when it holds them, else
+// each read from the product's profile into a map of the visit's (kept from call to call).
+template <typename Visit>
+void for_each_profile_parameters(const Ifc_Product& product, const Held_Maker& maker,
+                                 Ifc_Parameter_Map& scratch, Visit visit) {
+    if (maker.profiles != nullptr) {
+        for (const Ifc_Parameter_Map& parameters : *maker.profiles)
+            visit(parameters);
+        return;
+    }
+    if (product.Representation == nullptr) return;
+    for (Ifc_Representation* representation : product.Representation->shapes) {
+        if (representation == nullptr) continue;
+        for (Ifc_Representation_Item* item : representation->Items) {
+            Ifc_Profile_Def* profile = item != nullptr ? item->get_swept_profile() : nullptr;
+            if (profile == nullptr) continue;
+            scratch.clear();
+            profile->get_parameters(scratch);
+            visit(static_cast<const Ifc_Parameter_Map&>(scratch));
+        }
+    }
+}
+
 // The " Profile" sets of the product, made as its fill_property_panel makes them, each then
 // sorted as the holder's tree was and moved before the holder's at-th child (left last when it
 // has no more), and listed in made; the maker's pool current.
@@ -665,33 +689,27 @@ void make_profile_sets(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tables& 
                        const Ifc_Product& product, const Held_Maker& maker, uint32_t at,
                        std::vector<Ifc_Tree_Node*>* made = nullptr) {
     Smp_Node* before = child_at(holder, at);
-    if (product.Representation == nullptr) return;
+    if (product.Representation == nullptr && maker.profiles == nullptr) return;
     const Pooled_Caption name{maker.pool->add(profile_set_name)};
-    for (Ifc_Representation* representation : product.Representation->shapes) {
-        if (representation == nullptr) continue;
-        for (Ifc_Representation_Item* item : representation->Items) {
-            Ifc_Profile_Def* profile = item != nullptr ? item->get_swept_profile() : nullptr;
-            if (profile == nullptr) continue;
-            Ifc_Tree_Node* set = add_property_set_node(ids, tables, holder, name, property_set_from_file);
-            set->type_code = element_specific_group_type;
-            set->entity->type_code = element_specific_group_type;
-            Ifc_Parameter_Map parameters;
-            profile->get_parameters(parameters);
-            for (const auto& [key, value] : parameters) {
-                const Pooled_Caption caption{maker.pool->add(UnicodeString::from_utf8(key))};
-                Ifc_Property_Single_Value* row = new_attribute_row(ids, tables, set, caption);
-                row->NominalValue = value;
-                row->Unit = nullptr;
-            }
-            if (maker.sorted) sort_property_children(set, true);
-            if (maker.renumbered) take_ids_in_standing_order(set, tables);
-            if (made != nullptr) made->push_back(set);
-            if (before != nullptr) {
-                set->unlink();
-                before->insert_before(set);
-            }
+    Ifc_Parameter_Map scratch;
+    for_each_profile_parameters(product, maker, scratch, [&](const Ifc_Parameter_Map& parameters) {
+        Ifc_Tree_Node* set = add_property_set_node(ids, tables, holder, name, property_set_from_file);
+        set->type_code = element_specific_group_type;
+        set->entity->type_code = element_specific_group_type;
+        for (const auto& [key, value] : parameters) {
+            const Pooled_Caption caption{maker.pool->add(UnicodeString::from_utf8(key))};
+            Ifc_Property_Single_Value* row = new_attribute_row(ids, tables, set, caption);
+            row->NominalValue = value;
+            row->Unit = nullptr;
         }
-    }
+        if (maker.sorted) sort_property_children(set, true);
+        if (maker.renumbered) take_ids_in_standing_order(set, tables);
+        if (made != nullptr) made->push_back(set);
+        if (before != nullptr) {
+            set->unlink();
+            before->insert_before(set);
+        }
+    });
 }
 
 // The rows with a text of a built element's " Element Specific" group, as
@@ -745,6 +763,18 @@ bool element_own_rows_alike(const Ifc_Element& a, const Ifc_Element& b) {
         return false;
     if (a.type_code != b.type_code && ifc_type_name(a.type_code) != ifc_type_name(b.type_code)) return false;
     return predefined_literal(a) == predefined_literal(b);
+
+// The rows element_own_rows gives, counted without making their texts: each text that is there
+// and not empty, the type's name (IfcEntity) and the literal of a predefined type.
+uint64_t element_own_row_count(const Ifc_Element& element) {
+    const auto there = [](const char16_t* text) { return text != nullptr && text[0] != u'\0' ? 1u : 0u; };
+    uint64_t rows = there(element.GlobalId) + there(element.name) + there(element.description) +
+                    there(element.ObjectType) + there(element.Tag);
+    if (!ifc_type_name(element.type_code).empty()) ++rows;
+    if (element.type_code != IfcKerb && element.type_code != IfcPavement && element.PredefinedType >= 0 &&
+        !ifc_enum_name(element.PredefinedType).empty())
+        ++rows;
+    return rows;
 }
 
 // Held_Maker::make of the " Profile" sets an Ifc_Product left.
@@ -805,8 +835,12 @@ void make_left_element_rows(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tab
 }
 
 Held_Maker maker_of(const Left_Attribute_Sets& sets) {
-    Held_Maker maker{sets.group ? make_left_element_rows : make_left_profile_sets, sets.entity,
-                     current_strings_pool, sets.at, sets.sorted};
+    Held_Maker maker;
+    maker.make = sets.group ? make_left_element_rows : make_left_profile_sets;
+    maker.entity = sets.entity;
+    maker.pool = current_strings_pool;
+    maker.at = sets.at;
+    maker.sorted = sets.sorted;
     if (sets.group) maker.group_at = sets.group_at;
     return maker;
 }
@@ -855,19 +889,31 @@ bool left_profile_sets_of(const Held_Maker& maker, Left_Profile_Sets& sets) {
         sets.at = maker.at - 1;
     }
     // As make_left_profile_sets walks them.
+    const auto add = [&sets](Ifc_Profile_Def* profile) -> std::size_t {
+        if (sets.count == sets.profiles.size()) {
+            sets.profiles.emplace_back();
+            sets.sets.emplace_back();
+            sets.read.emplace_back();
+        }
+        sets.profiles[sets.count] = profile;
+        sets.read[sets.count] = 0;
+        return sets.count++;
+    };
+    // A maker read from a cache holds its profiles' parameters (its product keeps no profiles).
+    if (maker.profiles != nullptr) {
+        for (const Ifc_Parameter_Map& parameters : *maker.profiles) {
+            const std::size_t k = add(nullptr);
+            sets.sets[k] = parameters;
+            sets.read[k] = 1;
+        }
+        return true;
+    }
     if (product->Representation == nullptr) return true;
     for (Ifc_Representation* representation : product->Representation->shapes) {
         if (representation == nullptr) continue;
         for (Ifc_Representation_Item* item : representation->Items) {
             Ifc_Profile_Def* profile = item != nullptr ? item->get_swept_profile() : nullptr;
-            if (profile == nullptr) continue;
-            if (sets.count == sets.profiles.size()) {
-                sets.profiles.emplace_back();
-                sets.sets.emplace_back();
-                sets.read.emplace_back();
-            }
-            sets.profiles[sets.count] = profile;
-            sets.read[sets.count++] = 0;
+            if (profile != nullptr) add(profile);
         }
     }
     return true;
@@ -923,6 +969,64 @@ void left_profile_rows(const Ifc_Parameter_Map& parameters, bool sorted,
     for (std::size_t i = 1; i < rows.size(); ++i)
         for (std::size_t k = i; k > 0 && name_order(rows[k].name.c_str(), rows[k - 1].name.c_str()) < 0; --k)
             std::swap(rows[k], rows[k - 1]);
+}
+
+Left_Sets_Maker left_sets_maker_kind(const Held_Maker& maker) {
+    if (maker.make == make_left_profile_sets) return Left_Sets_Maker::profile_sets;
+    if (maker.make == make_left_element_rows) return Left_Sets_Maker::element_group;
+    return Left_Sets_Maker::none;
+}
+
+bool left_sets_maker(Left_Sets_Maker kind, Ifc_Node* entity, KV::Strings_Pool* pool, uint32_t at,
+                     uint32_t group_at, bool sorted, bool renumbered,
+                     std::shared_ptr<const Held_Profiles> profiles, Held_Maker& maker) {
+    const bool group = kind == Left_Sets_Maker::element_group;
+    if (!group && kind != Left_Sets_Maker::profile_sets) return false;
+    if (pool == nullptr || (group ? dynamic_cast<const Ifc_Element*>(entity) == nullptr
+                                  : dynamic_cast<const Ifc_Product*>(entity) == nullptr))
+        return false;
+    if ((group_at != Held_Maker::no_second_place) != group) return false;
+    Held_Maker made;
+    made.make = group ? make_left_element_rows : make_left_profile_sets;
+    made.entity = entity;
+    made.pool = pool;
+    made.at = at;
+    made.sorted = sorted;
+    made.renumbered = renumbered;
+    made.group_at = group_at;
+    made.profiles = std::move(profiles);
+    maker = std::move(made);
+    return true;
+}
+
+uint64_t left_sets_ids(const Held_Maker& maker) {
+    const Left_Sets_Maker kind = left_sets_maker_kind(maker);
+    if (kind == Left_Sets_Maker::none) return 0;
+    const auto* product = dynamic_cast<const Ifc_Product*>(maker.entity);
+    if (product == nullptr) return 0;
+    uint64_t ids = 0;
+    if (kind == Left_Sets_Maker::element_group) {
+        const auto* element = dynamic_cast<const Ifc_Element*>(product);
+        if (element == nullptr) return 0;
+        ids = 1 + element_own_row_count(*element); // the group and its rows
+    }
+    // As make_profile_sets walks them: a set and a row for each parameter.
+    Ifc_Parameter_Map scratch;
+    for_each_profile_parameters(*product, maker, scratch, [&ids](const Ifc_Parameter_Map& parameters) {
+        ids += 1 + parameters.size();
+    });
+    return ids;
+}
+
+Held_Profiles left_sets_profiles(const Held_Maker& maker) {
+    Held_Profiles profiles;
+    const auto* product = dynamic_cast<const Ifc_Product*>(maker.entity);
+    if (product == nullptr || left_sets_maker_kind(maker) == Left_Sets_Maker::none) return profiles;
+    Ifc_Parameter_Map scratch;
+    for_each_profile_parameters(*product, maker, scratch, [&profiles](const Ifc_Parameter_Map& parameters) {
+        profiles.push_back(parameters);
+    });
+    return profiles;
 }
 
 std::unique_ptr<Held_Rows> hold_or_make_left_sets(std::vector<Left_Attribute_Sets>& left, Held_Rows* held) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/product/ifc_value.h"
+#include "model/registry/held_rows.h"
 #include "platform/unicode_string.h"
 
 #include <cstddef>
@@ -22,6 +23,10 @@ class Ifc_Element;
 class Ifc_Profile_Def;
 class Smp_Node;
 class Lay_Tree_Node;
+class Ifc_Node;
+namespace KV {
+class Strings_Pool;
+}
 
 // Kind bytes of computed sets (kept in their IfcPropertySet entity).
 constexpr uint8_t computed_set_kind = 2;
@@ -92,8 +97,8 @@ struct Left_Profile_Sets {
     uint32_t at = 0;       // the holder's children they would come after
     bool sorted = false;   // each set's rows in property_name_order, else in the parameters' order
     std::size_t count = 0; // the sets: profiles[0] to profiles[count - 1]
-    std::vector<Ifc_Profile_Def*> profiles;
-    // The sets' rows, sets[k] read from profiles[k] when read[k]. Kept with their entries from fill
+    std::vector<Ifc_Profile_Def*> profiles; // null for the sets of a maker read from a cache
+    // The sets' rows, sets[k] read from profiles[k] when read[k] (or given by the maker). Kept with their entries from fill
     // to fill (a comparison fills them for a hundred thousand products, most of one kind of profile).
     std::vector<Ifc_Parameter_Map> sets;
     std::vector<uint8_t> read;
@@ -119,6 +124,27 @@ const Ifc_Parameter_Map& left_group_rows(Left_Profile_Sets& sets);
 // Whether the groups of two left sets (both with a group) hold the same rows with the same texts,
 // told from their elements without reading the rows.
 bool left_groups_alike(const Left_Profile_Sets& x, const Left_Profile_Sets& y);
+
+// The two makers hold_or_make_left_sets holds, as a cache names them.
+enum class Left_Sets_Maker : uint8_t {
+    none = 0,          // not one of them
+    profile_sets = 1,  // the " Profile" sets of a product
+    element_group = 2, // a built element's " Element Specific" group with its " Profile" sets
+};
+Left_Sets_Maker left_sets_maker_kind(const Held_Maker& maker);
+// The maker of that kind for the entity, the rows' texts into pool, its " Profile" sets made of
+// profiles (null: of the entity's own); false (maker untouched) when the entity is not one the
+// kind makes rows of (a product; a built element for the group) or the places do not fit the
+// kind (a group's second place named, a set's alone not).
+bool left_sets_maker(Left_Sets_Maker kind, Ifc_Node* entity, KV::Strings_Pool* pool, uint32_t at,
+                     uint32_t group_at, bool sorted, bool renumbered,
+                     std::shared_ptr<const Held_Profiles> profiles, Held_Maker& maker);
+// The ids the maker's rows would take when made now, told from what they are made of without
+// making anything (any thread, while nothing changes the entity); 0 for a maker of other rows.
+uint64_t left_sets_ids(const Held_Maker& maker);
+// The parameters the maker's " Profile" sets would be made of, in their order (none for a maker
+// of other rows).
+Held_Profiles left_sets_profiles(const Held_Maker& maker);
 // A row of a left set: its Name as the made row would hold it, and its value.
 struct Left_Profile_Row {
     std::u16string name;

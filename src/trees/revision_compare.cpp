@@ -337,9 +337,11 @@ Lists left_sets_compared(const Seen_Sets& x, const Seen_Sets& y, Seen_Scratch& s
     if (!x.at_group() && !y.at_group() && x.left_sorted() == y.left_sorted()) {
         const Ifc_Profile_Def* px = x.left_sets().profiles[x.left_index()];
         const Ifc_Profile_Def* py = y.left_sets().profiles[y.left_index()];
-        if (scratch.told && scratch.told->alike(px, py)) return Lists::equal;
+        // Sets read from a cache name no profile (null): they are told by their parameters.
+        const bool remembered = scratch.told && px != nullptr && py != nullptr;
+        if (remembered && scratch.told->alike(px, py)) return Lists::equal;
         const Lists told = left_parameters_compared(x.left(), y.left());
-        if (told == Lists::equal && scratch.told) scratch.told->add(px, py);
+        if (told == Lists::equal && remembered) scratch.told->add(px, py);
         return told;
     }
     if (x.left().size() != y.left().size()) return Lists::differ;

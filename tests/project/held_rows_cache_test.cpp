@@ -14,6 +14,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -65,12 +66,46 @@ std::size_t held_runs(const Ifc_Tree& model) {
     return model.entities.held_rows == nullptr ? 0 : model.entities.held_rows->held_count();
 }
 
+// The runs a maker makes, still held.
+std::size_t made_runs(const Ifc_Tree& model) {
+    return model.entities.held_rows == nullptr ? 0 : model.entities.held_rows->made_count();
+}
+
+// Every object's property subtree as it is read (its held rows made), each node with its depth,
+// its id and its entity's, its type and the text it shows.
+std::vector<std::string> property_subtrees(Ifc_Tree& model) {
+    std::vector<std::string> lines;
+    const std::function<void(const Ifc_Tree_Node*, int)> walk = [&](const Ifc_Tree_Node* node, int depth) {
+        for (const Smp_Node* c = node->first_child(); c != nullptr; c = c->next_sibling()) {
+            const auto* child = static_cast<const Ifc_Tree_Node*>(c);
+            UnicodeString shown;
+            child->get_display_text(shown);
+            lines.push_back(std::string(static_cast<std::size_t>(depth), ' ') +
+                            std::to_string(child->step_id) + " " +
+                            std::to_string(child->entity != nullptr ? child->entity->id : -1) + " " +
+                            std::to_string(child->type_code) + " " + shown.to_utf8());
+            walk(child, depth + 1);
+        }
+    };
+    for (uint32_t id = 1; id < model.entities.count(); ++id) {
+        auto* object = dynamic_cast<Ifc_Object*>(model.entities.at(static_cast<int32_t>(id)));
+        if (object == nullptr || object->id != static_cast<int32_t>(id)) continue;
+        const Ifc_Tree_Node* holder = object->get_tree_node();
+        if (holder == nullptr || holder->parent() != nullptr) continue;
+        lines.push_back("#" + std::to_string(id));
+        walk(holder, 1);
+    }
+    return lines;
+}
+
 const char* const held_samples[] = {"opensourceBIM-TestFiles/ac16_unicode.ifc",
                                     "opensourceBIM-TestFiles/compare_by_name_rev_1.ifc"};
 // With them a model whose waiting property subtrees name node ids that its held rows take too.
 const char* const round_trip_samples[] = {"opensourceBIM-TestFiles/ac16_unicode.ifc",
                                           "opensourceBIM-TestFiles/compare_by_name_rev_1.ifc",
                                           "opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc"};
+// A model whose elements' attribute groups and profile sets wait to be made.
+const char* const maker_sample = "opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc";
 
 // A computed row as a reader sees it: its id, its set's id and name, its caption and its value.
 struct Shown_Row {
@@ -106,6 +141,41 @@ std::size_t held_item_at(const std::string& bytes) {
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(held_rows_cache)
+
+// A model whose load held the attribute groups and profile sets of its elements unmade: its cache
+// keeps them held, named by their makers, and the model read back makes each at the load's ids
+// with the load's rows, and saves them held again.
+BOOST_AUTO_TEST_CASE(a_cache_keeps_the_runs_a_maker_makes_held) {
+    Ifc_Tree model;
+    BOOST_TEST_REQUIRE(load_into(model, {sample(maker_sample)}).failed == 0u);
+    const std::size_t made = made_runs(model);
+    BOOST_TEST_REQUIRE(made > 0u);
+    const std::string bytes = cache_bytes(model);
+    BOOST_TEST(made_runs(model) == made);
+    Ifc_Tree read;
+    BOOST_TEST_REQUIRE(
+        read_model_cache_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), read).ok);
+    BOOST_TEST(made_runs(read) == made);
+    const std::string again_bytes = cache_bytes(read);
+    BOOST_TEST(made_runs(read) == made);
+    Ifc_Tree again;
+    BOOST_TEST_REQUIRE(read_model_cache_bytes(reinterpret_cast<const uint8_t*>(again_bytes.data()),
+                                              again_bytes.size(), again)
+                           .ok);
+    BOOST_TEST(made_runs(again) == made);
+    const std::vector<std::string> loaded = property_subtrees(model);
+    BOOST_TEST(made_runs(model) == 0u);
+    BOOST_TEST(property_subtrees(read) == loaded, boost::test_tools::per_element());
+    BOOST_TEST(made_runs(read) == 0u);
+    BOOST_TEST(property_subtrees(again) == loaded, boost::test_tools::per_element());
+    // The cache of the rows made reads back to the same rows.
+    const std::string made_bytes = cache_bytes(model);
+    Ifc_Tree from_made;
+    BOOST_TEST_REQUIRE(read_model_cache_bytes(reinterpret_cast<const uint8_t*>(made_bytes.data()),
+                                              made_bytes.size(), from_made)
+                           .ok);
+    BOOST_TEST(property_subtrees(from_made) == loaded, boost::test_tools::per_element());
+}
 
 // A model whose rows are held writes them as it holds them, and the model read back holds them
 // again, each made when its object's properties are read, at the id and with the caption and value
@@ -152,10 +222,36 @@ BOOST_DATA_TEST_CASE(a_cache_of_rows_held_reads_back_the_same_rows_held, bdata::
     BOOST_TEST((shown_rows(made) == loaded));
 }
 
+// A cache written before the runs named their makers (sub-version 9, the item's first layout,
+// its makers' sets written as entity records) reads its record runs held, and its rows come out as
+// the file's load shows them.
+BOOST_AUTO_TEST_CASE(a_cache_of_the_first_layout_reads_its_rows_held) {
+    const std::string bytes =
+        read_bytes(repository_file("tests/project/corpus/model_cache/held_rows_of_computed_sets.bin"));
+    BOOST_TEST_REQUIRE(bytes.size() > 16u);
+    const std::size_t item = held_item_at(bytes);
+    BOOST_TEST_REQUIRE(item > 0u);
+    uint32_t layout = 0;
+    std::memcpy(&layout, bytes.data() + item + 1 + 4 + 4, 4);
+    BOOST_TEST(layout == 1u);
+    Ifc_Tree read;
+    const Cache_Read_Result result =
+        read_model_cache_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), read);
+    BOOST_TEST_REQUIRE(result.ok);
+    BOOST_TEST(result.sub_version == 9);
+    BOOST_TEST(held_runs(read) > 0u);
+    BOOST_TEST(made_runs(read) == 0u);
+    Ifc_Tree model;
+    BOOST_TEST_REQUIRE(load_into(model, {sample(held_samples[0])}).failed == 0u);
+    BOOST_TEST((shown_rows(read) == shown_rows(model)));
+}
+
 // Where the parts of the held rows' item lie in a cache's bytes: its block (the size's first byte),
 // the text table's count, the run count, the first run and the first record.
 struct Item_Parts {
-    std::size_t block = 0, texts = 0, runs = 0, first_run = 0, records = 0;
+    std::size_t block = 0, texts = 0, runs = 0, first_run = 0, profiles = 0, records = 0;
+    std::size_t first_maker_run = 0, first_record_run = 0;
+    std::size_t profile_numbers = 0; // the first maker's run's number of its profile list
 };
 
 Item_Parts item_parts(const std::string& bytes, std::size_t item) {
@@ -178,7 +274,19 @@ Item_Parts item_parts(const std::string& bytes, std::size_t item) {
     parts.runs = at;
     std::memcpy(&count, bytes.data() + at, 4);
     parts.first_run = at + 4;
-    parts.records = parts.first_run + std::size_t{count} * 12;
+    constexpr std::size_t run_bytes = 22;
+    for (uint32_t i = count; i-- > 0;) {
+        const std::size_t run = parts.first_run + std::size_t{i} * run_bytes;
+        (bytes[run + 12] != 0 ? parts.first_maker_run : parts.first_record_run) = run;
+    }
+    parts.profiles = parts.first_run + std::size_t{count} * run_bytes;
+    uint32_t profile_bytes = 0;
+    std::memcpy(&profile_bytes, bytes.data() + parts.profiles, 4);
+    parts.records = parts.profiles + 4 + profile_bytes;
+    std::size_t maker_runs = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        maker_runs += bytes[parts.first_run + std::size_t{i} * run_bytes + 12] != 0 ? 1 : 0;
+    parts.profile_numbers = parts.records - maker_runs * 4;
     return parts;
 }
 
@@ -189,6 +297,7 @@ struct Item_Change {
     std::size_t Item_Parts::*part;
     std::size_t offset;
     std::vector<uint8_t> bytes;
+    const char* path = held_samples[0];
 };
 
 std::ostream& operator<<(std::ostream& out, const Item_Change& change) {
@@ -197,7 +306,7 @@ std::ostream& operator<<(std::ostream& out, const Item_Change& change) {
 
 const Item_Change item_changes[] = {
     {"another mark", &Item_Parts::block, 4, {0x00}},
-    {"another layout", &Item_Parts::block, 8, {0x02}},
+    {"another layout", &Item_Parts::block, 8, {0x03}},
     {"a first id of 0", &Item_Parts::block, 12, {0, 0, 0, 0}},
     {"a last id below the first", &Item_Parts::block, 16, {1, 0, 0, 0}},
     {"more texts than the block holds", &Item_Parts::texts, 0, {0xff, 0xff, 0xff, 0x7f}},
@@ -208,15 +317,39 @@ const Item_Change item_changes[] = {
     {"a row before its set", &Item_Parts::records, 0, {Held_Row::text_row}},
     {"a set past the sets", &Item_Parts::records, 1, {held_set_count}},
     {"a caption past the captions", &Item_Parts::records, 2, {held_caption_count}},
+    {"a record run naming a maker's place", &Item_Parts::first_record_run, 14, {1}},
+    {"a maker no cache names", &Item_Parts::first_maker_run, 12, {9}, maker_sample},
+    {"a maker's flag of nothing", &Item_Parts::first_maker_run, 13, {0x80}, maker_sample},
+    {"a maker's run of more ids than it makes", &Item_Parts::first_maker_run, 8, {0xff, 0xff}, maker_sample},
+    {"a maker's run of its object's ids", &Item_Parts::first_maker_run, 4, {1, 0, 0, 0}, maker_sample},
+    {"more profile lists than the block holds",
+     &Item_Parts::profiles,
+     4,
+     {0xff, 0xff, 0xff, 0x7f},
+     maker_sample},
+    {"more profile sets than the block holds",
+     &Item_Parts::profiles,
+     8,
+     {0xff, 0xff, 0xff, 0x7f},
+     maker_sample},
+    {"a maker's profile list past the lists",
+     &Item_Parts::profile_numbers,
+     0,
+     {0xff, 0xff, 0, 0},
+     maker_sample},
+    {"a profile block past the item", &Item_Parts::profiles, 0, {0xff, 0xff, 0xff, 0x7f}, maker_sample},
 };
 
 BOOST_DATA_TEST_CASE(a_crafted_held_rows_item_is_refused_whole, bdata::make(item_changes), change) {
     Ifc_Tree model;
-    BOOST_TEST_REQUIRE(load_into(model, {sample(held_samples[0])}).failed == 0u);
+    BOOST_TEST_REQUIRE(load_into(model, {sample(change.path)}).failed == 0u);
     std::string bytes = cache_bytes(model);
     const std::size_t item = held_item_at(bytes);
     BOOST_TEST_REQUIRE(item > 0u);
-    const std::size_t at = item_parts(bytes, item).*change.part + change.offset;
+    const Item_Parts parts = item_parts(bytes, item);
+    const std::size_t part_at = parts.*change.part;
+    BOOST_TEST_REQUIRE(part_at > 0u);
+    const std::size_t at = part_at + change.offset;
     BOOST_TEST_REQUIRE(at + change.bytes.size() <= bytes.size());
     for (std::size_t k = 0; k < change.bytes.size(); ++k)
         bytes[at + k] = static_cast<char>(change.bytes[k]);
@@ -226,6 +359,7 @@ BOOST_DATA_TEST_CASE(a_crafted_held_rows_item_is_refused_whole, bdata::make(item
     BOOST_TEST(!result.ok);
     BOOST_TEST(result.error.to_utf8().find(std::to_string(item)) != std::string::npos);
     BOOST_TEST(held_runs(read) == 0u);
+    BOOST_TEST(made_runs(read) == 0u);
 }
 
 // Two files merged into one model, each's rows held at the ids the merge gave them (below their

@@ -84,7 +84,10 @@ public:
 // 8 marks the numbered records of the items' meshes whose faces the saving model held packed,
 // which the reader packs again (a reader of 7 would take the mark for a face count).
 // 9 keeps the rows the model holds as records in an item of their own, not as entity records.
-constexpr int written_cache_sub_version = 9;
+// 10 keeps there too the runs a maker makes (an element's attribute group, a product's profile
+// sets), named by their maker, instead of their sets as entity records: a reader of 9 would take
+// the item's second layout for damage.
+constexpr int written_cache_sub_version = 10;
 // The first sub-version whose records are read with those texts. This program wrote them from its
 // first cache on, under a header of 5 until the header named 6; a record of the layout before them
 // ends where they begin (each is the tail of a counted block or of the record), so a cache of 5

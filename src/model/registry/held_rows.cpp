@@ -232,6 +232,25 @@ void Held_Rows::for_each_record_run(
             visit(run.holder, run.first_id, run.ids, rows_.run_at(run.record, run.ids, spare));
 }
 
+void Held_Rows::for_each_run(
+    const std::function<void(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, const Held_Row* records,
+                             const Held_Maker* maker)>& visit) const {
+    const std::lock_guard lock(held_lock);
+    std::vector<Held_Row> spare;
+    for (const Run& run : runs_) {
+        if (run.ids == 0) continue;
+        if (run.maker == no_maker)
+            visit(run.holder, run.first_id, run.ids, rows_.run_at(run.record, run.ids, spare), nullptr);
+        else
+            visit(run.holder, run.first_id, run.ids, nullptr, &makers_.at(run.maker));
+    }
+}
+
+std::size_t Held_Rows::made_count() const {
+    const std::lock_guard lock(held_lock);
+    return live_runs_ - live_record_runs_;
+}
+
 void Held_Rows::hold_records(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, uint32_t record) {
     if (ids == 0) return;
     if (std::uint64_t{record} + ids > rows_.size()) throw Exception("a held run past its records");

@@ -6,6 +6,7 @@
 // into another model moves them along under the ids the merge gives them (move_held_rows).
 #pragma once
 
+#include "model/product/ifc_value.h"
 #include "model/registry/ifc_attribute_rows.h"
 
 #include <cstddef>
@@ -23,16 +24,22 @@ namespace KV {
 class Strings_Pool;
 }
 
+// The parameters of a product's swept profiles, a map for each in the order its representations
+// name them: what a maker makes its " Profile" sets of when the product itself no longer holds
+// them (one read from a cache keeps its meshes, not the items they were built from).
+using Held_Profiles = std::vector<Ifc_Parameter_Map>;
+
 // A run whose rows a function makes again from what their entity holds, instead of from records:
 // the attribute sets an entity left when its rows were filled (Left_Sets_Sink).
 struct Held_Maker {
     // Makes the rows at every id of the run under the holder, into the tables, as they would
     // have been made; throws Exception as make_rows_now.
-    void (*make)(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tables& tables, const Held_Maker& maker);
-    Ifc_Node* entity;
-    KV::Strings_Pool* pool; // the model's, current while the rows are made
-    uint32_t at;            // the holder's children the rows' sets come after
-    bool sorted;            // their rows sorted by name, as the holder's trees were
+    void (*make)(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tables& tables,
+                 const Held_Maker& maker) = nullptr;
+    Ifc_Node* entity = nullptr;
+    KV::Strings_Pool* pool = nullptr; // the model's, current while the rows are made
+    uint32_t at = 0;                  // the holder's children the rows' sets come after
+    bool sorted = false;              // their rows sorted by name, as the holder's trees were
     // Moved by a merge: each set and its rows take the set's ids in the order they stand, as the
     // merge renumbers sets made before it.
     bool renumbered = false;
@@ -42,6 +49,8 @@ struct Held_Maker {
     // holder's children. no_second_place for a run of one place.
     static constexpr uint32_t no_second_place = UINT32_MAX;
     uint32_t group_at = no_second_place;
+    // Null: the profiles are the entity's own.
+    std::shared_ptr<const Held_Profiles> profiles;
 };
 
 // The runs two marked property nodes wait with that a maker makes (held_maker_of), each node's
@@ -49,7 +58,7 @@ struct Held_Maker {
 struct Held_Makers {
     bool told = true;
     bool waits[2] = {false, false};
-    Held_Maker maker[2] = {};
+    Held_Maker maker[2];
 };
 
 // One id of a product's run: a set made under the property node, or a row of the set made last
@@ -165,7 +174,11 @@ public:
     void hold_made(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, const Held_Maker& maker);
     // Room for that many runs held, made at once: the runs' list doubling to a roof's 5,000
     // products held the old list beside the new at the load's end.
-    void reserve_runs(std::size_t runs) { runs_.reserve(runs); }
+    // made_runs of them a maker's.
+    void reserve_runs(std::size_t runs, std::size_t made_runs = 0) {
+        runs_.reserve(runs);
+        makers_.reserve(made_runs);
+    }
     // Marks the holders and lets make_held_rows find them. Loading thread, once.
     void publish();
     // Every run not made yet, made now (a whole-model reader on several threads).
@@ -180,6 +193,14 @@ public:
     // making takes, which the visit must not wait for on another thread.
     void for_each_record_run(const std::function<void(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids,
                                                       const Held_Row* records)>& visit) const;
+    // Each run not made yet, a maker's too, in the order held for each holder: its holder, its
+    // first id, its count of ids and either its records (one an id) or its maker (the other null),
+    // valid during the call. Under the lock, as for_each_record_run.
+    void
+    for_each_run(const std::function<void(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids,
+                                          const Held_Row* records, const Held_Maker* maker)>& visit) const;
+    // Runs a maker makes, not made yet.
+    std::size_t made_count() const;
     // A run of records from the record-th on, for rows whose records are filled one run after the
     // other (a cache read's: made with first id 0, filled through at(record)). The records must
     // lie inside those made.
