@@ -763,6 +763,7 @@ bool element_own_rows_alike(const Ifc_Element& a, const Ifc_Element& b) {
         return false;
     if (a.type_code != b.type_code && ifc_type_name(a.type_code) != ifc_type_name(b.type_code)) return false;
     return predefined_literal(a) == predefined_literal(b);
+}
 
 // The rows element_own_rows gives, counted without making their texts: each text that is there
 // and not empty, the type's name (IfcEntity) and the literal of a predefined type.
