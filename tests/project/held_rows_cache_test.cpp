@@ -1,6 +1,8 @@
 // The computed rows a load holds back until their property nodes are read: a model cache written
 // with them held is the cache of the rows made, and a second file merged into a model brings its
 // rows along at the model's ids.
+#include "../trees/comparing_services.h"
+#include "../trees/trees_test_support.h"
 #include "project_test_support.h"
 
 #include "core/kv_file.h"
@@ -9,6 +11,7 @@
 #include "model/product/ifc_property_sets.h"
 #include "model/registry/held_rows.h"
 #include "trees/property_filling.h"
+#include "trees/revisions.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -136,6 +139,53 @@ std::size_t held_item_at(const std::string& bytes) {
     const std::string mark("TSRW", 4);
     const std::size_t at = bytes.rfind(mark);
     return at == std::string::npos || at < 5 ? 0 : at - 5;
+}
+
+// The maker sample with every third profile named: a revision whose products' " Profile" sets
+// differ from the base's in part while their shapes stay.
+std::string named_profiles(const std::string& text) {
+    static const std::string unnamed = "PROFILEDEF(.AREA.,$,";
+    std::string out;
+    std::size_t from = 0;
+    int seen = 0;
+    for (std::size_t at = text.find(unnamed); at != std::string::npos; at = text.find(unnamed, at + 1)) {
+        if (++seen % 3 != 0) continue;
+        out.append(text, from, at - from);
+        out += "PROFILEDEF(.AREA.,'Named " + std::to_string(seen) + "',";
+        from = at + unnamed.size();
+    }
+    out.append(text, from, std::string::npos);
+    return out;
+}
+
+// Each product of the file compared with the base: its type, name, state and link, and the rows
+// of its property sets as they are read.
+std::string compared_products(const Ifc_File_Node& file, std::size_t& marked) {
+    std::string out;
+    marked = 0;
+    if (file.root == nullptr) return out;
+    const Smp_Node* end = file.root->last_descendant();
+    for (const Smp_Node* n = file.root;; n = n->next()) {
+        const auto* node = static_cast<const Ifc_Tree_Node*>(n);
+        if (const Ifc_Product* p = node->get_product(); p != nullptr && p->tree_node == node) {
+            const char16_t* name = node->get_name();
+            out += std::to_string(node->type_code) + " " +
+                   (name != nullptr ? UnicodeString(name).to_utf8() : "") +
+                   " state=" + std::to_string(p->revision_state) +
+                   " previous=" + std::to_string(p->previous_revision != nullptr);
+            if ((p->revision_state & revision_properties_new) != 0) ++marked;
+            if (const Ifc_Tree_Node* holder = node->property_node())
+                for (const Smp_Node* s = holder->first_child(); s != nullptr; s = s->next_sibling())
+                    for (const Smp_Node* r = s->first_child(); r != nullptr; r = r->next_sibling()) {
+                        UnicodeString value;
+                        static_cast<const Ifc_Tree_Node*>(r)->get_display_text(value);
+                        out += " " + value.to_utf8();
+                    }
+            out += "\n";
+        }
+        if (n == end) break;
+    }
+    return out;
 }
 
 } // namespace
@@ -396,6 +446,44 @@ BOOST_AUTO_TEST_CASE(a_merged_file_brings_its_held_rows_at_the_models_ids) {
     BOOST_TEST(together.rows == alone);
     BOOST_TEST(together.misplaced == 0u);
     BOOST_TEST(held_runs(merged) == 0u);
+}
+
+// A model read from its cache, its makers' " Profile" sets and attribute groups held with the
+// parameters they are made of, compares with a revision as the model loaded from the file does:
+// the sets told from the cached parameters, not from profiles (the model read back keeps none).
+BOOST_AUTO_TEST_CASE(a_model_read_from_its_cache_compares_as_the_loaded_model) {
+    Scratch_Folder folder("held_rows_cache_compared");
+    const std::string revision = folder.write("named.ifc", named_profiles(read_bytes(sample(maker_sample))));
+    trees_test::Comparing_Services comparing;
+    // The pairs told alike first, on four threads of eight pairs at least.
+    const Revision_Compare_Threads saved = revision_compare_threads;
+    revision_compare_threads = {4, 8};
+    const auto compared = [&](Ifc_Tree& model) {
+        Ifc_File_Tree queue;
+        trees_test::queue_file(queue, revision, "rev 2");
+        BOOST_TEST_REQUIRE(load_revisions(model, queue, model.files.first_file(), {}) == model_load_ok);
+        const Ifc_File_Node* first = model.files.first_file();
+        BOOST_TEST_REQUIRE((first != nullptr && first->first_child() != nullptr));
+        std::size_t marked = 0;
+        std::string products =
+            compared_products(*static_cast<const Ifc_File_Node*>(first->first_child()), marked);
+        return std::make_pair(products, marked);
+    };
+    Ifc_Tree loaded;
+    BOOST_TEST_REQUIRE(load_into(loaded, {sample(maker_sample)}).failed == 0u);
+    const std::string bytes = cache_bytes(loaded);
+    Ifc_Tree read;
+    BOOST_TEST_REQUIRE(
+        read_model_cache_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), read).ok);
+    BOOST_TEST_REQUIRE(made_runs(read) > 0u);
+    const auto [from_file, marked] = compared(loaded);
+    const auto [from_cache, marked_from_cache] = compared(read);
+    BOOST_TEST(from_file.size() > 1000u);
+    // The names reached the comparison: some products were marked for their properties.
+    BOOST_TEST(marked > 10u);
+    BOOST_TEST(marked_from_cache == marked);
+    BOOST_TEST(from_cache == from_file);
+    revision_compare_threads = saved;
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -573,7 +573,10 @@ BOOST_DATA_TEST_CASE(runs_held_out_of_their_holders_order_are_made_in_the_order_
         Held_Rows held(Row_Tables{&entities, nullptr}, 0, 0, Held_Row_Texts{});
         uint32_t id = 1000;
         for (const auto& [holder, tag] : runs) {
-            held.hold_made(holder, id++, 1, Held_Maker{tag_maker, nullptr, nullptr, tag, false});
+            Held_Maker maker;
+            maker.make = tag_maker;
+            maker.at = tag;
+            held.hold_made(holder, id++, 1, maker);
             expected[tag / 2].push_back(tag);
         }
         held.publish();
