@@ -155,7 +155,8 @@ public:
     // changed afterwards only by calls that reset its bounds (as the cuts' do).
     void transform_with_bounds(const Matrix& matrix);
     void flip_faces();
-    // Removes the invalid faces before stop (null: all), keeping the others' order.
+    // Removes the invalid faces before stop (null: all), keeping the others' order; a sliver whose
+    // far corner lies the weld or more off its longest side stays (it covers the surface there).
     void remove_invalid_faces(const Face* stop = nullptr);
     void orient_outward();
     bool contains_point(const Vector3d& p, const Vector3f& direction) const;

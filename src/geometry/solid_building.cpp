@@ -243,11 +243,39 @@ void Solid::flip_faces() {
     }
 }
 
+namespace {
+
+// Whether a face Face::is_valid takes for a sliver still covers a strip of the surface wider than
+// the weld of a mesh in metres (point_tolerance, here in the cut's units: current_test_offset()
+// over default_test_offset is the units in a metre): its corner opposite its longest side lies that
+// far or further off that side. Without it the faces beside it are left open along its sides (a
+// wall's back face split by a slit's foot 6.8e-6 beside the corner of a thin piece, a strip 2 m
+// long and 6.8 um wide at one end: its height 3.4e-6 of its length, under the 4e-6 a valid face
+// has). A thinner one lies within the weld of its longest side once in metres, and the faces
+// beside it close over it there.
+bool covers_more_than_the_weld(const Face& f) {
+    const double units_per_metre = current_test_offset() / default_test_offset;
+    const double reach =
+        point_tolerance * (std::isfinite(units_per_metre) && units_per_metre > 0 ? units_per_metre : 1);
+    const Vector3d e01 = f.p1 - f.p0, e12 = f.p2 - f.p1, e20 = f.p0 - f.p2;
+    const double reach2 = reach * reach;
+    const double l01 = e01.dot(e01), l12 = e12.dot(e12), l20 = e20.dot(e20);
+    if (!(l01 >= reach2 && l12 >= reach2 && l20 >= reach2)) return false;
+    const double longest2 = std::max({l01, l12, l20});
+    const Vector3d twice_area = cross(e01, f.p2 - f.p0);
+    const double twice_area2 = twice_area.dot(twice_area);
+    if (!std::isfinite(longest2) || !std::isfinite(twice_area2)) return false;
+    // The height over the longest side is the twice area over that side's length.
+    return twice_area2 >= reach2 * longest2;
+}
+
+} // namespace
+
 void Solid::remove_invalid_faces(const Face* stop) {
     Face** link = &first_face;
     while (Face* f = *link) {
         if (f == stop) break;
-        if (f->is_valid()) {
+        if (f->is_valid() || covers_more_than_the_weld(*f)) {
             link = &f->next;
             continue;
         }

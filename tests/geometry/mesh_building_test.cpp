@@ -564,6 +564,35 @@ BOOST_AUTO_TEST_CASE(invalid_faces_are_removed_and_the_rest_keep_their_order) {
     BOOST_TEST(faces[2]->p0.z == 0.0);
 }
 
+// A sliver left by a cut whose far corner lies the weld (1e-6) or more off its longest side covers
+// a strip of the surface that no other face does: a piece of a wall's back face 2 long and 6.8e-6
+// wide at one end was dropped, and the faces beside it were open. One within the weld of that side
+// goes as before.
+BOOST_AUTO_TEST_CASE(a_sliver_wider_than_the_weld_stays) {
+    struct Row {
+        Vector3d far_corner; // of a triangle on (0, 0, 0) - (2, 0, 0)
+        bool kept;
+    };
+    const Row rows[] = {
+        {{1, 6.8e-6, 0}, true}, {{0, 6.8e-6, 0}, true}, {{1, 1.2e-6, 0}, true}, {{1, 1e-2, 0}, true},
+        {{1, 9e-7, 0}, false},  {{2, 9e-7, 0}, false},  {{1, 1e-7, 0}, false},
+    };
+    for (const Row& row : rows) {
+        Solid s;
+        Face* f = OpenGL::new_face();
+        f->p0 = Vector3d(0, 0, 0);
+        f->p1 = Vector3d(2, 0, 0);
+        f->p2 = row.far_corner;
+        f->normal = Vector3f(0, 0, 1);
+        f->next = nullptr;
+        f->clear_texture();
+        s.add_face(f);
+        s.remove_invalid_faces();
+        BOOST_TEST((s.face_count == 1u) == row.kept,
+                   "corner " << row.far_corner.x << " " << row.far_corner.y << ": " << s.face_count);
+    }
+}
+
 BOOST_AUTO_TEST_CASE(append_edges_and_point_sets_merge) {
     Solid a, b;
     b.edges = {{0, 0, 0}, {1, 0, 0}};

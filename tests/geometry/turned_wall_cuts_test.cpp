@@ -121,6 +121,11 @@ const Turned_Wall rows_in_cells[] = {
     {0.7, 1, 0, 72, 0.01, 0.1},
     {0.7, 1000, 1e5, 72, 0.01, 0.1},
     {0.7, 1 / 0.3048, 1e6, 72, 0.01, 0.1},
+    {0.5, 1, 0, 66, 0.01, 0.1},
+    {0.5, 1, 0, 90, 0.01, 0.1},
+    {0.5, 1000, 1e5, 66, 0.01, 0.1},
+    {0.5, 1000, 1e6, 90, 0.01, 0.1},
+    {0.5, 1 / 0.3048, 1e5, 66, 0.01, 0.1},
 };
 
 void check_closed_and_its_area(const Turned_Wall& w, const Solid& wall) {
@@ -241,7 +246,11 @@ BOOST_DATA_TEST_CASE(a_turned_wall_cut_by_openings_is_closed, boost::unit_test::
 // both its long edges. The rows of 72 at 0.7 rad by 12, in every unit, here and far out: the left
 // sides of the slits 50 to 55 crossed a sliver under the heads along its diagonal 1.1 to 1.7e-6
 // under the head corner they made on its long side, and that second corner lay within the weld
-// of the diagonal of the slit's side from the head corner.
+// of the diagonal of the slit's side from the head corner. The rows of 66 and 90 at 0.5 rad by 4
+// (metres, millimetres and feet, here and far out): a thin piece of the back face running down the
+// third slit's left side to a point below its foot was split by the foot's plane 6.8e-6 beside the
+// side, and the strip above the foot between the two, 2 m long and 6.8 um wide at the foot, was a
+// sliver the cut dropped as invalid.
 BOOST_DATA_TEST_CASE(a_turned_wall_split_into_cells_is_closed_after_its_cuts,
                      boost::unit_test::data::make(rows_in_cells), w) {
     Solid wall;

@@ -127,12 +127,13 @@ std::ostream& operator<<(std::ostream& os, const Pinned_Rows& row) {
 // up to 4 mm when the clothoids and the gradient's heights came to their formulas, and by 1e-7 m when
 // the vertical segments came to reach along the horizontal by their lengths' projections); a house of windows
 // whose faceted frames also give the plane areas, thickness and volume rows; an office of storeys, walls,
-// slabs and openings.
+// slabs and openings (its total area row of 1coZzBH1f7pxg7wn$hDQxr 229.43994 until a sliver of its
+// cut, wider than the weld, was kept: 229.44).
 const Pinned_Rows pinned_rows[] = {
     {"buildingSMART-IFC4.x-IF/01-ACCA-RFI-Track-Cancello-San-Felice-a-Cancello.ifc", false, 126533,
      0xe3c9e0e217ada2aaull},
     {"buildingsmart-community-Sample-Test-Files/IFC-houten kozijnen.ifc", true, 3851, 0x27c06c2804858bcdull},
-    {"opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc", true, 23226, 0x10a4847e2a54eb50ull},
+    {"opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc", true, 23226, 0x8e3bc47d81649cd4ull},
 };
 
 } // namespace
