@@ -4,6 +4,8 @@
 
 #include "host_api_binding.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -30,20 +32,80 @@ const tessaline_char* text_or_null(const Text& text) {
     return text.empty() ? nullptr : reinterpret_cast<const tessaline_char*>(text.c_str());
 }
 
-// Runs one call into the plug-in's object; what it throws ends there.
-template <typename F> void guarded(F&& call) {
-    if (plugin_instance == nullptr) return;
+std::string to_utf8(const Text& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// What an override threw ends its call; the plug-in's author reads on standard error which
+// one threw and what it said (the first twenty: one that throws at every frame does not fill
+// it). The viewer's events come on its GUI thread alone.
+void report_exception(const char* event, const char* what) {
+    static std::atomic<int> told{0};
+    const int count = told++;
+    if (count > 20) return;
     try {
-        call(*plugin_instance);
+        const std::string plugin =
+            plugin_instance != nullptr ? to_utf8(module_name(plugin_instance->module)) : std::string("?");
+        if (count == 20) {
+            std::fprintf(stderr, "Tessaline: plug-in %s: further exceptions of its overrides are not told\n",
+                         plugin.c_str());
+            return;
+        }
+        std::string text = what != nullptr ? std::string(what).substr(0, 200) : std::string();
+        if (const std::size_t end = text.find_first_of("\r\n"); end != std::string::npos) text.resize(end);
+        std::fprintf(
+            stderr,
+            "Tessaline: plug-in %s: %s threw an exception%s%s%s: the framework ended the call there; "
+            "catch what the plug-in's overrides throw\n",
+            plugin.c_str(), event, what != nullptr ? " (" : "", text.c_str(), what != nullptr ? ")" : "");
     } catch (...) {
+        // Out of memory: not told.
     }
 }
 
-template <typename R, typename F> R guarded_result(F&& call) {
+// Runs one call into the plug-in's object (the override of event); what it throws ends there
+// and is told.
+template <typename F> void guarded(const char* event, F&& call) {
+    if (plugin_instance == nullptr) return;
+    try {
+        call(*plugin_instance);
+    } catch (const std::exception& e) {
+        report_exception(event, e.what());
+    } catch (...) {
+        report_exception(event, nullptr);
+    }
+}
+
+template <typename R, typename F> R guarded_result(const char* event, F&& call) {
     if (plugin_instance == nullptr) return R();
     try {
         return call(*plugin_instance);
+    } catch (const std::exception& e) {
+        report_exception(event, e.what());
+        return R();
     } catch (...) {
+        report_exception(event, nullptr);
         return R();
     }
 }
@@ -96,62 +158,64 @@ Text stem_of(void* module) {
 
 // The callbacks registered with the viewer, one per event.
 void on_measure_change_callback() {
-    guarded([](PluginBase& p) { p.on_measure_change(); });
+    guarded("on_measure_change", [](PluginBase& p) { p.on_measure_change(); });
 }
 void on_model_clear_callback() {
-    guarded([](PluginBase& p) { p.on_model_clear(); });
+    guarded("on_model_clear", [](PluginBase& p) { p.on_model_clear(); });
 }
 void on_main_form_close_callback() {
-    guarded([](PluginBase& p) { p.on_main_form_close(); });
+    guarded("on_main_form_close", [](PluginBase& p) { p.on_main_form_close(); });
 }
 void on_selection_change_callback() {
-    guarded([](PluginBase& p) { p.on_selection_change(); });
+    guarded("on_selection_change", [](PluginBase& p) { p.on_selection_change(); });
 }
 void on_hover_callback() {
-    guarded([](PluginBase& p) { p.on_hover(); });
+    guarded("on_hover", [](PluginBase& p) { p.on_hover(); });
 }
 void on_draw_callback() {
-    guarded([](PluginBase& p) { p.on_draw(); });
+    guarded("on_draw", [](PluginBase& p) { p.on_draw(); });
 }
 void on_draw_object_click_callback() {
-    guarded([](PluginBase& p) { p.on_draw_object_click(get_draw_object_id(p.plugin_handle)); });
+    guarded("on_draw_object_click",
+            [](PluginBase& p) { p.on_draw_object_click(get_draw_object_id(p.plugin_handle)); });
 }
 void on_context_menu_callback() {
-    guarded([](PluginBase& p) { p.on_context_menu(); });
+    guarded("on_context_menu", [](PluginBase& p) { p.on_context_menu(); });
 }
 void on_gallery_item_context_menu_callback() {
-    guarded([](PluginBase& p) { p.on_gallery_item_context_menu(clicked_button(p.plugin_handle)); });
+    guarded("on_gallery_item_context_menu",
+            [](PluginBase& p) { p.on_gallery_item_context_menu(clicked_button(p.plugin_handle)); });
 }
 void on_tab_change_callback() {
-    guarded([](PluginBase& p) { p.on_tab_change(); });
+    guarded("on_tab_change", [](PluginBase& p) { p.on_tab_change(); });
 }
 void on_tab_sheet_placement_callback(const void* record) {
-    guarded([record](PluginBase& p) { p.on_tab_sheet_placement(record); });
+    guarded("on_tab_sheet_placement", [record](PluginBase& p) { p.on_tab_sheet_placement(record); });
 }
 void on_tab_sheet_change_callback(const void* record) {
-    guarded([record](PluginBase& p) { p.on_tab_sheet_change(record); });
+    guarded("on_tab_sheet_change", [record](PluginBase& p) { p.on_tab_sheet_change(record); });
 }
 std::uint8_t on_plugin_message_callback(const tessaline_char* sender, const tessaline_char* text) {
-    guarded([sender, text](PluginBase& p) {
+    guarded("on_plugin_message", [sender, text](PluginBase& p) {
         p.on_plugin_message(reinterpret_cast<const char16_t*>(sender),
                             reinterpret_cast<const char16_t*>(text));
     });
     return 1;
 }
 void on_property_change_callback() {
-    guarded([](PluginBase& p) { p.on_property_change(); });
+    guarded("on_property_change", [](PluginBase& p) { p.on_property_change(); });
 }
 void on_object_list_changed_callback() {
-    guarded([](PluginBase& p) { p.on_object_list_changed(); });
+    guarded("on_object_list_changed", [](PluginBase& p) { p.on_object_list_changed(); });
 }
 void on_model_load_callback() {
-    guarded([](PluginBase& p) { p.on_model_load(); });
+    guarded("on_model_load", [](PluginBase& p) { p.on_model_load(); });
 }
 void on_save_tsf_callback() {
-    guarded([](PluginBase& p) { p.on_save_tsf(); });
+    guarded("on_save_tsf", [](PluginBase& p) { p.on_save_tsf(); });
 }
 void on_button_click_callback() {
-    guarded([](PluginBase& p) { p.on_button_click(clicked_button(p.plugin_handle)); });
+    guarded("on_button_click", [](PluginBase& p) { p.on_button_click(clicked_button(p.plugin_handle)); });
 }
 
 template <unsigned Index, typename Register, typename Fn> void register_with(Host_Handle h, Fn callback) {
@@ -327,20 +391,20 @@ using cpp::guarded_result;
 using cpp::PluginBase;
 
 TESSALINE_ENTRY void get_api_verion(const tessaline_api_version* host, tessaline_api_version* plugin) {
-    guarded([host, plugin](PluginBase& p) {
+    guarded("get_api_verion", [host, plugin](PluginBase& p) {
         if (plugin != nullptr) *plugin = {p.get_api_major(), p.get_api_minor()};
         if (host != nullptr) p.check_host_version(*host);
     });
 }
 
 TESSALINE_ENTRY void get_plugin_info(tessaline_plugin_info* info) {
-    guarded([info](PluginBase& p) {
+    guarded("get_plugin_info", [info](PluginBase& p) {
         if (info != nullptr) p.get_plugin_info(*info);
     });
 }
 
 TESSALINE_ENTRY void get_plugin_version(tessaline_plugin_version* version) {
-    guarded([version](PluginBase& p) {
+    guarded("get_plugin_version", [version](PluginBase& p) {
         if (version != nullptr) p.get_plugin_version(*version);
     });
 }
@@ -365,30 +429,33 @@ TESSALINE_ENTRY const tessaline_char* get_start_failure() {
 }
 
 TESSALINE_ENTRY void on_plugin_unload() {
-    guarded([](PluginBase& p) { p.on_plugin_unload(); });
+    guarded("on_plugin_unload", [](PluginBase& p) { p.on_plugin_unload(); });
 }
 
 TESSALINE_ENTRY void on_gui_colors_change() {
-    guarded([](PluginBase& p) { p.on_gui_colors_change(); });
+    guarded("on_gui_colors_change", [](PluginBase& p) { p.on_gui_colors_change(); });
 }
 
 TESSALINE_ENTRY std::int32_t on_drag_enter(const char* text, std::int32_t a, std::int32_t b) {
-    return guarded_result<std::int32_t>([=](PluginBase& p) { return p.on_drag_enter(text, a, b); });
+    return guarded_result<std::int32_t>("on_drag_enter",
+                                        [=](PluginBase& p) { return p.on_drag_enter(text, a, b); });
 }
 
 TESSALINE_ENTRY std::int32_t on_drag_over(std::int32_t a, std::int32_t b, std::int32_t c) {
-    return guarded_result<std::int32_t>([=](PluginBase& p) { return p.on_drag_over(a, b, c); });
+    return guarded_result<std::int32_t>("on_drag_over",
+                                        [=](PluginBase& p) { return p.on_drag_over(a, b, c); });
 }
 
 TESSALINE_ENTRY std::int32_t on_drop(const char* text, std::int32_t x, std::int32_t y, std::int32_t c) {
-    return guarded_result<std::int32_t>([=](PluginBase& p) { return p.on_drop(text, x, y, c); });
+    return guarded_result<std::int32_t>("on_drop", [=](PluginBase& p) { return p.on_drop(text, x, y, c); });
 }
 
 TESSALINE_ENTRY std::uint8_t on_model_load_v2(std::uint8_t from_container) {
-    return guarded_result<std::uint8_t>(
-        [=](PluginBase& p) -> std::uint8_t { return p.on_model_load_v2(from_container != 0) ? 1 : 0; });
+    return guarded_result<std::uint8_t>("on_model_load_v2", [=](PluginBase& p) -> std::uint8_t {
+        return p.on_model_load_v2(from_container != 0) ? 1 : 0;
+    });
 }
 
 TESSALINE_ENTRY void on_model_save_v2() {
-    guarded([](PluginBase& p) { p.on_model_save_v2(); });
+    guarded("on_model_save_v2", [](PluginBase& p) { p.on_model_save_v2(); });
 }

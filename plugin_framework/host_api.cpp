@@ -554,8 +554,26 @@ bool load_ifc(Host_Handle h, const char16_t* path) {
     return call_host<host_fn::load_ifc, tessaline_load_ifc>(h, as_c_text(path)) != 0;
 }
 
+bool load_ifc_from_buffer(Host_Handle h, const char16_t* name, const char* buffer, std::int32_t size) {
+    return call_host<host_fn::load_ifc_from_buffer, tessaline_load_ifc_from_buffer>(h, as_c_text(name),
+                                                                                    buffer, size) != 0;
+}
+
+bool file_was_added(Host_Handle h) {
+    return call_host<host_fn::file_was_added, tessaline_file_was_added>(h) != 0;
+}
+
+bool extract_file_from_tsf(Host_Handle h, std::uint64_t id, const char16_t* target) {
+    return call_host<host_fn::extract_file_from_tsf, tessaline_extract_file_from_tsf>(h, id,
+                                                                                      as_c_text(target)) != 0;
+}
+
 void get_measure(Host_Handle h, tessaline_measure_record* record) {
     call_host<host_fn::get_measure, tessaline_get_measure>(h, record);
+}
+
+void get_measure_v1(Host_Handle h, tessaline_measure_record_v1* record) {
+    call_host<host_fn::get_measure_v1, tessaline_get_measure_v1>(h, record);
 }
 
 std::uint32_t get_measure_objects(Host_Handle h, std::uint64_t* ids, std::uint32_t max) {
@@ -579,6 +597,26 @@ void set_measure_type(Host_Handle h, std::int32_t code, bool keep_tab) {
 }
 
 // ---- the plug-in's files, zip archives, states ----
+
+bool begin_read_tsf(Host_Handle h, const char16_t* name) {
+    return call_host<host_fn::begin_read_tsf, tessaline_begin_tsf_entry>(h, as_c_text(name)) != 0;
+}
+
+std::int32_t read_tsf(Host_Handle h, void* buffer, std::int32_t size) {
+    return call_host<host_fn::read_tsf, tessaline_read_tsf>(h, buffer, size);
+}
+
+std::int32_t get_tsf_size(Host_Handle h) {
+    return call_host<host_fn::get_tsf_size, tessaline_get_tsf_size>(h);
+}
+
+bool begin_write_tsf(Host_Handle h, const char16_t* name) {
+    return call_host<host_fn::begin_write_tsf, tessaline_begin_tsf_entry>(h, as_c_text(name)) != 0;
+}
+
+bool write_tsf(Host_Handle h, const void* buffer, std::int32_t size) {
+    return call_host<host_fn::write_tsf, tessaline_write_tsf>(h, buffer, size) != 0;
+}
 
 bool begin_read_tsf_v2(Host_Handle h, const char16_t* name) {
     return call_host<host_fn::begin_read_tsf_v2, tessaline_begin_tsf_entry>(h, as_c_text(name)) != 0;

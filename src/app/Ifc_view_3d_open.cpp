@@ -290,7 +290,11 @@ bool Tfrm_ifc_view::open_file(const std::wstring& path, bool* openings_limit_hit
             }
             opened = false;
         } else if (close_blocked_by_plugins()) {
-            opened = true;
+            // A plug-in kept the open model (its data unsaved, the user staying): nothing was
+            // read. Told as opened, a reload went on to add its revisions to the model kept,
+            // and a plug-in's load_ifc answered 1.
+            opened = false;
+            open_kept_open_model_ = true;
         } else if (!ask_save_model()) {
             // The open model was to be saved first and was not: it stays.
             opened = false;

@@ -100,6 +100,9 @@ void Ifc_Config::after_load() {
     // A code page number this program does not know would make every escaped
     // character of a STEP string undecodable.
     if (default_codepage >= kv::Codepage::type_count) default_codepage = kv::Codepage::iso_8859_1;
+    // A perspective's angle no perspective can have (one a plug-in's camera once left here)
+    // drew an empty view at every start, whatever the view's commands did.
+    if (perspective_fov < 1 || perspective_fov > 179) perspective_fov = 65;
     density = stal_density;
 }
 

@@ -9,9 +9,11 @@
 #include "plugins/plugin_timer.h"
 #include "plugins/plugin_ui.h"
 #include "render/view_plugins.h"
+#include "services/Error_report.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -51,6 +53,34 @@ const char* load_state_name(std::int32_t state) {
         return "failed start";
     default:
         return "unknown";
+    }
+}
+
+void report_callback_exception(const UnicodeString& file_name, const char* what) {
+    try {
+        // An exception's text is the plug-in's: bounded, and only up to its first line.
+        std::string text = what != nullptr ? std::string(what).substr(0, 200) : std::string();
+        if (const std::size_t end = text.find_first_of("\r\n"); end != std::string::npos) text.resize(end);
+        const std::string plugin =
+            file_name.is_empty() ? std::string("a plug-in") : "plug-in " + file_name.to_utf8();
+        const std::string thrown =
+            what != nullptr ? "an exception (" + text + ")" : std::string("an exception");
+        const std::string line =
+            plugin + ": a callback threw " + thrown +
+            ": the viewer ended the callback there; catch what the plug-in's callbacks throw";
+        log_user_action(u"plugin callback threw\t", UnicodeString::from_utf8(line));
+        // The first twenty of each plug-in: one that throws at every frame does not fill it.
+        static std::map<std::u16string, int> told;
+        int& count = told[std::u16string(file_name.c_str())];
+        if (count < 20)
+            std::fprintf(stderr, "Tessaline: %s\n", line.c_str());
+        else if (count == 20)
+            std::fprintf(stderr,
+                         "Tessaline: %s: further exceptions of its callbacks are in the action log only\n",
+                         plugin.c_str());
+        ++count;
+    } catch (...) {
+        // Out of memory: not told.
     }
 }
 
@@ -371,9 +401,24 @@ Plugin_Timer::Plugin_Timer(std::uint32_t interval_ms, Timer_Fn callback_, std::i
 
 void Plugin_Timer::on_plugin_timer() {
     if (callback == nullptr) return;
+    // A timer names no plug-in: what its callback throws is told of the one whose module holds it.
+    UnicodeString owner;
+    if (const PluginContainer* host = api_host()) {
+        const auto at = reinterpret_cast<std::uintptr_t>(callback);
+        for (const Plugin* p : host->loaded())
+            for (const Code_Range& r : p->code)
+                if (owner.is_empty() && at >= r.first && at < r.end) owner = p->file_name;
+    }
+    if (!owner.is_empty()) {
+        call_as_plugin(owner, [this] { callback(user); });
+        return;
+    }
     try {
         callback(user);
+    } catch (const std::exception& e) {
+        report_callback_exception(owner, e.what());
     } catch (...) {
+        report_callback_exception(owner, nullptr);
     }
 }
 

@@ -19,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -70,14 +71,23 @@ private:
     const char16_t* previous_;
 };
 
+// Tells the plug-in's author that a callback of the plug-in of file_name (empty: not known)
+// threw (what: the exception's text, null when it is no std::exception): in the action log, and
+// the first twenty times for each plug-in on standard error. The call ended there. GUI thread.
+void report_callback_exception(const UnicodeString& file_name, const char* what);
+
 // Runs call, code of the plug-in of file_name, as that plug-in (current_plugin_name set) and
-// stops there whatever it throws: false when it threw.
+// stops there whatever it throws, which is reported: false when it threw.
 template <typename Call> bool call_as_plugin(const UnicodeString& file_name, Call call) {
     const Current_Plugin_Scope scope(file_name);
     try {
         call();
         return true;
+    } catch (const std::exception& e) {
+        report_callback_exception(file_name, e.what());
+        return false;
     } catch (...) {
+        report_callback_exception(file_name, nullptr);
         return false;
     }
 }

@@ -640,6 +640,17 @@ bool has_length(const double (&v)[3]) {
     return v[0] != 0 || v[1] != 0 || v[2] != 0;
 }
 
+// A perspective sees between 0 and 180 degrees: a field of view outside drew nothing, and
+// the window keeps the perspective's angle in the settings, so the view stayed empty at
+// every later start (Show all and Default keep the angle).
+constexpr int widest_field_of_view = 179;
+
+bool field_of_view_fits(const Plugin& p, const char* function, std::int32_t degrees, const char* advice) {
+    if (degrees >= 0 && degrees <= widest_field_of_view) return true;
+    log_refused_count(p, function, degrees, "not a field of view in degrees", advice);
+    return false;
+}
+
 } // namespace
 
 void get_camera_pos(PluginHolder* h, Camera_Pos* out) {
@@ -678,6 +689,11 @@ void set_camera_pos(PluginHolder* h, const Camera_Pos* in) {
             const double scale[1] = {record->scale};
             if (!camera_fits(p, "set_camera_pos", all_finite(record->eye, record->angles, record->target, scale),
                              "pass a record get_camera_pos filled, changed to finite numbers"))
+                return;
+            // Codes 0 to 3 name a projection, the rest a perspective's angle (int8_t: up to 127).
+            if (!field_of_view_fits(
+                    p, "set_camera_pos", record->projection,
+                    "pass a projection 0-3 or a perspective's field of view of 4 to 127 degrees"))
                 return;
             CentralCam& cam = view->camera;
             const Host_Options& o = p.container->options();
@@ -760,6 +776,11 @@ void set_direction_camera(PluginHolder* h, const Camera_Direction_Record* in) {
                                  "pass the direction the camera looks in and the up vector, neither 0");
                 return;
             }
+            if (!field_of_view_fits(
+                    p, "set_direction_camera", record->fov,
+                    "pass 0 for an orthographic camera or a perspective's field of view of 1 to "
+                    "179 degrees"))
+                return;
             Camera_Direction d;
             d.scale = record->fov != 0 ? 1000.0 : record->zoom * 8;
             d.position = OpenGL::Vector3d{record->position[0], record->position[1], record->position[2]} -

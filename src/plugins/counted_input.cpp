@@ -467,9 +467,13 @@ namespace {
 bool counted_named_records(const Plugin& p, const char* function, const char* array, const void* data,
                            std::int64_t count, std::size_t record_size, std::int64_t limit) {
     if (count == 0) return true;
+    // A size of bytes (a model's text, a state, a picture) is told as one: its author passes a
+    // buffer, not an array of records.
+    const bool bytes = record_size == 1;
     if (count < 0) {
         log_refused_count(p, function, count, "negative",
-                          "pass the number of records the array holds, 0 for none");
+                          bytes ? "pass the number of bytes the buffer holds, 0 for none"
+                                : "pass the number of records the array holds, 0 for none");
         return false;
     }
     if (count > limit) {
@@ -478,9 +482,9 @@ bool counted_named_records(const Plugin& p, const char* function, const char* ar
         return false;
     }
     if (data == nullptr) {
-        const std::string advice = array == nullptr
-                                       ? std::string("pass the array, or a count of 0 with a null one")
-                                       : "pass " + std::string(array) + ", or a count of 0";
+        const std::string advice = array != nullptr ? "pass " + std::string(array) + ", or a count of 0"
+                                   : bytes ? std::string("pass the buffer, or a size of 0 with a null one")
+                                           : std::string("pass the array, or a count of 0 with a null one");
         log_refused_count(p, function, count, "no array", advice.c_str());
         return false;
     }

@@ -1377,14 +1377,34 @@ BOOST_DATA_TEST_CASE(the_plug_ins_data_is_asked_about_before_a_model_goes, bdata
     BOOST_TEST(w.plugins->wants_project_save == row.project_save_after);
 }
 
+// The open is not done: a caller (a plug-in's load_ifc, a reload that goes on to add the
+// model's revisions, a link that goes on to select its object) hears that nothing opened.
 BOOST_AUTO_TEST_CASE(an_open_command_leaves_alone_what_a_plug_in_keeps) {
     Window_With_Plugins w;
     w.plugins->unsaved = true;
     w.r->ui.answers = {{59, message_result_no}};
-    BOOST_TEST(w.r->window->open_file(QString::fromStdString(rev_1).toStdWString()));
+    BOOST_TEST(!w.r->window->open_file(QString::fromStdString(rev_1).toStdWString()));
     BOOST_TEST(w.r->ui.numbers() == std::vector<int>{59}, boost::test_tools::per_element());
     BOOST_TEST(w.r->window->model() == nullptr);
     BOOST_TEST(w.r->window->current_file_name.empty());
+}
+
+BOOST_AUTO_TEST_CASE(a_plug_in_that_keeps_the_open_model_keeps_it_and_the_open_answers_no) {
+    Window_With_Plugins w;
+    BOOST_TEST_REQUIRE(w.r->window->open_file(QString::fromStdString(rev_1).toStdWString()));
+    BOOST_TEST_REQUIRE(w.r->window->model() != nullptr);
+    const Ifc_Tree* kept = w.r->window->model();
+    const std::wstring name = w.r->window->current_file_name;
+    w.plugins->refuses = true;
+    BOOST_TEST(!w.r->window->open_file(QString::fromStdString(rev_2).toStdWString()));
+    BOOST_TEST(w.r->window->model() == kept);
+    BOOST_TEST((w.r->window->current_file_name == name));
+    w.plugins->refuses = false;
+    w.plugins->wants_project_save = true;
+    w.r->ui.answers = {{57, message_result_cancel}};
+    BOOST_TEST(!w.r->window->open_file(QString::fromStdString(rev_2).toStdWString()));
+    BOOST_TEST(w.r->window->model() == kept);
+    BOOST_TEST((w.r->window->current_file_name == name));
 }
 
 BOOST_DATA_TEST_CASE(the_kind_of_a_model_file_comes_from_its_extension_in_any_case, bdata::make(kind_rows),

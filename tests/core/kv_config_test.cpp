@@ -402,6 +402,25 @@ BOOST_AUTO_TEST_CASE(ifc_config_repairs_an_unknown_code_page) {
     BOOST_TEST(cfg.use_remesh == true);
 }
 
+struct Field_Of_View_Read {
+    const char* stored;
+    int read;
+};
+std::ostream& operator<<(std::ostream& out, const Field_Of_View_Read& row) {
+    return out << row.stored;
+}
+const Field_Of_View_Read field_of_view_reads[] = {
+    {"-100", 65}, {"0", 65}, {"180", 65}, {"100000", 65}, {"1", 1}, {"10", 10}, {"45", 45}, {"179", 179},
+};
+
+BOOST_DATA_TEST_CASE(ifc_config_reads_a_field_of_view_no_perspective_has_as_the_default,
+                     boost::unit_test::data::make(field_of_view_reads), row) {
+    Ifc_Config cfg{UnicodeString()};
+    BOOST_TEST(cfg.load_from_text(with_lines(
+        std::string("   <Property Name=\"perspective_fov\" Type=\"2\">") + row.stored + "</Property>\n")));
+    BOOST_TEST(cfg.perspective_fov == row.read);
+}
+
 BOOST_AUTO_TEST_CASE(main_config_lives_in_the_user_settings_folder) {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     const std::string path = main_config_path().to_utf8();

@@ -1,12 +1,17 @@
 // The container with no plug-ins and with plug-in objects put in by hand: what
 // the main window asks of it and how events reach the plug-ins.
 #include "plugins_test_support.h"
+#include "standard_error_capture.h"
+
+#include "services/Error_report.h"
 
 #include "render/view_plugins.h"
 
 #include <boost/test/unit_test.hpp>
 
 #include <exception>
+#include <stdexcept>
+#include <string>
 
 using plugin::Plugin;
 using plugin::PluginContainer;
@@ -42,6 +47,13 @@ std::int32_t throw_number() {
 }
 std::uint8_t throw_message(const char16_t*, const char16_t*) {
     throw Thrown_By_Plugin();
+}
+
+void throw_words() {
+    throw std::runtime_error("the plug-in's own words\nand a second line");
+}
+void throw_number_alone() {
+    throw 42;
 }
 
 } // namespace
@@ -231,6 +243,49 @@ BOOST_AUTO_TEST_CASE(what_a_callback_throws_outside_a_broadcast_stops_at_its_plu
     BOOST_CHECK_NO_THROW(error_answer = c.on_error());
     BOOST_TEST(error_answer == 0);
     BOOST_TEST((plugin::current_plugin_name.load() == nullptr));
+}
+
+// The author of a plug-in whose callback throws reads which plug-in it was and what it said
+// (a C++ plug-in on the flat interface: nothing but the host stops it), the first twenty times.
+BOOST_AUTO_TEST_CASE(what_a_callback_throws_is_told_to_the_plugins_author) {
+    Program_Folder folder;
+    PluginContainer c(nullptr, folder.options());
+    Hand_Made made(c);
+    Plugin& thrower = made.add(u"teller", u"teller.so");
+    Plugin& other = made.add(u"other", u"other.so");
+    thrower.callbacks.on_selection_change = throw_words;
+    other.callbacks.on_selection_change = count_clear;
+    clear_calls = 0;
+    Standard_Error_Capture capture;
+    BOOST_CHECK_NO_THROW(c.notify_selection_change(nullptr));
+    thrower.callbacks.on_selection_change = throw_number_alone;
+    for (int i = 0; i < 24; ++i)
+        BOOST_CHECK_NO_THROW(c.notify_selection_change(nullptr));
+    const std::string said = capture.text();
+    BOOST_TEST(clear_calls == 25);
+    BOOST_TEST(
+        said.find("Tessaline: plug-in teller.so: a callback threw an exception (the plug-in's own words): "
+                  "the viewer ended the callback there; catch what the plug-in's callbacks throw\n") !=
+            std::string::npos,
+        said);
+    BOOST_TEST(said.find("Tessaline: plug-in teller.so: a callback threw an exception: the viewer ended") !=
+                   std::string::npos,
+               said);
+    BOOST_TEST(said.find("and a second line") == std::string::npos, said);
+    std::size_t lines = 0;
+    for (std::size_t at = said.find("teller.so: a callback threw"); at != std::string::npos;
+         at = said.find("teller.so: a callback threw", at + 1))
+        ++lines;
+    BOOST_TEST(lines == 20u);
+    BOOST_TEST(
+        said.find("Tessaline: plug-in teller.so: further exceptions of its callbacks are in the action "
+                  "log only") != std::string::npos,
+        said);
+    UnicodeString actions;
+    append_user_actions(actions);
+    BOOST_TEST(
+        actions.to_utf8().find("plugin callback threw\tplug-in teller.so: a callback threw an exception "
+                               "(the plug-in's own words)") != std::string::npos);
 }
 
 BOOST_AUTO_TEST_CASE(destroying_the_container_leaves_its_plugins_alone) {

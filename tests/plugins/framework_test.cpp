@@ -3,6 +3,7 @@
 // while it is inside a call of its own), and a call from its own thread answers
 // as the same call on the GUI thread.
 #include "plugins_test_support.h"
+#include "standard_error_capture.h"
 
 #include "core/Localization.h"
 
@@ -274,6 +275,26 @@ BOOST_DATA_TEST_CASE(the_plugin_texts_come_from_its_language_file_else_the_engli
     });
     BOOST_TEST(utf8(s.state().greeting) == row.greeting);
     program_texts.clear();
+}
+
+// An override that throws ends its own call: the author reads on standard error which event's
+// override it was, of which plug-in, and what it said.
+BOOST_AUTO_TEST_CASE(what_an_override_throws_is_told_with_its_event) {
+    One_Plugin p("framework_throws_in_events", "thrower.so");
+    BOOST_TEST_REQUIRE(p.load().state == plugin::state_loaded);
+    Standard_Error_Capture capture;
+    BOOST_CHECK_NO_THROW(p.container->notify_selection_change(nullptr));
+    BOOST_CHECK_NO_THROW(p.container->on_model_clear());
+    const std::string said = capture.text();
+    BOOST_TEST(
+        said.find("Tessaline: plug-in thrower.so: on_selection_change threw an exception (no such wall): the "
+                  "framework ended the call there; catch what the plug-in's overrides throw\n") !=
+            std::string::npos,
+        said);
+    BOOST_TEST(
+        said.find("Tessaline: plug-in thrower.so: on_model_clear threw an exception: the framework ended") !=
+            std::string::npos,
+        said);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

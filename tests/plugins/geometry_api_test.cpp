@@ -823,7 +823,7 @@ const Refused_Case refused_cases[] = {
          static const char text[] = "ISO-10303-21;\n";
          return load_ifc_from_buffer(h, u"buffer.ifc", text, -14) == 0;
      },
-     "load_ifc_from_buffer count -14 (negative)"},
+     "load_ifc_from_buffer count -14 (negative): pass the number of bytes the buffer holds, 0 for none"},
     {"set_view_state with a negative size",
      [](Sample_World& w, plugin::PluginHolder* h, std::uint64_t) {
          std::vector<std::uint8_t> state(static_cast<std::size_t>(get_view_state(h, 0, nullptr, 0)));
@@ -832,7 +832,7 @@ const Refused_Case refused_cases[] = {
          set_view_state(h, 0, state.data(), -1);
          return !state.empty() && w.first_of(IfcWall)->is_visible() == was_visible;
      },
-     "set_view_state count -1 (negative)"},
+     "set_view_state count -1 (negative): pass the number of bytes the buffer holds, 0 for none"},
     // Records the call cannot do without, null: nothing changed and nothing told.
     {"set_camera_pos with no record",
      [](Sample_World&, plugin::PluginHolder* h, std::uint64_t) {

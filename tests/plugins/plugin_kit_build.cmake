@@ -110,6 +110,27 @@ target_compile_options(strict_c11 PRIVATE -pedantic)
 tessaline_plugin(framework_17 SOURCES framework_maps.cpp EXPORTS framework_maps_count)
 set_target_properties(framework_17 PROPERTIES CXX_STANDARD 17 CXX_EXTENSIONS OFF)
 target_compile_options(framework_17 PRIVATE -pedantic)
+# The framework carries every function the guide describes, under its own name.
+tessaline_plugin(framework_calls SOURCES framework_calls.cpp)
+")
+file(WRITE "${author}/framework_calls.cpp" "#include \"tessaline/Plugin_base.h\"
+class Calls : public cpp::PluginBase {
+public:
+    explicit Calls(void* module) : PluginBase(module, u\"Calls\") {}
+    void on_model_load() override {
+        PluginBase::on_model_load();
+        static const char text[] = {'I', 'S', 'O'};
+        tessaline_measure_record_v1 measure{};
+        cpp::get_measure_v1(plugin_handle, &measure);
+        char bytes[8];
+        if (cpp::file_was_added(plugin_handle) && cpp::begin_read_tsf(plugin_handle, u\"notes.txt\"))
+            (void)cpp::read_tsf(plugin_handle, bytes, cpp::get_tsf_size(plugin_handle) < 8 ? 8 : 0);
+        if (cpp::begin_write_tsf(plugin_handle, u\"notes.txt\")) (void)cpp::write_tsf(plugin_handle, bytes, 0);
+        (void)cpp::extract_file_from_tsf(plugin_handle, all_objects_id, u\"/tmp/model.ifc\");
+        (void)cpp::load_ifc_from_buffer(plugin_handle, u\"memory.ifc\", text, 3);
+    }
+};
+TESSALINE_PLUGIN_CLASS(Calls)
 ")
 # What the guide shows a C plug-in doing under -std=c11 -pedantic: u\"...\" literals in
 # the records, a viewer function copied out of dlsym's answer, a thread, and the
@@ -205,7 +226,8 @@ TESSALINE_PLUGIN_CLASS(Missing)
 run("${CMAKE_COMMAND}" -S "${author}" -B "${author}/build" -G "${GENERATOR}" "-DCMAKE_PREFIX_PATH=${kit}"
     "-DCMAKE_C_COMPILER=${CC}" "-DCMAKE_CXX_COMPILER=${CXX}" -DCMAKE_BUILD_TYPE=Release ${launcher}
     "-DCMAKE_C_FLAGS=-Wall -Wextra -Werror" "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror")
-run("${CMAKE_COMMAND}" --build "${author}/build" --target flat_cxx framework_maps with_helper strict_c11 framework_17)
+run("${CMAKE_COMMAND}" --build "${author}/build" --target flat_cxx framework_maps with_helper strict_c11 framework_17
+    framework_calls)
 find_program(nm_program NAMES nm REQUIRED)
 # The sorted names a module's dynamic symbol table defines.
 function(defined_symbols module result)

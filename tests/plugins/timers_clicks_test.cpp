@@ -2,6 +2,7 @@
 // they run on the GUI thread, stop when asked, and none of them reaches a plug-in
 // after it was unloaded.
 #include "plugins_test_support.h"
+#include "standard_error_capture.h"
 
 #include "platform/forms/plain_timer.h"
 #include "plugins/detail/counted_input.h"
@@ -20,6 +21,7 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,12 @@ namespace {
 std::vector<std::int32_t> ticks;
 void tick(std::int32_t user) {
     ticks.push_back(user);
+}
+
+int throwing_ticks = 0;
+void throwing_tick(std::int32_t) {
+    ++throwing_ticks;
+    throw std::runtime_error("a tick too many");
 }
 
 std::vector<std::string> clicks;
@@ -88,6 +96,23 @@ BOOST_AUTO_TEST_CASE(a_timer_ticks_with_its_value_stops_and_resumes_at_its_old_i
     reset_timer(silent, 1, 10);
     BOOST_TEST(QTest::qWaitFor([] { return !ticks.empty(); }, 2000));
     BOOST_TEST(ticks.front() == 7);
+}
+
+// A timer's callback that throws goes on ticking, and its author is told what it threw.
+BOOST_AUTO_TEST_CASE(what_a_timer_callback_throws_stops_there_and_is_told) {
+    Program_Folder folder;
+    PluginContainer c(nullptr, folder.options());
+    throwing_ticks = 0;
+    Standard_Error_Capture capture;
+    void* timer = set_new_timer(5, &throwing_tick, 1);
+    BOOST_TEST_REQUIRE(timer != nullptr);
+    BOOST_TEST(QTest::qWaitFor([] { return throwing_ticks >= 2; }, 5000));
+    reset_timer(timer, 0, 0);
+    const std::string said = capture.text();
+    BOOST_TEST(
+        said.find("Tessaline: a plug-in: a callback threw an exception (a tick too many): the viewer ended "
+                  "the callback there") != std::string::npos,
+        said);
 }
 
 // An interval the timer cannot count (a negative int32_t passed as the unsigned interval):

@@ -5,6 +5,7 @@
 // ids the index does not hold reach nothing.
 #include "plugins_test_support.h"
 #include "product_nodes.h"
+#include "standard_error_capture.h"
 
 #include "geometry/solid.h"
 #include "model/core/ifc_placements.h"
@@ -651,6 +652,55 @@ BOOST_AUTO_TEST_CASE(a_camera_record_with_a_number_not_finite_is_refused) {
     // The record as it should be still moves it.
     set_direction_camera(w.handle(), &d);
     BOOST_TEST(cam.scale == 16.0);
+}
+
+// A field of view no perspective can have (below 0, 180 degrees or more) drew an empty
+// view, and the window kept the angle for its later starts: refused, the camera as it was.
+struct Field_Of_View_Row {
+    const char* name;
+    bool direction_record; // set_direction_camera, else set_camera_pos
+    int degrees;
+    bool taken;
+};
+std::ostream& operator<<(std::ostream& os, const Field_Of_View_Row& row) {
+    return os << row.name;
+}
+const Field_Of_View_Row field_of_view_rows[] = {
+    {"a camera record's negative angle", false, -100, false},
+    {"a camera record's angle of -1", false, -1, false},
+    {"a camera record's narrowest angle", false, 4, true},
+    {"a camera record's widest angle", false, 127, true},
+    {"a direction camera's negative angle", true, -40, false},
+    {"a direction camera's half turn", true, 180, false},
+    {"a direction camera's angle of many turns", true, 100000, false},
+    {"a direction camera's narrowest angle", true, 1, true},
+    {"a direction camera's widest angle", true, 179, true},
+};
+
+BOOST_DATA_TEST_CASE(a_field_of_view_no_perspective_has_is_refused, bdata::make(field_of_view_rows), row) {
+    World w;
+    CentralCam& cam = w.view.camera;
+    cam.field_of_view = 45;
+    cam.position = {7, 8, 9};
+    cam.scale = 3;
+    Standard_Error_Capture errors;
+    if (row.direction_record) {
+        plugin::Camera_Direction_Record d{};
+        d.direction[2] = -1, d.up[1] = 1, d.zoom = 1.0, d.fov = row.degrees;
+        set_direction_camera(w.handle(), &d);
+    } else {
+        plugin::Camera_Pos r{};
+        get_camera_pos(w.handle(), &r);
+        r.projection = static_cast<std::int8_t>(row.degrees);
+        r.eye[0] = 1; // moves the camera when taken
+        set_camera_pos(w.handle(), &r);
+    }
+    const std::string text = errors.text();
+    BOOST_TEST(cam.field_of_view == (row.taken ? row.degrees : 45));
+    BOOST_TEST((cam.position.x == 7.0) == !row.taken);
+    const std::string line = std::string(row.direction_record ? "set_direction_camera" : "set_camera_pos") +
+                             " count " + std::to_string(row.degrees) + " (not a field of view in degrees)";
+    BOOST_TEST((text.find(line) != std::string::npos) == !row.taken, text);
 }
 
 BOOST_AUTO_TEST_CASE(zoom_to_objects_with_no_known_id_leaves_the_camera_where_it_is) {

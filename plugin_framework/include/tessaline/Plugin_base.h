@@ -302,7 +302,14 @@ const char16_t* get_project_path(Host_Handle h, std::uint64_t id);
 std::int32_t get_loaded_ifc_files_count(Host_Handle h);
 const char16_t* get_loaded_ifc_filename(Host_Handle h, std::int32_t index);
 bool load_ifc(Host_Handle h, const char16_t* path);
+// The model's text in memory (size bytes, no 0 needed after them) under name, which ends in ".ifc".
+bool load_ifc_from_buffer(Host_Handle h, const char16_t* name, const char* buffer, std::int32_t size);
+// During the model-load notice that follows add_ifc (GUI thread): whether a file was added.
+bool file_was_added(Host_Handle h);
+// A project's model entry copied out to the file target (id: a project's, get_projects_offsets).
+bool extract_file_from_tsf(Host_Handle h, std::uint64_t id, const char16_t* target);
 void get_measure(Host_Handle h, tessaline_measure_record* record);
+void get_measure_v1(Host_Handle h, tessaline_measure_record_v1* record);
 std::uint32_t get_measure_objects(Host_Handle h, std::uint64_t* ids, std::uint32_t max);
 std::uint32_t get_measure_elements(Host_Handle h, double* values, std::uint32_t max);
 std::int32_t get_measure_count(Host_Handle h);
@@ -311,6 +318,12 @@ void set_measure_type(Host_Handle h, std::int32_t code, bool keep_tab);
 
 // The plug-in's files in the project container (names plain, in its own folder),
 // zip archives on disk, and the measurement and view states.
+// The first interface's entries (sizes of 32 bits); the _v2 ones below take 64.
+bool begin_read_tsf(Host_Handle h, const char16_t* name);
+std::int32_t read_tsf(Host_Handle h, void* buffer, std::int32_t size);
+std::int32_t get_tsf_size(Host_Handle h);
+bool begin_write_tsf(Host_Handle h, const char16_t* name);
+bool write_tsf(Host_Handle h, const void* buffer, std::int32_t size);
 bool begin_read_tsf_v2(Host_Handle h, const char16_t* name);
 std::int64_t read_tsf_v2(Host_Handle h, void* buffer, std::uint64_t size, bool allow_zero = false);
 std::int64_t get_tsf_size_v2(Host_Handle h);
