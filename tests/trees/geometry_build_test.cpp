@@ -13,6 +13,7 @@
 #include "geometry/solid.h"
 #include "geometry/solid_building.h"
 #include "model/core/ifc_booleans.h"
+#include "model/core/ifc_entity_cast.h"
 #include "model/core/ifc_representation_item.h"
 #include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product.h"
@@ -786,6 +787,71 @@ BOOST_AUTO_TEST_CASE(item_meshes_that_only_copies_draw_give_their_edges_to_the_c
                            name << " point " << i);
         }
     }
+}
+
+// The items the product's mapped items place, each once, however deep they are mapped.
+void collect_mapped_items(const Ifc_Representation& representation, int depth,
+                          std::set<Ifc_Geometric_Representation_Item*>& out) {
+    if (depth > 8) return;
+    for (Ifc_Representation_Item* item : representation.Items) {
+        auto* mapped = entity_cast<Ifc_Mapped_Item>(item);
+        const Ifc_Representation* inner = mapped != nullptr ? mapped->mapped_representation() : nullptr;
+        if (inner == nullptr) continue;
+        for (Ifc_Representation_Item* leaf : inner->Items)
+            if (Ifc_Geometric_Representation_Item* g = leaf != nullptr ? leaf->as_geometric_item() : nullptr)
+                out.insert(g);
+        collect_mapped_items(*inner, depth + 1, out);
+    }
+}
+
+// A shared mesh whose faces are held packed is counted and boxed from its packed faces, as it was
+// with its faces listed, and stays packed: the product's placed triangles and items, and its mesh
+// box to the bit, under every placement of the shared meshes (turned, mirrored, scaled, moved).
+BOOST_DATA_TEST_CASE(shared_meshes_held_packed_count_and_box_as_listed_and_stay_packed,
+                     bdata::make(placement_rows), row) {
+    if (row.count > 48) return;
+    Plain_Load load(shared_mesh_model(row.count, row.unit));
+    BOOST_TEST_REQUIRE(load.result == model_load_ok);
+    struct Seen {
+        Ifc_Product* product;
+        Placed_Count count;
+        OpenGL::Vector3d min, max;
+    };
+    std::vector<Seen> seen;
+    std::set<Ifc_Geometric_Representation_Item*> items;
+    for (Smp_Node* n = load.tree.first(); n != nullptr; n = n->next()) {
+        Ifc_Product* product = static_cast<Ifc_Tree_Node*>(n)->get_product();
+        if (product == nullptr || product->tree_node != n || product->Representation == nullptr) continue;
+        for (const Ifc_Representation* r : product->Representation->shapes)
+            if (r != nullptr) collect_mapped_items(*r, 0, items);
+        Placed_Counter counter;
+        Seen s{product, product->placed_count(counter), {}, {}};
+        product->compute_mesh_bounds();
+        BOOST_TEST_REQUIRE(product->get_mesh_bounds(s.min, s.max));
+        seen.push_back(s);
+    }
+    BOOST_TEST_REQUIRE(seen.size() >= static_cast<std::size_t>(row.count));
+    std::size_t packed = 0;
+    for (Ifc_Geometric_Representation_Item* item : items)
+        if (item->holds_faces()) {
+            BOOST_TEST_REQUIRE(item->pack_faces());
+            ++packed;
+        }
+    BOOST_TEST_REQUIRE(packed >= 2u);
+    for (const Seen& s : seen) {
+        Placed_Counter counter;
+        const Placed_Count count = s.product->placed_count(counter);
+        BOOST_TEST(count.items == s.count.items);
+        BOOST_TEST(count.triangles == s.count.triangles);
+        BOOST_TEST(count.triangles > 0u);
+        s.product->compute_mesh_bounds();
+        OpenGL::Vector3d min, max;
+        BOOST_TEST_REQUIRE(s.product->get_mesh_bounds(min, max));
+        BOOST_TEST(std::memcmp(&min, &s.min, sizeof min) == 0);
+        BOOST_TEST(std::memcmp(&max, &s.max, sizeof max) == 0);
+    }
+    for (const Ifc_Geometric_Representation_Item* item : items)
+        if (item->held_face_count() != 0) BOOST_TEST(item->faces_packed());
 }
 
 // The faces of an item mesh copied once, by a product that no mapped item shares it with, are

@@ -136,10 +136,11 @@ void collect_representation(const Ifc_Representation& representation, OpenGL::Ma
     }
 }
 
+// packed: the mesh's faces while they are packed (held for the call), else null.
 bool mesh_bounds(const OpenGL::Solid& mesh, const OpenGL::Matrix& matrix, const OpenGL::Mesh_Corners* corners,
-                 OpenGL::Vector3d& lo, OpenGL::Vector3d& hi) {
-    return corners != nullptr ? corners->transformed_bounds(mesh, matrix, lo, hi)
-                              : mesh.transformed_bounds(matrix, lo, hi);
+                 OpenGL::Vector3d& lo, OpenGL::Vector3d& hi, const OpenGL::Packed_Faces* packed = nullptr) {
+    return corners != nullptr ? corners->transformed_bounds(mesh, matrix, lo, hi, packed)
+                              : OpenGL::Mesh_Corners::faces_transformed_bounds(mesh, packed, matrix, lo, hi);
 }
 
 } // namespace
@@ -237,7 +238,7 @@ template <typename Each> void for_each_shared_item(const Ifc_Product& product, E
         for (Ifc_Representation_Item* item : representation->Items) {
             const Ifc_Geometric_Representation_Item* g =
                 item != nullptr ? item->as_geometric_item() : nullptr;
-            if (g != nullptr && g->mesh().face_count != 0) each(*g);
+            if (g != nullptr && g->held_face_count() != 0) each(*g);
         }
     }
 }
@@ -355,12 +356,15 @@ void Ifc_Product::extend_mesh_bounds(const Ifc_Representation& representation, O
         for (Ifc_Representation_Item* leaf : inner->Items) {
             Ifc_Geometric_Representation_Item* g = leaf != nullptr ? leaf->as_geometric_item() : nullptr;
             if (g == nullptr) continue;
-            if (g->mesh().first_face != nullptr) {
-                if (!own_geometry && mesh_bounds(g->mesh(), stack.top(), corners, lo, hi))
+            // Read as held: a mesh whose faces are packed keeps them packed.
+            g->held_mesh();
+            bool faced = false;
+            g->read_held_faces([&](const OpenGL::Solid& mesh, const OpenGL::Packed_Faces* packed) {
+                faced = mesh.first_face != nullptr || packed != nullptr;
+                if (faced && !own_geometry && mesh_bounds(mesh, stack.top(), corners, lo, hi, packed))
                     widen(mesh_min, mesh_max, lo, hi);
-            } else {
-                widen_by_lines(*g);
-            }
+            });
+            if (!faced) widen_by_lines(*g);
         }
         stack.pop();
     }
