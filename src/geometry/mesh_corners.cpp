@@ -226,21 +226,39 @@ void Mesh_Corners::add_hull_later(const Solid& mesh, const Corners_Box& box) {
     entry.later = std::make_unique<Later_Hull>();
 }
 
+namespace {
+
+// The box copy_values keeps of an entry's values: their lowest and highest coordinates, and
+// whether there are values and all are finite.
+template <class Entry> void bound_values(Entry& entry) {
+    BoundingBox box;
+    bool finite = true;
+    for (const Vector3d& p : entry.values) {
+        box.include(p);
+        finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    }
+    entry.bounded = finite && !entry.values.empty();
+    entry.low = box.min;
+    entry.high = box.max;
+}
+
+} // namespace
+
+void Mesh_Corners::add_values(const Solid& mesh, std::vector<Vector3d> corners) {
+    add(mesh, {});
+    Gathered& entry = entries_[index_.at(&mesh)];
+    entry.values = std::move(corners);
+    bound_values(entry);
+}
+
 void Mesh_Corners::copy_values(std::size_t mesh) {
     Gathered& entry = entries_.at(mesh);
     if (entry.at.empty()) return;
     entry.values.reserve(entry.at.size());
-    BoundingBox box;
-    bool finite = true;
-    for (const Vector3d* p : entry.at) {
+    for (const Vector3d* p : entry.at)
         entry.values.push_back(*p);
-        box.include(*p);
-        finite = finite && std::isfinite(p->x) && std::isfinite(p->y) && std::isfinite(p->z);
-    }
     std::vector<const Vector3d*>().swap(entry.at);
-    entry.bounded = finite && !entry.values.empty();
-    entry.low = box.min;
-    entry.high = box.max;
+    bound_values(entry);
 }
 
 namespace {

@@ -37,6 +37,9 @@ public:
     static std::vector<Vector3d> candidates(const Solid& mesh, bool hull,
                                             const Packed_Faces* packed = nullptr);
     void add(const Solid& mesh, std::vector<const Vector3d*> corners);
+    // As add, then copy_values, from the corners' values (candidates): for a mesh whose faces are
+    // packed, which has no face corners to point at.
+    void add_values(const Solid& mesh, std::vector<Vector3d> corners);
     // The box of a mesh's face corners, and whether every coordinate is a finite number. Any thread.
     struct Corners_Box {
         Vector3d low, high;

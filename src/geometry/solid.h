@@ -137,6 +137,9 @@ public:
     // The volume factor, orientation and edge method a solid takes on with other's faces appended.
     void take_copy_flags(const Solid& other);
     void append_copy(const Solid& other);
+    // As append_copy, other's faces read from packed while they are packed (other's list is then
+    // empty); the same faces in the same order as other unpacked gives. Null: append_copy.
+    void append_copy(const Solid& other, const Packed_Faces* packed);
     // other's faces placed by matrix, mirrored (p1 and p2 traded, the normal negated) when the
     // matrix turns the faces inside out: the same faces, bit for bit and in the same order, as
     // append_copy, transform and (mirrored) flip_faces give a solid without faces, in one walk.
