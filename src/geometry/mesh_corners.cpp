@@ -2,6 +2,8 @@
 
 #include "geometry/convex_hull.h"
 #include "geometry/face.h"
+#include "geometry/mesh_faces.h"
+#include "geometry/packed_faces.h"
 #include "geometry/solid.h"
 
 #include <algorithm>
@@ -51,14 +53,17 @@ std::uint64_t mix_corner_bits(std::uint64_t x) {
 // The mesh's bitwise distinct corners in bitwise order. The table and the list are freed before a
 // hull search reads the points: the corners of several meshes are gathered at once beside the
 // crease searches, and every byte of their scratch held at the same time adds to the load's peak.
-// at receives the address of a face corner of each, in the same order.
-std::vector<Vector3d> distinct_corners(const Solid& mesh, std::vector<const Vector3d*>& at) {
+// at receives the address of a face corner of each, in the same order. each_corner(add) hands
+// every corner of the faces (faces of them) to add in the faces' order, each by an address that
+// stays right until at is read.
+template <class Each_Corner>
+std::vector<Vector3d> distinct_corners(std::size_t faces, Each_Corner&& each_corner,
+                                       std::vector<const Vector3d*>& at) {
     // The distinct corners by their bits (every distinct value stays, whatever it is), found by
     // open addressing and then sorted in bitwise order: a mesh's faces share each corner about six
     // times, and the sort of every face's corners before dropping the repeats was most of the time.
     // So the distinct corners are about half the faces, and a table of twice the faces' slots is
     // about a quarter full (it grows past half full).
-    const std::size_t faces = mesh.face_count;
     std::size_t slots = 16;
     while (slots < 2 * faces)
         slots *= 2;
@@ -95,11 +100,7 @@ std::vector<Vector3d> distinct_corners(const Solid& mesh, std::vector<const Vect
         table[slot] = static_cast<std::uint32_t>(distinct.size());
         distinct.push_back({b, &p});
     };
-    for (const Face* f = mesh.first_face; f != nullptr; f = f->next) {
-        add(f->p0);
-        add(f->p1);
-        add(f->p2);
-    }
+    each_corner(add);
     std::vector<std::uint32_t>().swap(table);
     std::sort(distinct.begin(), distinct.end(),
               [](const Distinct_Corner& a, const Distinct_Corner& b) { return bits_before(a.bits, b.bits); });
@@ -116,9 +117,25 @@ std::vector<Vector3d> distinct_corners(const Solid& mesh, std::vector<const Vect
 
 } // namespace
 
-std::vector<const Vector3d*> Mesh_Corners::candidate_corners(const Solid& mesh, bool hull) {
-    std::vector<const Vector3d*> at;
-    const std::vector<Vector3d> points = distinct_corners(mesh, at);
+namespace {
+
+// The list's distinct corners (distinct_corners), by addresses into its faces.
+std::vector<Vector3d> listed_distinct_corners(const Solid& mesh, std::vector<const Vector3d*>& at) {
+    return distinct_corners(
+        mesh.face_count,
+        [&](auto&& add) {
+            for (const Face* f = mesh.first_face; f != nullptr; f = f->next) {
+                add(f->p0);
+                add(f->p1);
+                add(f->p2);
+            }
+        },
+        at);
+}
+
+// The addresses at keeps, or with hull those of the corners that can be extreme among points.
+std::vector<const Vector3d*> kept_corners(const std::vector<Vector3d>& points,
+                                          std::vector<const Vector3d*> at, bool hull) {
     if (!hull) return at;
     const std::vector<std::uint32_t> kept = hull_candidate_numbers(points);
     if (kept.size() == at.size()) return at;
@@ -129,9 +146,41 @@ std::vector<const Vector3d*> Mesh_Corners::candidate_corners(const Solid& mesh, 
     return out;
 }
 
-std::vector<Vector3d> Mesh_Corners::candidates(const Solid& mesh, bool hull) {
+} // namespace
+
+std::vector<const Vector3d*> Mesh_Corners::candidate_corners(const Solid& mesh, bool hull) {
+    std::vector<const Vector3d*> at;
+    const std::vector<Vector3d> points = listed_distinct_corners(mesh, at);
+    return kept_corners(points, std::move(at), hull);
+}
+
+std::vector<Vector3d> Mesh_Corners::candidates(const Solid& mesh, bool hull, const Packed_Faces* packed) {
+    const Mesh_Faces faces(mesh, packed);
     std::vector<Vector3d> out;
-    for (const Vector3d* p : candidate_corners(mesh, hull))
+    if (!faces.packed()) {
+        for (const Vector3d* p : candidate_corners(mesh, hull))
+            out.push_back(*p);
+        return out;
+    }
+    // The packed faces' corners in a row, met in the order the list would hand them.
+    std::vector<Vector3d> corners;
+    corners.reserve(std::size_t{faces.count()} * 3);
+    faces.for_each([&](const Face& f) {
+        corners.push_back(f.p0);
+        corners.push_back(f.p1);
+        corners.push_back(f.p2);
+    });
+    std::vector<const Vector3d*> at;
+    const std::vector<Vector3d> points = distinct_corners(
+        faces.count(),
+        [&](auto&& add) {
+            for (const Vector3d& p : corners)
+                add(p);
+        },
+        at);
+    at = kept_corners(points, std::move(at), hull);
+    out.reserve(at.size());
+    for (const Vector3d* p : at)
         out.push_back(*p);
     return out;
 }
@@ -146,19 +195,19 @@ void Mesh_Corners::add(const Solid& mesh, std::vector<const Vector3d*> corners) 
     entry.later.reset();
 }
 
-Mesh_Corners::Corners_Box Mesh_Corners::corners_box(const Solid& mesh) {
+Mesh_Corners::Corners_Box Mesh_Corners::corners_box(const Solid& mesh, const Packed_Faces* packed) {
     Corners_Box out;
     BoundingBox box;
     const auto take = [&](const Vector3d& p) {
         box.include(p);
         out.finite = out.finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
     };
-    for (const Face* f = mesh.first_face; f != nullptr; f = f->next) {
-        take(f->p0);
-        take(f->p1);
-        take(f->p2);
+    Mesh_Faces(mesh, packed).for_each([&](const Face& f) {
+        take(f.p0);
+        take(f.p1);
+        take(f.p2);
         out.any = true;
-    }
+    });
     out.low = box.min;
     out.high = box.max;
     return out;
@@ -177,21 +226,39 @@ void Mesh_Corners::add_hull_later(const Solid& mesh, const Corners_Box& box) {
     entry.later = std::make_unique<Later_Hull>();
 }
 
+namespace {
+
+// The box copy_values keeps of an entry's values: their lowest and highest coordinates, and
+// whether there are values and all are finite.
+template <class Entry> void bound_values(Entry& entry) {
+    BoundingBox box;
+    bool finite = true;
+    for (const Vector3d& p : entry.values) {
+        box.include(p);
+        finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    }
+    entry.bounded = finite && !entry.values.empty();
+    entry.low = box.min;
+    entry.high = box.max;
+}
+
+} // namespace
+
+void Mesh_Corners::add_values(const Solid& mesh, std::vector<Vector3d> corners) {
+    add(mesh, {});
+    Gathered& entry = entries_[index_.at(&mesh)];
+    entry.values = std::move(corners);
+    bound_values(entry);
+}
+
 void Mesh_Corners::copy_values(std::size_t mesh) {
     Gathered& entry = entries_.at(mesh);
     if (entry.at.empty()) return;
     entry.values.reserve(entry.at.size());
-    BoundingBox box;
-    bool finite = true;
-    for (const Vector3d* p : entry.at) {
+    for (const Vector3d* p : entry.at)
         entry.values.push_back(*p);
-        box.include(*p);
-        finite = finite && std::isfinite(p->x) && std::isfinite(p->y) && std::isfinite(p->z);
-    }
     std::vector<const Vector3d*>().swap(entry.at);
-    entry.bounded = finite && !entry.values.empty();
-    entry.low = box.min;
-    entry.high = box.max;
+    bound_values(entry);
 }
 
 namespace {
@@ -237,10 +304,27 @@ void Mesh_Corners::gather(const Solid& mesh, bool hull) {
     if (!contains(mesh)) add(mesh, candidate_corners(mesh, hull));
 }
 
-bool Mesh_Corners::transformed_bounds(const Solid& mesh, const Matrix& matrix, Vector3d& min,
-                                      Vector3d& max) const {
+bool Mesh_Corners::faces_transformed_bounds(const Solid& mesh, const Packed_Faces* packed,
+                                            const Matrix& matrix, Vector3d& min, Vector3d& max) {
+    const Mesh_Faces faces(mesh, packed);
+    if (!faces.packed()) return mesh.transformed_bounds(matrix, min, max);
+    // As Solid::transformed_bounds over the list.
+    BoundingBox box;
+    faces.for_each([&](const Face& f) {
+        box.include(matrix.transformed_point(f.p0));
+        box.include(matrix.transformed_point(f.p1));
+        box.include(matrix.transformed_point(f.p2));
+    });
+    min = box.min;
+    max = box.max;
+    return true;
+}
+
+bool Mesh_Corners::transformed_bounds(const Solid& mesh, const Matrix& matrix, Vector3d& min, Vector3d& max,
+                                      const Packed_Faces* packed) const {
     const auto it = index_.find(&mesh);
-    if (it == index_.end()) return mesh.transformed_bounds(matrix, min, max);
+    if (it == index_.end()) return faces_transformed_bounds(mesh, packed, matrix, min, max);
+    const bool faced = mesh.first_face != nullptr || (packed != nullptr && packed->face_count() != 0);
     const Gathered& entry = entries_[it->second];
     // Many placements only move their mesh (every one of the generated furniture export's): the
     // box then follows from the corners' own box, where transforming the corners took some 6 per
@@ -250,14 +334,14 @@ bool Mesh_Corners::transformed_bounds(const Solid& mesh, const Matrix& matrix, V
         if (moved_bounds(matrix, entry.low, entry.high, lo, hi)) {
             min = lo;
             max = hi;
-            return mesh.first_face != nullptr;
+            return faced;
         }
     }
     const std::vector<Vector3d>* later = nullptr;
     if (entry.later) {
         Later_Hull& hull = *entry.later;
         std::call_once(hull.made, [&] {
-            hull.values = candidates(mesh, true);
+            hull.values = candidates(mesh, true, packed);
             later_hulls_made_.fetch_add(1, std::memory_order_relaxed);
         });
         later = &hull.values;
@@ -279,7 +363,7 @@ bool Mesh_Corners::transformed_bounds(const Solid& mesh, const Matrix& matrix, V
             include(p);
     min = box.min;
     max = box.max;
-    return mesh.first_face != nullptr;
+    return faced;
 }
 
 } // namespace OpenGL

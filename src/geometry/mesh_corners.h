@@ -12,6 +12,7 @@
 
 namespace OpenGL {
 
+class Packed_Faces;
 class Solid;
 
 // The corners of shared item meshes that can bound them, taken once per build: the box of a mapped
@@ -31,16 +32,22 @@ public:
     // copies: a furniture export's 150 shared meshes kept 1.3 MB of copies through its peak.
     // Any thread.
     static std::vector<const Vector3d*> candidate_corners(const Solid& mesh, bool hull);
-    // The values candidate_corners points at.
-    static std::vector<Vector3d> candidates(const Solid& mesh, bool hull);
+    // The values candidate_corners points at. packed: the mesh's faces while they are packed (its
+    // list is then empty), read in place; the same values as from the faces unpacked.
+    static std::vector<Vector3d> candidates(const Solid& mesh, bool hull,
+                                            const Packed_Faces* packed = nullptr);
     void add(const Solid& mesh, std::vector<const Vector3d*> corners);
+    // As add, then copy_values, from the corners' values (candidates): for a mesh whose faces are
+    // packed, which has no face corners to point at.
+    void add_values(const Solid& mesh, std::vector<Vector3d> corners);
     // The box of a mesh's face corners, and whether every coordinate is a finite number. Any thread.
     struct Corners_Box {
         Vector3d low, high;
         bool finite = true;
         bool any = false;
     };
-    static Corners_Box corners_box(const Solid& mesh);
+    // packed as for candidates.
+    static Corners_Box corners_box(const Solid& mesh, const Packed_Faces* packed = nullptr);
     // As add with the hull's corners, for a mesh whose hull is left until a placement asks for it:
     // a placement that only moves the mesh takes its box from the corners' box (which is the box of
     // the hull's corners, to the bit: the hull search never drops a point that could bound the
@@ -65,7 +72,13 @@ public:
     void copy_values(std::size_t mesh);
     // As Solid::transformed_bounds of a mesh with faces: the same arithmetic, term by term, over
     // the gathered corners (over the faces for a mesh that was not gathered).
-    bool transformed_bounds(const Solid& mesh, const Matrix& matrix, Vector3d& min, Vector3d& max) const;
+    // packed: the mesh's faces while they are packed, read in place (a hull left for later is
+    // found from them); the same answer as the faces unpacked give. They must stay held for the call.
+    bool transformed_bounds(const Solid& mesh, const Matrix& matrix, Vector3d& min, Vector3d& max,
+                            const Packed_Faces* packed = nullptr) const;
+    // Solid::transformed_bounds of the mesh, its faces read from packed while they are packed.
+    static bool faces_transformed_bounds(const Solid& mesh, const Packed_Faces* packed, const Matrix& matrix,
+                                         Vector3d& min, Vector3d& max);
 
 private:
     // The hull's corners of a mesh added by add_hull_later, once asked for.

@@ -1,6 +1,7 @@
 #include "geometry/solid.h"
 
 #include "geometry/face_pool.h"
+#include "geometry/mesh_faces.h"
 
 #include <GL/gl.h>
 
@@ -94,7 +95,14 @@ void Solid::take_edges(Solid& other) {
 namespace {
 
 // The point the mesh's lists are drawn from: its first corner, else its first edge end.
-bool first_point(const Solid& mesh, Vector3d& out) {
+bool first_point(const Solid& mesh, const Packed_Faces* packed, Vector3d& out) {
+    if (packed != nullptr && packed->face_count() != 0) {
+        Vector3d p1, p2;
+        Vector3f normal;
+        std::uint32_t slot = 0;
+        packed->face(0, out, p1, p2, normal, slot);
+        return true;
+    }
     if (mesh.first_face != nullptr) {
         out = mesh.first_face->p0;
         return true;
@@ -110,10 +118,11 @@ bool finite_point(const Vector3d& p) {
 
 } // namespace
 
-Vector3d Solid::render_origin() const {
+Vector3d Solid::render_origin(const Packed_Faces* packed) const {
     Vector3d p;
-    if (placed_by_matrix == 0) return first_point(*this, p) ? render_origin_near(p) : Vector3d{0, 0, 0};
-    if (placed_by_matrix != placed_by_matrix_far || !first_point(*this, p) || !finite_point(p))
+    if (placed_by_matrix == 0)
+        return first_point(*this, packed, p) ? render_origin_near(p) : Vector3d{0, 0, 0};
+    if (placed_by_matrix != placed_by_matrix_far || !first_point(*this, packed, p) || !finite_point(p))
         return Vector3d{0, 0, 0};
     return Vector3d{std::round(p.x), std::round(p.y), std::round(p.z)};
 }
@@ -121,16 +130,17 @@ Vector3d Solid::render_origin() const {
 void Solid::decide_placed_origin(double scale) {
     if (placed_by_matrix != placed_by_matrix_undecided) return;
     Vector3d p;
-    if (!first_point(*this, p)) return;
+    if (!first_point(*this, nullptr, p)) return;
     const Vector3d scaled = Vector3d::scaled(p, scale);
-    placed_by_matrix = finite_point(scaled) && is_far_from_origin(scaled) ? placed_by_matrix_far : placed_by_matrix_near;
+    placed_by_matrix =
+        finite_point(scaled) && is_far_from_origin(scaled) ? placed_by_matrix_far : placed_by_matrix_near;
 }
 
-void Solid::draw_triangles(bool use_colour_map, const Vector3d& origin) const {
+void Solid::draw_triangles(bool use_colour_map, const Vector3d& origin, const Packed_Faces* packed) const {
     const Colour_Map* map = use_colour_map ? colour_map : nullptr;
     glBegin(GL_TRIANGLES);
     std::size_t k = 0;
-    for (const Face* f = first_face; f; f = f->next, ++k) {
+    Mesh_Faces(*this, packed).for_each([&](const Face& f) {
         if (map && k < map->indices.size()) {
             const int index = map->indices[k];
             // An index outside the colour table is treated like a face without colour.
@@ -140,36 +150,38 @@ void Solid::draw_triangles(bool use_colour_map, const Vector3d& origin) const {
                 glColor3ubv(rgb);
             }
         }
-        f->draw(origin);
-    }
+        ++k;
+        f.draw(origin);
+    });
     glEnd();
 }
 
-void Solid::draw_corners(const Vector3d& o) const {
+void Solid::draw_corners(const Vector3d& o, const Packed_Faces* packed) const {
     glBegin(GL_TRIANGLES);
-    for (const Face* f = first_face; f; f = f->next) {
-        glVertex3d(f->p0.x - o.x, f->p0.y - o.y, f->p0.z - o.z);
-        glVertex3d(f->p1.x - o.x, f->p1.y - o.y, f->p1.z - o.z);
-        glVertex3d(f->p2.x - o.x, f->p2.y - o.y, f->p2.z - o.z);
-    }
+    Mesh_Faces(*this, packed).for_each([&o](const Face& f) {
+        glVertex3d(f.p0.x - o.x, f.p0.y - o.y, f.p0.z - o.z);
+        glVertex3d(f.p1.x - o.x, f.p1.y - o.y, f.p1.z - o.z);
+        glVertex3d(f.p2.x - o.x, f.p2.y - o.y, f.p2.z - o.z);
+    });
     glEnd();
 }
 
 // glBindTexture is not allowed between glBegin and glEnd, so the triangle batch is closed and
 // reopened wherever the texture changes.
-void Solid::draw_triangles_textured(Texture_Binder bind, const Vector3d& origin) const {
+void Solid::draw_triangles_textured(Texture_Binder bind, const Vector3d& origin,
+                                    const Packed_Faces* packed) const {
     const Ifc_Surface_Texture* current = nullptr;
     glBegin(GL_TRIANGLES);
-    for (const Face* f = first_face; f; f = f->next) {
-        Ifc_Surface_Texture* texture = f->texture();
+    Mesh_Faces(*this, packed).for_each([&](const Face& f) {
+        Ifc_Surface_Texture* texture = f.texture();
         if (texture && texture != current && bind) {
             glEnd();
             bind(texture);
             current = texture;
             glBegin(GL_TRIANGLES);
         }
-        f->draw_textured(origin);
-    }
+        f.draw_textured(origin);
+    });
     glEnd();
 }
 

@@ -15,6 +15,8 @@
 
 namespace OpenGL {
 
+class Packed_Faces;
+
 // An item's indexed colour map: one colour index per face in list order (negative: the face has
 // none) into a table of colours, and an opacity byte.
 struct Colour_Map {
@@ -97,8 +99,8 @@ public:
     // The point the drawing lists hold the corners relative to (render_origin_near of the first
     // corner or edge end): the origin of the coordinates while the mesh lies near it (or is placed
     // by a matrix), else one of the mesh's own, which the passes step to in double precision.
-    // Reads the mesh only.
-    Vector3d render_origin() const;
+    // Reads the mesh only; packed: its faces while they are packed (Mesh_Faces).
+    Vector3d render_origin(const Packed_Faces* packed = nullptr) const;
     // For a mesh placed by a matrix, decided once, before its lists are first made: whether its
     // first corner scaled to model units (scale: the file's length unit in model units) lies
     // farther than own_render_origin_beyond from the mesh's own origin (a map coordinate in the
@@ -107,10 +109,13 @@ public:
     // calls change nothing. One thread.
     void decide_placed_origin(double scale);
     // Immediate-mode drawing, corners less origin (render_origin()); needs a current GL context.
-    void draw_triangles(bool use_colour_map, const Vector3d& origin) const;
-    void draw_triangles_textured(Texture_Binder bind, const Vector3d& origin) const;
+    // packed: the faces while they are packed, drawn as the list would draw them (Mesh_Faces).
+    void draw_triangles(bool use_colour_map, const Vector3d& origin,
+                        const Packed_Faces* packed = nullptr) const;
+    void draw_triangles_textured(Texture_Binder bind, const Vector3d& origin,
+                                 const Packed_Faces* packed = nullptr) const;
     // The corners alone, as draw_triangles(false) gives them, without normals.
-    void draw_corners(const Vector3d& origin) const;
+    void draw_corners(const Vector3d& origin, const Packed_Faces* packed = nullptr) const;
     void draw_lines(const Vector3d& origin) const;
 
     // Feature edges (feature_edges.cpp). worker_index 0 to 8 picks the caller's scratch buffer.
@@ -132,6 +137,9 @@ public:
     // The volume factor, orientation and edge method a solid takes on with other's faces appended.
     void take_copy_flags(const Solid& other);
     void append_copy(const Solid& other);
+    // As append_copy, other's faces read from packed while they are packed (other's list is then
+    // empty); the same faces in the same order as other unpacked gives. Null: append_copy.
+    void append_copy(const Solid& other, const Packed_Faces* packed);
     // other's faces placed by matrix, mirrored (p1 and p2 traded, the normal negated) when the
     // matrix turns the faces inside out: the same faces, bit for bit and in the same order, as
     // append_copy, transform and (mirrored) flip_faces give a solid without faces, in one walk.

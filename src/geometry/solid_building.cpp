@@ -5,6 +5,7 @@
 
 #include "geometry/detail/boolean_steps.h"
 #include "geometry/face_pool.h"
+#include "geometry/mesh_faces.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,6 +104,26 @@ void Solid::append_copy(const Solid& other) {
     // Copies go to the head of the list, so walking other's list is safe even when other is this
     // solid: the walk never reaches the faces added during it.
     append_faces_of(*this, other, [](Face&) {});
+}
+
+void Solid::append_copy(const Solid& other, const Packed_Faces* packed) {
+    const Mesh_Faces faces(other, packed);
+    if (!faces.packed()) {
+        append_copy(other);
+        return;
+    }
+    take_copy_flags(other);
+    // As append_faces_of, face by face in the list's order.
+    Face* spare = new_face_chain(faces.count());
+    faces.for_each([&](const Face& f) {
+        Face* g = spare;
+        spare = spare->next;
+        g->assign(f);
+        g->next = nullptr;
+        add_face(g);
+    });
+    free_face_list(spare);
+    reset_bounds();
 }
 
 void Solid::append_placed_copy(const Solid& other, const Matrix& matrix, bool mirrored) {

@@ -1,6 +1,7 @@
 #include "render/closed_meshes.h"
 
 #include "geometry/face.h"
+#include "geometry/mesh_faces.h"
 #include "geometry/solid.h"
 
 #include <algorithm>
@@ -47,7 +48,7 @@ uint32_t find_root(std::vector<uint32_t>& parent, uint32_t i) {
 
 } // namespace
 
-bool faces_close_outwards(const Solid& mesh) {
+bool faces_close_outwards(const Solid& mesh, const Packed_Faces* packed) {
     std::unordered_map<Corner_Key, uint32_t, Corner_Hash> numbers;
     std::vector<Vector3d> corners;
     std::vector<uint32_t> triangles;
@@ -57,11 +58,10 @@ bool faces_close_outwards(const Solid& mesh) {
         if (added) corners.push_back(p);
         return it->second;
     };
-    for (const Face* f = mesh.first_face; f; f = f->next) {
-        const uint32_t a = number(f->p0), b = number(f->p1), c = number(f->p2);
-        if (a == b || b == c || c == a) continue;
-        triangles.insert(triangles.end(), {a, b, c});
-    }
+    Mesh_Faces(mesh, packed).for_each([&](const Face& f) {
+        const uint32_t a = number(f.p0), b = number(f.p1), c = number(f.p2);
+        if (a != b && b != c && c != a) triangles.insert(triangles.end(), {a, b, c});
+    });
     if (triangles.empty()) return false;
     // Every directed edge once, and its reverse once; the faces that meet at an edge are one piece.
     std::vector<std::pair<uint64_t, uint32_t>> edges; // (from << 32 | to, triangle)

@@ -1,6 +1,7 @@
 #include "render/frame_workers.h"
 
 #include "geometry/face.h"
+#include "geometry/mesh_faces.h"
 #include "geometry/solid.h"
 #include "render/face_culling.h"
 #include "render/gl_shaders.h"
@@ -70,21 +71,21 @@ void box_of(Product_Buffer& b, const std::vector<float>& data, std::size_t strid
 
 // The corners as the face list's glVertex3d calls give them to the driver (in floats), each with
 // its face's normal.
-Product_Buffer Product_Buffers::faces_buffer(const Solid& mesh) {
+Product_Buffer Product_Buffers::faces_buffer(const Solid& mesh, const Packed_Faces* packed) {
     std::vector<float> data;
     Product_Buffer b;
     b.normals = true;
-    const Vector3d origin = mesh.render_origin();
-    for (const Face* f = mesh.first_face; f; f = f->next) {
-        for (const Vector3d* p : {&f->p0, &f->p1, &f->p2}) {
+    const Vector3d origin = mesh.render_origin(packed);
+    Mesh_Faces(mesh, packed).for_each([&](const Face& f) {
+        for (const Vector3d* p : {&f.p0, &f.p1, &f.p2}) {
             put(data, *p, origin);
-            data.push_back(f->normal.x);
-            data.push_back(f->normal.y);
-            data.push_back(f->normal.z);
+            data.push_back(f.normal.x);
+            data.push_back(f.normal.y);
+            data.push_back(f.normal.z);
         }
-        b.last_normal = f->normal;
+        b.last_normal = f.normal;
         b.count += 3;
-    }
+    });
     if (b.count != 0) b.buffer = upload(data);
     box_of(b, data, 6);
     return b;
@@ -136,9 +137,9 @@ void Product_Buffers::adopt(unsigned list, Product_Buffer buffer) {
     table_->buffers[list] = buffer;
 }
 
-void Product_Buffers::add_faces(unsigned list, const Solid& mesh) {
+void Product_Buffers::add_faces(unsigned list, const Solid& mesh, const Packed_Faces* packed) {
     if (!enabled || list == 0) return;
-    adopt(list, faces_buffer(mesh));
+    adopt(list, faces_buffer(mesh, packed));
 }
 
 void Product_Buffers::add_lines(unsigned list, const Solid& mesh) {
@@ -401,8 +402,8 @@ struct Worker {
             }
             const auto begun = std::chrono::steady_clock::now();
             next();
-            run_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun)
-                         .count();
+            run_ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 busy = false;

@@ -20,6 +20,7 @@ class QOpenGLContext;
 
 namespace OpenGL {
 
+class Packed_Faces;
 class Solid;
 
 // The buffer objects of the products' face and line lists, keyed by the list they copy. Made by
@@ -39,7 +40,8 @@ struct Product_Buffer {
 class Product_Buffers {
 public:
     bool enabled = false;
-    void add_faces(unsigned list, const Solid& mesh);
+    // packed: the mesh's faces while they are packed (read in place, as the list would be).
+    void add_faces(unsigned list, const Solid& mesh, const Packed_Faces* packed = nullptr);
     void add_lines(unsigned list, const Solid& mesh);
     // The corners less the mesh's render origin (Solid::render_origin), as its lists hold them;
     // segments less origin.
@@ -48,7 +50,7 @@ public:
     // The buffers add_faces, add_lines and add_segments make, made in a context of the group
     // current on any thread (buffer 0: none), and taken into the table for a list (on the GUI
     // thread): while not `enabled` a buffer taken is deleted instead.
-    static Product_Buffer faces_buffer(const Solid& mesh);
+    static Product_Buffer faces_buffer(const Solid& mesh, const Packed_Faces* packed = nullptr);
     static Product_Buffer lines_buffer(const Solid& mesh);
     static Product_Buffer segments_buffer(const std::vector<Vector3d>& ends, const Vector3d& origin,
                                           const std::vector<Segment_Group>& groups);

@@ -1,6 +1,7 @@
 #include "render/turned_away_lines.h"
 
 #include "geometry/face.h"
+#include "geometry/mesh_faces.h"
 #include "geometry/solid.h"
 
 #include <algorithm>
@@ -79,23 +80,32 @@ const Vector3d& corner(const Face& f, int k) {
 } // namespace
 
 std::vector<Segment_Group> group_segments_by_faces(const Solid& mesh, std::vector<Vector3d>& ends,
-                                                   const Vector3d& origin) {
+                                                   const Vector3d& origin, const Packed_Faces* packed) {
     std::vector<Segment_Group> groups;
     const std::size_t segments = ends.size() / 2;
     if (segments == 0 || segments > UINT32_MAX / 2) return groups;
+    const Mesh_Faces walk(mesh, packed);
+    // Packed faces are read into copies that last the call (the walk hands each out in one place).
+    std::vector<Face> copies;
+    if (walk.packed()) copies.reserve(walk.count());
     std::vector<const Face*> faces;
     std::vector<Vector3d> normals;
     std::vector<Directed_Edge> edges;
-    for (const Face* f = mesh.first_face; f != nullptr; f = f->next) {
-        const Vector3d n = cross(f->p1 - f->p0, f->p2 - f->p0);
+    walk.for_each([&](const Face& face) {
+        const Vector3d n = cross(face.p1 - face.p0, face.p2 - face.p0);
         const double length = n.length();
-        if (!(length > 0) || !std::isfinite(length)) continue;
+        if (!(length > 0) || !std::isfinite(length)) return;
+        const Face* f = &face;
+        if (walk.packed()) {
+            copies.push_back(face);
+            f = &copies.back();
+        }
         const auto number = static_cast<uint32_t>(faces.size());
         faces.push_back(f);
         normals.push_back(Vector3d{n.x / length, n.y / length, n.z / length});
         for (uint8_t k = 0; k < 3; ++k)
             edges.push_back({edge_hash(corner(*f, k), corner(*f, (k + 1) % 3)), number, k});
-    }
+    });
     if (faces.empty()) return groups;
     std::sort(edges.begin(), edges.end());
     // The one face running from a to b, or -1 (none, or more than one).

@@ -13,6 +13,7 @@
 
 namespace OpenGL {
 
+class Packed_Faces;
 class Solid;
 
 // A run of segments in a list of segment ends (two a segment): the faces along each of them turn
@@ -33,8 +34,10 @@ struct Segment_Group {
 // always drawn. Empty (and `ends` as they were) when no segment is grouped. The list's segments
 // are the same, each once; only their order changes, which gives the same picture for a list drawn
 // in one colour (a sample takes the nearest segment's depth and the one colour either way).
+// packed: the mesh's faces while they are packed, read in place.
 std::vector<Segment_Group> group_segments_by_faces(const Solid& mesh, std::vector<Vector3d>& ends,
-                                                   const Vector3d& origin);
+                                                   const Vector3d& origin,
+                                                   const Packed_Faces* packed = nullptr);
 
 // The eye in a list's coordinates from the matrices it is drawn under (by columns): a point (w 1)
 // under a perspective projection, the direction towards the viewer (w 0) under an orthographic

@@ -88,10 +88,15 @@ bool add_item_copies(Ifc_Product& product, const Ifc_Representation& representat
             continue;
         }
         Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item();
-        if (geometric == nullptr || geometric->mesh().face_count == 0) continue;
+        if (geometric == nullptr) continue;
+        geometric->held_mesh();
+        if (geometric->held_face_count() == 0) continue;
         if (depth > 0) {
-            OpenGL::Vector3d a, b;
-            if (corners.transformed_bounds(geometric->mesh(), matrix, a, b)) box.include(a, b);
+            // A shared mesh's box, its faces read as held (packed ones stay packed).
+            geometric->read_held_faces([&](const OpenGL::Solid& mesh, const OpenGL::Packed_Faces* packed) {
+                OpenGL::Vector3d a, b;
+                if (corners.transformed_bounds(mesh, matrix, a, b, packed)) box.include(a, b);
+            });
             reached = true;
             continue;
         }
@@ -168,7 +173,9 @@ Copied_Item_Edges::Copied_Item_Edges(const Item_Jobs& plan, const std::vector<If
             for (Ifc_Representation_Item* item : representation->Items) {
                 if (item == nullptr || mapped_item(item) != nullptr) continue;
                 Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item();
-                if (geometric == nullptr || geometric->mesh().face_count == 0) continue;
+                if (geometric == nullptr) continue;
+                geometric->held_mesh();
+                if (geometric->held_face_count() == 0) continue;
                 copied.push_back(geometric);
             }
         }
@@ -201,7 +208,7 @@ Copied_Item_Edges::Copied_Item_Edges(const Item_Jobs& plan, const std::vector<If
 
 void Copied_Item_Edges::after_item_edges() {
     for (std::size_t i = 0; i < items_.size(); ++i)
-        if (items_[i]->has_line_geometry() || items_[i]->mesh().edges.empty())
+        if (items_[i]->has_line_geometry() || items_[i]->held_mesh().edges.empty())
             left_[i].store(0, std::memory_order_relaxed);
 }
 
@@ -216,10 +223,10 @@ void Copied_Item_Edges::mark_shared_items(const std::vector<Ifc_Product*>& built
                 if (item == nullptr) continue;
                 if (mapped_item(item) != nullptr) return false;
                 const Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item();
-                if (geometric == nullptr || geometric->mesh().face_count == 0) continue;
+                if (geometric == nullptr || geometric->held_face_count() == 0) continue;
                 const uint32_t slot = slots_[slot_of(geometric)];
                 if (slot == no_item || uses_[slot] < 2 || geometric->has_line_geometry() ||
-                    geometric->mesh().edges.empty())
+                    geometric->held_mesh().edges.empty())
                     return false;
                 any = true;
             }
@@ -235,13 +242,14 @@ void Copied_Item_Edges::mark_shared_items(const std::vector<Ifc_Product*>& built
                 for (Ifc_Representation_Item* item : representation->Items)
                     if (const Ifc_Geometric_Representation_Item* g =
                             item != nullptr ? item->as_geometric_item() : nullptr;
-                        g != nullptr && g->mesh().face_count != 0)
+                        g != nullptr && g->held_face_count() != 0)
                         left_[slots_[slot_of(g)]].store(0, std::memory_order_relaxed);
     }
 }
 
 void Copied_Item_Edges::copy_edges(Ifc_Geometric_Representation_Item& item, OpenGL::Solid& copy) {
-    OpenGL::Solid& mesh = item.mesh();
+    // Only the edges are read: the faces stay as held.
+    OpenGL::Solid& mesh = item.held_mesh();
     const uint32_t slot = slots_[slot_of(&item)];
     std::atomic<uint32_t>* left = slot != no_item ? &left_[slot] : nullptr;
     if (left == nullptr || left->load(std::memory_order_relaxed) == 0) {

@@ -518,6 +518,57 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
     return out;
 }
 
+namespace {
+
+// The point table of a top's mesh when it is a tessellated item's (its creases name the list's
+// points), else none.
+Mesh_Point_Table point_table_of(const Ifc_Geometric_Representation_Item& top) {
+    Mesh_Point_Table table;
+    const auto* set = entity_cast<Ifc_Tessellated_Face_Set>(&top);
+    if (set != nullptr && set->Coordinates != nullptr)
+        table = {set->Coordinates->CoordList.items(), set->Coordinates->point_count()};
+    return table;
+}
+
+// By top: whether products reach it only through mapped items. Its faces are then read after
+// its job only for counts, boxes and corners (no product copies them), each of which reads them
+// packed in place.
+std::vector<uint8_t> reached_only_mapped(const Item_Jobs& plan) {
+    std::vector<uint8_t> out(plan.tops.size(), 0);
+    for (uint32_t r : plan.reaches)
+        if (r % 2 != 0 && out[r / 2] == 0) out[r / 2] = 1;
+    for (uint32_t r : plan.reaches)
+        if (r % 2 == 0) out[r / 2] = 2;
+    for (uint8_t& o : out)
+        o = o == 1 ? 1 : 0;
+    return out;
+}
+
+// The edges of a shared mesh found on the job's worker, then its faces packed: they go back to
+// the face pool before the next jobs take faces, so that the pool never holds every shared mesh
+// at once (a furniture export's 150 shared meshes, placed 20 times each, were its load's peak).
+// A mesh of more faces than job_edge_faces is left to the item edges' stage, listed as before,
+// where its crease search may be split over the workers (the parts give the same edges).
+constexpr std::uint32_t job_edge_faces = 65536;
+
+void find_edges_and_pack(Ifc_Geometric_Representation_Item& top, int index) {
+    if (!top.holds_mesh() || top.faces_packed()) return;
+    OpenGL::Solid& mesh = top.held_mesh();
+    if (mesh.first_face == nullptr || mesh.face_count > job_edge_faces) return;
+    if (mesh.edges.empty()) {
+        try {
+            const Mesh_Point_Table table = point_table_of(top);
+            const OpenGL::Edge_Table_Scope scope(table.points, table.count);
+            mesh.compute_edges(index);
+        } catch (const std::exception&) {
+            // As in the item edges' stage: the mesh draws without edges.
+        }
+    }
+    top.pack_faces();
+}
+
+} // namespace
+
 // The item meshes of every product on the workers, each item once, the jobs claimed in their
 // order while the loading thread asks for a stop between jobs as it did between products. The
 // long jobs go first: the alignments' lines (each one long walk), the spirals of alignment curves,
@@ -527,6 +578,7 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs&
                      std::vector<UnicodeString>& top_limits, Alignment_Lines& lines) {
     std::vector<uint8_t> top_failed(plan.tops.size(), 0);
     top_limits.assign(plan.tops.size(), UnicodeString());
+    const std::vector<uint8_t> only_mapped = reached_only_mapped(plan);
     const std::size_t line_jobs = lines.made_early.size();
     const std::size_t spiral_jobs = plan.spirals.size();
     // Each worker's plain extrusions met so far in this stage, freed with it.
@@ -575,6 +627,12 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs&
         for (uint32_t top : plan.jobs[job])
             for (uint32_t o = plan.operand_start[top]; o < plan.operand_start[top + 1]; ++o)
                 if (plan.operands[o]->holds_mesh()) plan.operands[o]->pack_faces();
+        // The job's shared meshes, once every top of the job is built (they may be one another's
+        // operands).
+        for (uint32_t top : plan.jobs[job]) {
+            if (OpenGL::walk_stopped()) break;
+            if (only_mapped[top] != 0 && top_failed[top] == 0) find_edges_and_pack(*plan.tops[top], index);
+        }
     };
     const bool done = claim_on_workers(line_jobs + spiral_jobs + plan.jobs.size(), progress, build_job);
     for (std::size_t i = 0; i < products.size(); ++i)
@@ -614,16 +672,12 @@ std::vector<OpenGL::Solid*> item_meshes(const Item_Jobs& plan, const std::vector
     for (uint32_t i : built)
         for (uint32_t r = plan.reach_start[i]; r < plan.reach_start[i + 1]; ++r) {
             const uint32_t top = plan.reaches[r] / 2;
-            OpenGL::Solid& mesh = plan.tops[top]->mesh();
+            // A mesh packed in its job has its edges already.
+            OpenGL::Solid& mesh = plan.tops[top]->held_mesh();
             if (seen[top] == 0 && mesh.face_count > 0) {
                 seen[top] = 1;
                 out.push_back(&mesh);
-                if (tables == nullptr) continue;
-                Mesh_Point_Table table;
-                const auto* set = entity_cast<Ifc_Tessellated_Face_Set>(plan.tops[top]);
-                if (set != nullptr && set->Coordinates != nullptr)
-                    table = {set->Coordinates->CoordList.items(), set->Coordinates->point_count()};
-                tables->push_back(table);
+                if (tables != nullptr) tables->push_back(point_table_of(*plan.tops[top]));
             }
         }
     return out;
@@ -643,14 +697,22 @@ bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& b
                 uint32_t& count = counts[plan.reaches[r] / 2];
                 count = plan.reached[r] > UINT32_MAX - count ? UINT32_MAX : count + plan.reached[r];
             }
-    std::vector<std::pair<const OpenGL::Solid*, uint32_t>> meshes;
+    // Each mesh with its item: a mesh packed in its job is read packed, in place.
+    struct Shared {
+        const OpenGL::Solid* mesh;
+        uint32_t placements;
+        const Ifc_Geometric_Representation_Item* item;
+    };
+    std::vector<Shared> meshes;
     for (std::size_t top = 0; top < counts.size(); ++top)
-        if (counts[top] > 0 && plan.tops[top]->mesh().face_count > 0)
-            meshes.emplace_back(&plan.tops[top]->mesh(), counts[top]);
+        if (counts[top] > 0 && plan.tops[top]->held_face_count() > 0)
+            meshes.push_back({&plan.tops[top]->held_mesh(), counts[top], plan.tops[top]});
     std::vector<std::vector<const OpenGL::Vector3d*>> gathered(meshes.size());
+    std::vector<std::vector<OpenGL::Vector3d>> packed_values(meshes.size());
+    std::vector<uint8_t> packed(meshes.size(), 0);
     std::vector<OpenGL::Mesh_Corners::Corners_Box> boxes(hulls_when_asked ? meshes.size() : 0);
     const auto hull_later = [&](std::size_t i) {
-        return hulls_when_asked && meshes[i].second >= hull_placements;
+        return hulls_when_asked && meshes[i].placements >= hull_placements;
     };
     // On at most half the workers: the gathering runs beside the item edges' crease searches, and
     // each mesh's hull search holds some 300 KB of scratch; eight of them at once beside the eight
@@ -659,18 +721,27 @@ bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& b
     const bool done = run_on_workers(
         meshes.size(), progress,
         [&](std::size_t i, int) {
-            if (hull_later(i))
-                boxes[i] = OpenGL::Mesh_Corners::corners_box(*meshes[i].first);
-            else
-                gathered[i] = OpenGL::Mesh_Corners::candidate_corners(*meshes[i].first,
-                                                                      meshes[i].second >= hull_placements);
+            meshes[i].item->read_held_faces(
+                [&](const OpenGL::Solid& mesh, const OpenGL::Packed_Faces* faces) {
+                    packed[i] = faces != nullptr ? 1 : 0;
+                    if (hull_later(i))
+                        boxes[i] = OpenGL::Mesh_Corners::corners_box(mesh, faces);
+                    else if (faces != nullptr)
+                        packed_values[i] = OpenGL::Mesh_Corners::candidates(
+                            mesh, meshes[i].placements >= hull_placements, faces);
+                    else
+                        gathered[i] = OpenGL::Mesh_Corners::candidate_corners(mesh, meshes[i].placements >=
+                                                                                        hull_placements);
+                });
         },
         0, std::max<std::size_t>(1, meshes.size() / threads));
     for (std::size_t i = 0; i < meshes.size(); ++i)
         if (hull_later(i))
-            corners.add_hull_later(*meshes[i].first, boxes[i]);
+            corners.add_hull_later(*meshes[i].mesh, boxes[i]);
+        else if (packed[i] != 0)
+            corners.add_values(*meshes[i].mesh, std::move(packed_values[i]));
         else
-            corners.add(*meshes[i].first, std::move(gathered[i]));
+            corners.add(*meshes[i].mesh, std::move(gathered[i]));
     return done;
 }
 

@@ -3,6 +3,7 @@
 #include "geometry/convex_hull.h"
 #include "geometry/math_types.h"
 #include "geometry/mesh_corners.h"
+#include "geometry/packed_faces.h"
 #include "geometry/solid.h"
 #include "mesh_fixtures.h"
 
@@ -387,6 +388,59 @@ BOOST_DATA_TEST_CASE(a_mesh_whose_hull_is_left_for_later_boxes_as_one_gathered_w
     }
     same_box(moved, "moved after the hull");
     BOOST_TEST(later.later_hulls_made() == 1u);
+}
+
+// A mesh whose faces are held packed (its list empty) answers from the packed faces as the same
+// mesh with its list does, to the byte: its corners, its corners' box, the box of its faces and,
+// with its hull left for later, every placement's box, the hull made once from the packed faces.
+BOOST_DATA_TEST_CASE(a_mesh_held_packed_boxes_as_its_face_list_does, bdata::make(moved_box_cases), c) {
+    OpenGL::Solid mesh;
+    add_moved_box_mesh(mesh, c);
+    const OpenGL::Packed_Faces::Owner packed = OpenGL::Packed_Faces::pack(mesh);
+    BOOST_TEST_REQUIRE(packed->face_count() == mesh.face_count);
+    OpenGL::Solid held; // as a mesh whose faces were packed keeps it: no list
+    BOOST_TEST_REQUIRE(held.first_face == nullptr);
+    for (const bool hull : {false, true}) {
+        const std::vector<Vector3d> listed = OpenGL::Mesh_Corners::candidates(mesh, hull);
+        const std::vector<Vector3d> read = OpenGL::Mesh_Corners::candidates(held, hull, packed.get());
+        BOOST_TEST_REQUIRE(read.size() == listed.size(), "hull " << hull);
+        BOOST_TEST(std::memcmp(read.data(), listed.data(), read.size() * sizeof(Vector3d)) == 0,
+                   "hull " << hull);
+    }
+    const OpenGL::Mesh_Corners::Corners_Box listed_box = OpenGL::Mesh_Corners::corners_box(mesh);
+    const OpenGL::Mesh_Corners::Corners_Box packed_box =
+        OpenGL::Mesh_Corners::corners_box(held, packed.get());
+    BOOST_TEST(std::memcmp(&listed_box.low, &packed_box.low, sizeof(Vector3d)) == 0);
+    BOOST_TEST(std::memcmp(&listed_box.high, &packed_box.high, sizeof(Vector3d)) == 0);
+    BOOST_TEST(listed_box.finite == packed_box.finite);
+    BOOST_TEST(listed_box.any == packed_box.any);
+    OpenGL::Mesh_Corners listed_later, packed_later;
+    listed_later.add_hull_later(mesh, listed_box);
+    packed_later.add_hull_later(held, packed_box);
+    OpenGL::Matrix moved;
+    moved.m[12] = c.move[0];
+    moved.m[13] = c.move[1];
+    moved.m[14] = c.move[2];
+    OpenGL::Matrix turned = moved;
+    turned.rotate(0.29, 0.3, 0.7, 1.0);
+    OpenGL::Matrix scaled = moved;
+    scaled.scale(0.001, 0.001, 0.001);
+    for (const auto& [matrix, what] : {std::pair{moved, "moved"}, {turned, "turned"}, {scaled, "scaled"}}) {
+        Vector3d faces_min, faces_max, read_min, read_max, listed_min, listed_max, later_min, later_max;
+        BOOST_TEST(mesh.transformed_bounds(matrix, faces_min, faces_max));
+        BOOST_TEST(
+            OpenGL::Mesh_Corners::faces_transformed_bounds(held, packed.get(), matrix, read_min, read_max));
+        BOOST_TEST(std::memcmp(&read_min, &faces_min, sizeof(Vector3d)) == 0, what);
+        BOOST_TEST(std::memcmp(&read_max, &faces_max, sizeof(Vector3d)) == 0, what);
+        BOOST_TEST(listed_later.transformed_bounds(mesh, matrix, listed_min, listed_max));
+        BOOST_TEST(packed_later.transformed_bounds(held, matrix, later_min, later_max, packed.get()), what);
+        BOOST_TEST(std::memcmp(&later_min, &listed_min, sizeof(Vector3d)) == 0, what);
+        BOOST_TEST(std::memcmp(&later_max, &listed_max, sizeof(Vector3d)) == 0, what);
+    }
+    BOOST_TEST(packed_later.later_hulls_made() == 1u);
+    // Without its packed faces the held mesh has nothing to bound.
+    Vector3d lo, hi;
+    BOOST_TEST(!OpenGL::Mesh_Corners::faces_transformed_bounds(held, nullptr, turned, lo, hi));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -1,5 +1,6 @@
 #include "geometry/face.h"
 #include "geometry/face_pool.h"
+#include "geometry/mesh_faces.h"
 #include "geometry/packed_faces.h"
 #include "geometry/solid.h"
 #include "solid_fixtures.h"
@@ -274,6 +275,27 @@ BOOST_DATA_TEST_CASE(unpacked_faces_are_the_packed_ones_to_the_byte_in_their_ord
     packed->unpack_into(again);
     BOOST_TEST(again.face_count == before.size());
     BOOST_TEST((list_of(again) == before));
+}
+
+// A walk hands out the same faces in the same order from either form, with the count.
+BOOST_DATA_TEST_CASE(a_walk_reads_packed_faces_as_the_list_holds_them, bdata::make(mesh_cases), c) {
+    Solid mesh;
+    c.make(mesh);
+    const Packed_Faces::Owner packed = Packed_Faces::pack(mesh);
+    BOOST_TEST_REQUIRE(packed != nullptr);
+    const auto walked = [](const OpenGL::Mesh_Faces& faces) {
+        std::vector<Face_Bytes> out;
+        faces.for_each(
+            [&out](const Face& f) { out.push_back(bytes_of(f.p0, f.p1, f.p2, f.normal, f.texture_slot)); });
+        return out;
+    };
+    const Solid held;
+    const OpenGL::Mesh_Faces from_list(mesh), from_packed(held, packed.get());
+    BOOST_TEST((walked(from_list) == list_of(mesh)));
+    BOOST_TEST((walked(from_packed) == list_of(mesh)));
+    BOOST_TEST(from_packed.count() == mesh.face_count);
+    BOOST_TEST(from_packed.empty() == (mesh.first_face == nullptr));
+    BOOST_TEST(from_packed.packed() == (mesh.first_face != nullptr));
 }
 
 // What a box of twelve faces takes packed, against the pool's 96 bytes a face (1,152).

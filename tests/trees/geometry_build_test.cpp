@@ -13,6 +13,7 @@
 #include "geometry/solid.h"
 #include "geometry/solid_building.h"
 #include "model/core/ifc_booleans.h"
+#include "model/core/ifc_entity_cast.h"
 #include "model/core/ifc_representation_item.h"
 #include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product.h"
@@ -785,6 +786,152 @@ BOOST_AUTO_TEST_CASE(item_meshes_that_only_copies_draw_give_their_edges_to_the_c
                             edges[i].z == expected[i].z),
                            name << " point " << i);
         }
+    }
+}
+
+// The items the product's mapped items place, each once, however deep they are mapped.
+void collect_mapped_items(const Ifc_Representation& representation, int depth,
+                          std::set<Ifc_Geometric_Representation_Item*>& out) {
+    if (depth > 8) return;
+    for (Ifc_Representation_Item* item : representation.Items) {
+        auto* mapped = entity_cast<Ifc_Mapped_Item>(item);
+        const Ifc_Representation* inner = mapped != nullptr ? mapped->mapped_representation() : nullptr;
+        if (inner == nullptr) continue;
+        for (Ifc_Representation_Item* leaf : inner->Items)
+            if (Ifc_Geometric_Representation_Item* g = leaf != nullptr ? leaf->as_geometric_item() : nullptr)
+                out.insert(g);
+        collect_mapped_items(*inner, depth + 1, out);
+    }
+}
+
+// A shared mesh whose faces are held packed is counted and boxed from its packed faces, as it was
+// with its faces listed, and stays packed: the product's placed triangles and items, and its mesh
+// box to the bit, under every placement of the shared meshes (turned, mirrored, scaled, moved).
+BOOST_DATA_TEST_CASE(shared_meshes_held_packed_count_and_box_as_listed_and_stay_packed,
+                     bdata::make(placement_rows), row) {
+    if (row.count > 48) return;
+    Plain_Load load(shared_mesh_model(row.count, row.unit));
+    BOOST_TEST_REQUIRE(load.result == model_load_ok);
+    struct Seen {
+        Ifc_Product* product;
+        Placed_Count count;
+        OpenGL::Vector3d min, max;
+    };
+    std::vector<Seen> seen;
+    std::set<Ifc_Geometric_Representation_Item*> items;
+    std::vector<Ifc_Product*> products;
+    for (Smp_Node* n = load.tree.first(); n != nullptr; n = n->next()) {
+        Ifc_Product* product = static_cast<Ifc_Tree_Node*>(n)->get_product();
+        if (product == nullptr || product->tree_node != n || product->Representation == nullptr) continue;
+        for (const Ifc_Representation* r : product->Representation->shapes)
+            if (r != nullptr) collect_mapped_items(*r, 0, items);
+        products.push_back(product);
+    }
+    // Every shared mesh with its faces listed first.
+    for (Ifc_Geometric_Representation_Item* item : items)
+        item->mesh();
+    for (Ifc_Product* product : products) {
+        Placed_Counter counter;
+        Seen s{product, product->placed_count(counter), {}, {}};
+        product->compute_mesh_bounds();
+        BOOST_TEST_REQUIRE(product->get_mesh_bounds(s.min, s.max));
+        seen.push_back(s);
+    }
+    BOOST_TEST_REQUIRE(seen.size() >= static_cast<std::size_t>(row.count));
+    std::size_t packed = 0;
+    for (Ifc_Geometric_Representation_Item* item : items)
+        if (item->holds_faces()) {
+            BOOST_TEST_REQUIRE(item->pack_faces());
+            ++packed;
+        }
+    BOOST_TEST_REQUIRE(packed >= 2u);
+    for (const Seen& s : seen) {
+        Placed_Counter counter;
+        const Placed_Count count = s.product->placed_count(counter);
+        BOOST_TEST(count.items == s.count.items);
+        BOOST_TEST(count.triangles == s.count.triangles);
+        BOOST_TEST(count.triangles > 0u);
+        s.product->compute_mesh_bounds();
+        OpenGL::Vector3d min, max;
+        BOOST_TEST_REQUIRE(s.product->get_mesh_bounds(min, max));
+        BOOST_TEST(std::memcmp(&min, &s.min, sizeof min) == 0);
+        BOOST_TEST(std::memcmp(&max, &s.max, sizeof max) == 0);
+    }
+    for (const Ifc_Geometric_Representation_Item* item : items)
+        if (item->held_face_count() != 0) BOOST_TEST(item->faces_packed());
+}
+
+// A shared mesh that products reach only through mapped items gets its edges and has its faces
+// packed in the job that builds it, and the load leaves it packed: its edges are those the item
+// edges' stage gives it where a product reaches it directly too (it is then not packed), point
+// for point, and its faces come back as they were built.
+BOOST_DATA_TEST_CASE(shared_meshes_are_packed_in_their_job_with_the_edges_of_their_faces,
+                     bdata::make(placement_rows), row) {
+    if (row.count > 48) return;
+    const std::string text = shared_mesh_model(row.count, row.unit);
+    // The same model with a product reaching the star and the ball directly besides.
+    std::string direct = text;
+    const std::size_t contained = direct.find("#9999=IFCRELCONTAINEDINSPATIALSTRUCTURE(");
+    BOOST_TEST_REQUIRE(contained != std::string::npos);
+    const std::size_t close = direct.find("),#45);", contained);
+    BOOST_TEST_REQUIRE(close != std::string::npos);
+    direct.replace(close, 7, ",#9992),#45);");
+    direct.insert(
+        contained,
+        "#9990=IFCPRODUCTDEFINITIONSHAPE($,$,(#5127));\n#9991=IFCLOCALPLACEMENT(#44,#23);\n"
+        "#9992=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8f9998',#5,'Direct',$,$,#9991,#9990,$,$);\n");
+    Plain_Load load(text), reference(direct);
+    BOOST_TEST_REQUIRE(load.result == model_load_ok);
+    BOOST_TEST_REQUIRE(reference.result == model_load_ok);
+    // The shared items in the order the products' mapped items first reach them: the same in both.
+    const auto items_in_order = [](Ifc_Tree& tree) {
+        std::vector<Ifc_Geometric_Representation_Item*> out;
+        for (Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
+            Ifc_Product* product = static_cast<Ifc_Tree_Node*>(n)->get_product();
+            if (product == nullptr || product->tree_node != n || product->Representation == nullptr) continue;
+            std::set<Ifc_Geometric_Representation_Item*> reached;
+            for (const Ifc_Representation* r : product->Representation->shapes)
+                if (r != nullptr) collect_mapped_items(*r, 0, reached);
+            std::vector<Ifc_Geometric_Representation_Item*> ordered(reached.begin(), reached.end());
+            std::sort(ordered.begin(), ordered.end(), [](const auto* x, const auto* y) {
+                return x->held_face_count() < y->held_face_count();
+            });
+            for (Ifc_Geometric_Representation_Item* item : ordered)
+                if (item->held_face_count() != 0 && std::find(out.begin(), out.end(), item) == out.end())
+                    out.push_back(item);
+        }
+        return out;
+    };
+    const auto packed_items = items_in_order(load.tree), kept_items = items_in_order(reference.tree);
+    BOOST_TEST_REQUIRE(packed_items.size() == 2u);
+    BOOST_TEST_REQUIRE(kept_items.size() == 2u);
+    for (std::size_t id = 0; id < packed_items.size(); ++id) {
+        Ifc_Geometric_Representation_Item* item = packed_items[id];
+        Ifc_Geometric_Representation_Item* kept = kept_items[id];
+        BOOST_TEST(item->faces_packed(), id);
+        BOOST_TEST(!kept->faces_packed(), id);
+        const OpenGL::Edge_Points& edges = item->held_mesh().edges;
+        const OpenGL::Edge_Points& expected = kept->held_mesh().edges;
+        BOOST_TEST_REQUIRE(!expected.empty());
+        BOOST_TEST_REQUIRE(edges.size() == expected.size(), id);
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < edges.size(); ++i) {
+            const OpenGL::Vector3d a = edges[i], b = expected[i];
+            differing += std::memcmp(&a, &b, sizeof a) != 0;
+        }
+        BOOST_TEST(differing == 0u, id);
+        const OpenGL::Solid& faces = item->mesh();
+        const OpenGL::Solid& expected_faces = kept->mesh();
+        BOOST_TEST(!item->faces_packed());
+        BOOST_TEST_REQUIRE(faces.face_count == expected_faces.face_count);
+        differing = 0;
+        for (const OpenGL::Face *f = faces.first_face, *g = expected_faces.first_face;
+             f != nullptr && g != nullptr; f = f->next, g = g->next)
+            differing += std::memcmp(&f->p0, &g->p0, sizeof f->p0) != 0 ||
+                         std::memcmp(&f->p1, &g->p1, sizeof f->p1) != 0 ||
+                         std::memcmp(&f->p2, &g->p2, sizeof f->p2) != 0 ||
+                         std::memcmp(&f->normal, &g->normal, sizeof f->normal) != 0;
+        BOOST_TEST(differing == 0u, id);
     }
 }
 

@@ -259,6 +259,11 @@ const OpenGL::Solid& Ifc_Geometric_Representation_Item::mesh() const {
     return built_without_mesh_ != 0 ? built_empty_mesh() : unbuilt_empty_mesh();
 }
 
+const OpenGL::Solid& Ifc_Geometric_Representation_Item::held_mesh() const {
+    if (const Mesh_Part* part = mesh_part_.load(std::memory_order_acquire)) return part->mesh;
+    return built_without_mesh_ != 0 ? built_empty_mesh() : unbuilt_empty_mesh();
+}
+
 std::uint32_t Ifc_Geometric_Representation_Item::held_face_count() const noexcept {
     const Mesh_Part* part = mesh_part_.load(std::memory_order_acquire);
     if (part == nullptr) return 0;
@@ -266,6 +271,27 @@ std::uint32_t Ifc_Geometric_Representation_Item::held_face_count() const noexcep
     // mesh's is written by the unpacking before it clears the pointer.
     return part->packed.load(std::memory_order_acquire) != nullptr ? part->packed_faces
                                                                    : part->mesh.face_count;
+}
+
+bool Ifc_Geometric_Representation_Item::holds_faces() const noexcept {
+    const Mesh_Part* part = mesh_part_.load(std::memory_order_acquire);
+    return part != nullptr &&
+           (part->packed.load(std::memory_order_acquire) != nullptr || part->mesh.first_face != nullptr);
+}
+
+void Ifc_Geometric_Representation_Item::read_held_faces_with(Held_Faces_Reader read, void* context) const {
+    const Mesh_Part* part = mesh_part_.load(std::memory_order_acquire);
+    if (part == nullptr) {
+        read(context, held_mesh(), nullptr);
+        return;
+    }
+    // Faces are packed only where no other thread reads the mesh: unpacked now, they stay so.
+    if (part->packed.load(std::memory_order_acquire) == nullptr) {
+        read(context, part->mesh, nullptr);
+        return;
+    }
+    const std::lock_guard<std::mutex> hold(unpack_lock(part));
+    read(context, part->mesh, part->packed.load(std::memory_order_acquire));
 }
 
 bool Ifc_Geometric_Representation_Item::faces_packed() const noexcept {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class Ifc_Profile_Def;
@@ -114,6 +115,26 @@ public:
     const OpenGL::Solid& mesh() const;
     // The mesh's face count, its faces left packed; 0 without a mesh.
     std::uint32_t held_face_count() const noexcept;
+    // Whether the mesh holds faces, in its list or packed; never makes a mesh nor unpacks.
+    bool holds_faces() const noexcept;
+    // The mesh, made the first time as mesh() makes it, its faces left as they are held: while
+    // they are packed its list is empty (faces_packed, held_face_count). For readers of its
+    // edges, flags or colours.
+    OpenGL::Solid& held_mesh() { return mesh_part().mesh; }
+    // As mesh() const, the faces left as they are held.
+    const OpenGL::Solid& held_mesh() const;
+    // Calls read(const OpenGL::Solid& mesh, const OpenGL::Packed_Faces* packed) once with the
+    // mesh as held (the empty mesh mesh() const hands out where the item holds none): packed is
+    // its faces while they are packed (the mesh's list is then empty), else null. Packed faces
+    // stay held for the call (an unpacking on another thread waits for its end). Never makes a
+    // mesh nor unpacks. read must not ask for this or another item's faces again.
+    template <class Read> void read_held_faces(Read&& read) const {
+        read_held_faces_with(
+            [](void* context, const OpenGL::Solid& mesh, const OpenGL::Packed_Faces* packed) {
+                (*static_cast<std::remove_reference_t<Read>*>(context))(mesh, packed);
+            },
+            const_cast<void*>(static_cast<const void*>(std::addressof(read))));
+    }
     // Packs the mesh's faces (Packed_Faces) and gives them back to the face pool; mesh() unpacks
     // them as they were. For an item whose faces only its one placed copy shows, once the copy
     // is made; no other thread may read the mesh meanwhile. False, changing nothing, where the
@@ -162,6 +183,9 @@ private:
     }
     Mesh_Part& make_mesh_part();
     static void unpack_faces(Mesh_Part& part);
+    using Held_Faces_Reader = void (*)(void* context, const OpenGL::Solid& mesh,
+                                       const OpenGL::Packed_Faces* packed);
+    void read_held_faces_with(Held_Faces_Reader read, void* context) const;
 
     std::atomic<Mesh_Part*> mesh_part_{nullptr};
     // Set when build_geometry ran without making a mesh: one made later takes the colours the

@@ -352,8 +352,9 @@ Placed_Count Placed_Counter::count_at(const Ifc_Representation& representation, 
             sum.triangles = add_placed(sum.triangles, below.triangles);
             sum.endless = sum.endless || below.endless;
         } else if (const Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item()) {
-            if (geometric->mesh().first_face != nullptr)
-                sum.triangles = add_placed(sum.triangles, geometric->mesh().face_count);
+            // Counted as held: packed faces are not unpacked for a count.
+            if (geometric->holds_faces())
+                sum.triangles = add_placed(sum.triangles, geometric->held_face_count());
         }
     }
     open_.erase(&representation);

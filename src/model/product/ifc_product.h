@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class Ifc_Geometric_Representation_Item;
 class Ifc_Object_Placement;
 class Ifc_Product_Representation;
 class Ifc_Representation;
@@ -33,6 +34,8 @@ class Mesh_Corners;
 struct Mapped_Mesh {
     const OpenGL::Solid* mesh = nullptr;
     OpenGL::Matrix matrix;
+    // The item whose mesh it is, where an item holds it (its faces may be packed).
+    const Ifc_Geometric_Representation_Item* item = nullptr;
 };
 
 // One closed outline where a mesh meets a cutting plane; the last point joins the first.
@@ -165,7 +168,9 @@ public:
     // The meshes the product's mapped items reach, each with the matrix that places it in model
     // coordinates (model matrix, then the mappings down to the item), after mapped_meshes. Empty
     // for the own-geometry flag. Direct items are not walked: their meshes are own solids.
-    void collect_mapped_meshes(std::vector<Mapped_Mesh>& out);
+    // With faces_as_held, a mesh whose faces are packed is listed as held (its list empty: read it
+    // through its item, Ifc_Geometric_Representation_Item::read_held_faces), not unpacked.
+    void collect_mapped_meshes(std::vector<Mapped_Mesh>& out, bool faces_as_held = false);
     // With shared_items, the placed copies the geometry build would have given the product of
     // the direct items of its representations, appended to out in the items' order, made by the
     // same arithmetic: placed in file units, then (stage 1 and on) moved into model space by the

@@ -110,16 +110,28 @@ double determinant_3x3(const OpenGL::Matrix& m) {
 
 // The direct items with faces of a representation of a product with shared_items, each as
 // reached under the stack's top.
+// The item's mesh into out when it has faces; as_held lists it with its faces as they are held
+// (packed ones left packed), else unpacked.
+void collect_item_mesh(Ifc_Geometric_Representation_Item& g, const OpenGL::Matrix& matrix,
+                       std::vector<Mapped_Mesh>& out, bool as_held) {
+    if (!as_held) {
+        if (g.mesh().first_face != nullptr) out.push_back({&g.mesh(), matrix, &g});
+        return;
+    }
+    OpenGL::Solid& mesh = g.held_mesh();
+    if (g.holds_faces()) out.push_back({&mesh, matrix, &g});
+}
+
 void collect_shared_items(const Ifc_Representation& representation, const OpenGL::Matrix& matrix,
-                          std::vector<Mapped_Mesh>& out) {
+                          std::vector<Mapped_Mesh>& out, bool as_held) {
     for (Ifc_Representation_Item* item : representation.Items) {
         Ifc_Geometric_Representation_Item* g = item != nullptr ? item->as_geometric_item() : nullptr;
-        if (g != nullptr && g->mesh().first_face != nullptr) out.push_back({&g->mesh(), matrix});
+        if (g != nullptr) collect_item_mesh(*g, matrix, out, as_held);
     }
 }
 
 void collect_representation(const Ifc_Representation& representation, OpenGL::MatrixStack& stack,
-                            std::vector<Mapped_Mesh>& out, int depth) {
+                            std::vector<Mapped_Mesh>& out, int depth, bool as_held) {
     if (depth > max_mapping_depth || OpenGL::walk_stopped()) return;
     for (Ifc_Representation_Item* item : representation.Items) {
         auto* mapped = entity_cast<Ifc_Mapped_Item>(item);
@@ -127,19 +139,20 @@ void collect_representation(const Ifc_Representation& representation, OpenGL::Ma
         if (inner == nullptr) continue;
         stack.push_top();
         mapped->apply_mapping(stack.top());
-        collect_representation(*inner, stack, out, depth + 1);
+        collect_representation(*inner, stack, out, depth + 1, as_held);
         for (Ifc_Representation_Item* leaf : inner->Items) {
             Ifc_Geometric_Representation_Item* g = leaf != nullptr ? leaf->as_geometric_item() : nullptr;
-            if (g != nullptr && g->mesh().first_face != nullptr) out.push_back({&g->mesh(), stack.top()});
+            if (g != nullptr) collect_item_mesh(*g, stack.top(), out, as_held);
         }
         stack.pop();
     }
 }
 
+// packed: the mesh's faces while they are packed (held for the call), else null.
 bool mesh_bounds(const OpenGL::Solid& mesh, const OpenGL::Matrix& matrix, const OpenGL::Mesh_Corners* corners,
-                 OpenGL::Vector3d& lo, OpenGL::Vector3d& hi) {
-    return corners != nullptr ? corners->transformed_bounds(mesh, matrix, lo, hi)
-                              : mesh.transformed_bounds(matrix, lo, hi);
+                 OpenGL::Vector3d& lo, OpenGL::Vector3d& hi, const OpenGL::Packed_Faces* packed = nullptr) {
+    return corners != nullptr ? corners->transformed_bounds(mesh, matrix, lo, hi, packed)
+                              : OpenGL::Mesh_Corners::faces_transformed_bounds(mesh, packed, matrix, lo, hi);
 }
 
 } // namespace
@@ -184,12 +197,12 @@ void Ifc_Product::for_each_shape(
     }
 }
 
-void Ifc_Product::collect_mapped_meshes(std::vector<Mapped_Mesh>& out) {
+void Ifc_Product::collect_mapped_meshes(std::vector<Mapped_Mesh>& out, bool faces_as_held) {
     if (own_geometry) return;
     out.insert(out.end(), mapped_meshes.begin(), mapped_meshes.end());
     for_each_shape([&](Ifc_Representation& r, OpenGL::MatrixStack& stack) {
-        if (shared_items != 0) collect_shared_items(r, stack.top(), out);
-        collect_representation(r, stack, out, 0);
+        if (shared_items != 0) collect_shared_items(r, stack.top(), out, faces_as_held);
+        collect_representation(r, stack, out, 0, faces_as_held);
     });
 }
 
@@ -237,7 +250,7 @@ template <typename Each> void for_each_shared_item(const Ifc_Product& product, E
         for (Ifc_Representation_Item* item : representation->Items) {
             const Ifc_Geometric_Representation_Item* g =
                 item != nullptr ? item->as_geometric_item() : nullptr;
-            if (g != nullptr && g->mesh().face_count != 0) each(*g);
+            if (g != nullptr && g->held_face_count() != 0) each(*g);
         }
     }
 }
@@ -355,12 +368,15 @@ void Ifc_Product::extend_mesh_bounds(const Ifc_Representation& representation, O
         for (Ifc_Representation_Item* leaf : inner->Items) {
             Ifc_Geometric_Representation_Item* g = leaf != nullptr ? leaf->as_geometric_item() : nullptr;
             if (g == nullptr) continue;
-            if (g->mesh().first_face != nullptr) {
-                if (!own_geometry && mesh_bounds(g->mesh(), stack.top(), corners, lo, hi))
+            // Read as held: a mesh whose faces are packed keeps them packed.
+            g->held_mesh();
+            bool faced = false;
+            g->read_held_faces([&](const OpenGL::Solid& mesh, const OpenGL::Packed_Faces* packed) {
+                faced = mesh.first_face != nullptr || packed != nullptr;
+                if (faced && !own_geometry && mesh_bounds(mesh, stack.top(), corners, lo, hi, packed))
                     widen(mesh_min, mesh_max, lo, hi);
-            } else {
-                widen_by_lines(*g);
-            }
+            });
+            if (!faced) widen_by_lines(*g);
         }
         stack.pop();
     }

@@ -1,6 +1,7 @@
 #include "model/product/ifc_solid_iterator.h"
 
 #include "geometry/solid.h"
+#include "model/core/ifc_representation_item.h"
 #include "model/product/ifc_product.h"
 
 #include <algorithm>
@@ -45,17 +46,26 @@ void Ifc_Solid_Iterator::set_product(Ifc_Product* product) {
         }
         return;
     }
+    // The shared meshes as held: packed faces are copied from where they are packed.
     std::vector<Mapped_Mesh> reached;
-    product->collect_mapped_meshes(reached);
+    product->collect_mapped_meshes(reached, true);
     for (const Mapped_Mesh& mapped : reached) {
-        if (!mapped.mesh || !mapped.mesh->first_face) continue;
+        if (!mapped.mesh) continue;
         auto copy = std::make_unique<OpenGL::Solid>();
-        if (copy_faces || orient) {
-            copy->append_copy(*mapped.mesh);
-            copy->colour_set = mapped.mesh->colour_set;
-            copy->colour = mapped.mesh->colour;
-            copy->second_colour = mapped.mesh->second_colour;
-        }
+        bool faced = false;
+        const auto take = [&](const OpenGL::Solid& mesh, const OpenGL::Packed_Faces* packed) {
+            faced = mesh.first_face != nullptr || packed != nullptr;
+            if (!faced || !(copy_faces || orient)) return;
+            copy->append_copy(mesh, packed);
+            copy->colour_set = mesh.colour_set;
+            copy->colour = mesh.colour;
+            copy->second_colour = mesh.second_colour;
+        };
+        if (mapped.item != nullptr)
+            mapped.item->read_held_faces(take);
+        else
+            take(*mapped.mesh, nullptr);
+        if (!faced) continue;
         if (orient) copy->orient_outward();
         if (copy_edges || prepare_edges) copy->append_edges(*mapped.mesh);
         if (prepare_edges) copy->get_edges();

@@ -400,9 +400,12 @@ struct Mesh_Point_Table {
     const OpenGL::Vector3d* points = nullptr;
     uint32_t count = 0;
 };
-// With tables, the point table of each mesh listed (none for most), in the same order.
+// With tables, the point table of each mesh listed (none for most), in the same order. A mesh
+// packed in its job (build_all_items: one that products reach only through mapped items) found
+// its edges there and is not listed.
 std::vector<OpenGL::Solid*> item_meshes(const Item_Jobs& plan, const std::vector<uint32_t>& built,
                                         std::vector<Mesh_Point_Table>* tables = nullptr);
+// The corners of the meshes packed in their jobs are read from the packed faces, as values.
 bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& built,
                            Build_Progress& progress, OpenGL::Mesh_Corners& corners, bool hulls_when_asked);
 

@@ -1,0 +1,128 @@
+// The readers that walk a mesh's faces once read them packed in place: the same answers as from
+// the mesh's own list.
+#include "geometry/face.h"
+#include "geometry/packed_faces.h"
+#include "geometry/solid.h"
+#include "render/closed_meshes.h"
+#include "render/turned_away_lines.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <numbers>
+#include <ostream>
+#include <vector>
+
+namespace bdata = boost::unit_test::data;
+using OpenGL::Packed_Faces;
+using OpenGL::Segment_Group;
+using OpenGL::Solid;
+using OpenGL::Vector3d;
+
+namespace {
+
+// A prism of `sides` sides about the z axis from z 0 to height, moved to x, its caps fanned,
+// counter-clockwise seen from outside (clockwise when turned); without its top cap when open.
+void add_prism(Solid& s, int sides, double height, double x, bool turned, bool open) {
+    const auto at = [&](int k, double z) {
+        const double a = 2 * std::numbers::pi * k / sides;
+        return Vector3d(std::cos(a) + x, std::sin(a), z);
+    };
+    const auto add = [&](const Vector3d& p, const Vector3d& q, const Vector3d& r) {
+        if (turned)
+            s.add_triangle(p, r, q);
+        else
+            s.add_triangle(p, q, r);
+    };
+    for (int k = 0; k < sides; ++k) {
+        const int n = (k + 1) % sides;
+        add(at(k, 0), at(n, 0), at(n, height));
+        add(at(k, 0), at(n, height), at(k, height));
+    }
+    for (int k = 1; k + 1 < sides; ++k) {
+        add(at(0, 0), at(k + 1, 0), at(k, 0));
+        if (!open) add(at(0, height), at(k, height), at(k + 1, height));
+    }
+}
+
+// Every edge of the faces once (a and b as the first face met runs along it).
+std::vector<Vector3d> edges_once(const Solid& s) {
+    std::vector<Vector3d> ends;
+    for (const OpenGL::Face* f = s.first_face; f != nullptr; f = f->next) {
+        const Vector3d c[3] = {f->p0, f->p1, f->p2};
+        for (int k = 0; k < 3; ++k) {
+            bool listed = false;
+            for (std::size_t i = 0; i < ends.size() && !listed; i += 2)
+                listed = (ends[i] == c[k] && ends[i + 1] == c[(k + 1) % 3]) ||
+                         (ends[i] == c[(k + 1) % 3] && ends[i + 1] == c[k]);
+            if (!listed) ends.insert(ends.end(), {c[k], c[(k + 1) % 3]});
+        }
+    }
+    return ends;
+}
+
+struct Reader_Case {
+    const char* name;
+    std::function<void(Solid&)> make;
+    std::uint8_t placed_by_matrix;
+    bool closed;
+};
+
+std::ostream& operator<<(std::ostream& out, const Reader_Case& c) {
+    return out << c.name;
+}
+
+const Reader_Case reader_cases[] = {
+    {"a closed box", [](Solid& s) { add_prism(s, 4, 1.5, 0, false, false); }, 0, true},
+    {"a 24-sided prism far out", [](Solid& s) { add_prism(s, 24, 3, 2.5e6, false, false); }, 0, true},
+    {"a prism turned inside out", [](Solid& s) { add_prism(s, 8, 2, 0, true, false); }, 0, false},
+    {"an open prism placed far by a matrix", [](Solid& s) { add_prism(s, 12, 1, 3e7, false, true); },
+     OpenGL::placed_by_matrix_far, false},
+    {"two prisms apart",
+     [](Solid& s) {
+         add_prism(s, 6, 1, 0, false, false);
+         add_prism(s, 6, 0.2, 10, false, false);
+     },
+     0, true},
+};
+
+bool same_groups(const std::vector<Segment_Group>& a, const std::vector<Segment_Group>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp(&a[i], &b[i], sizeof(Segment_Group)) != 0) return false;
+    return true;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(packed_mesh_readers)
+
+BOOST_DATA_TEST_CASE(packed_faces_read_in_place_answer_as_the_face_list, bdata::make(reader_cases), c) {
+    Solid listed;
+    c.make(listed);
+    listed.placed_by_matrix = c.placed_by_matrix;
+    // The mesh as a packed holder leaves it: its flags and no list, the faces beside it.
+    Solid held;
+    held.placed_by_matrix = c.placed_by_matrix;
+    const Packed_Faces::Owner packed = Packed_Faces::pack(listed);
+    BOOST_TEST_REQUIRE(packed->face_count() == listed.face_count);
+
+    const Vector3d origin = listed.render_origin();
+    const Vector3d held_origin = held.render_origin(packed.get());
+    BOOST_TEST(std::memcmp(&origin, &held_origin, sizeof origin) == 0);
+    BOOST_TEST(OpenGL::faces_close_outwards(listed) == c.closed);
+    BOOST_TEST(OpenGL::faces_close_outwards(held, packed.get()) == c.closed);
+
+    std::vector<Vector3d> ends = edges_once(listed), held_ends = ends;
+    const std::vector<Segment_Group> groups = OpenGL::group_segments_by_faces(listed, ends, origin);
+    const std::vector<Segment_Group> held_groups =
+        OpenGL::group_segments_by_faces(held, held_ends, origin, packed.get());
+    BOOST_TEST(!groups.empty());
+    BOOST_TEST(same_groups(groups, held_groups));
+    BOOST_TEST((ends == held_ends));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
