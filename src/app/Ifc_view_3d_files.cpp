@@ -183,7 +183,8 @@ Ifc_Open_Link* install_open_link(Ifc_Open_Link* link) {
 }
 
 void Tfrm_ifc_view::remember_opened_file() {
-    if (current_file_name.empty()) return;
+    // A model read from memory (a plug-in's text) names no file to open again.
+    if (current_file_name.empty() || model_from_buffer) return;
     put_in_front(main_config->ostatnio_otwarte, to_unicode(QString::fromStdWString(current_file_name)));
     store_recent_lists(*main_config);
 }

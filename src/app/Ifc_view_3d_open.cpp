@@ -300,10 +300,11 @@ bool Tfrm_ifc_view::open_file(const std::wstring& path, bool* openings_limit_hit
             opened = false;
             open_kept_open_model_ = true;
         } else {
-            model_from_buffer = buffer != nullptr;
             remember_opened_file();
             remember_added_files();
             remember_revisions();
+            const bool previous_from_buffer = model_from_buffer;
+            model_from_buffer = buffer != nullptr;
             if (!has_command_line_switch(u"-server_side") && hand_over_to_64bit(*this, path)) {
                 opened = true;
             } else {
@@ -332,6 +333,7 @@ bool Tfrm_ifc_view::open_file(const std::wstring& path, bool* openings_limit_hit
                     opened = true;
                 } else {
                     current_file_name = previous;
+                    model_from_buffer = previous_from_buffer;
                     update_caption(false);
                     if (result != model_load_cancelled && result != model_path_refused && !reason_shown)
                         show_warning(message_unable_open_file, to_unicode(QString::fromStdWString(path)));

@@ -287,6 +287,8 @@ void Tfrm_ifc_view::adopt_container_path(const std::wstring& path, bool delete_h
     remember_opened_file();
     current_file_name = path;
     loaded_model_path = path;
+    // A model read from memory has its file now: the container.
+    model_from_buffer = false;
     // The container just written holds every record's entry, the hidden files' too: they read
     // from it as well, so that a later save needs nothing of the file they came from (a project
     // saved as another, the first then moved or deleted, saved again).

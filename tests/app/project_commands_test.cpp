@@ -66,6 +66,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -308,6 +309,33 @@ void save_screenshot(QWidget& window, const char* name) {
 
 BOOST_AUTO_TEST_SUITE(project_commands, *boost::unit_test::precondition(On_X_Server()) *
                                             boost::unit_test::fixture<Gpu_Warning_Taken>())
+
+// A model a plug-in hands over in memory names no file: it does not join the recent files when the
+// next model replaces it (it did, as "mem.ifc"), and a text from memory that fails to open leaves
+// the model before it to be listed as any other.
+BOOST_AUTO_TEST_CASE(a_model_read_from_memory_joins_no_recent_files) {
+    Project_Window w;
+    std::ifstream in(small_building, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    BOOST_TEST_REQUIRE(text.size() > 1000u);
+    const auto listed = [](const char* name) {
+        for (const UnicodeString& item : main_config->ostatnio_otwarte.items())
+            if (item.to_utf8().find(name) != std::string::npos) return true;
+        return false;
+    };
+    BOOST_TEST_REQUIRE(
+        w.window->open_file(L"mem.ifc", nullptr, true, text.data(), static_cast<int>(text.size())));
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(rev_1)));
+    BOOST_TEST(!listed("mem.ifc"));
+    BOOST_TEST(main_config->ostatnio_otwarte.items().at(0).to_utf8() == rev_1);
+    const std::string broken = "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n#1=IFCWALL(;\nENDSEC;\n";
+    BOOST_TEST(
+        !w.window->open_file(L"broken.ifc", nullptr, true, broken.data(), static_cast<int>(broken.size())));
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    BOOST_TEST(!listed("broken.ifc"));
+    BOOST_TEST(main_config->ostatnio_otwarte.items().at(0).to_utf8() == small_building);
+    BOOST_TEST(main_config->ostatnio_otwarte.index_of(UnicodeString::from_utf8(rev_1)) >= 0);
+}
 
 BOOST_AUTO_TEST_CASE(save_as_writes_a_container_that_reopens_from_the_recent_files) {
     // The picture of the reopened project is looked at: the texts a user reads.
