@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <string>
@@ -324,6 +325,30 @@ std::vector<Element> randomly_edited(const std::vector<Element>& base, int round
     return r;
 }
 
+// Each of the others' files (the base and two revisions) as the left's: the same states, links,
+// rows and ids.
+void files_alike(const Outcome& left, std::initializer_list<const Outcome*> others) {
+    for (const Outcome* other : others) {
+        BOOST_TEST_REQUIRE(other->files.size() == 3u);
+        for (std::size_t i = 0; i < left.files.size(); ++i) {
+            BOOST_TEST_CONTEXT("file " << i) {
+                BOOST_TEST(left.files[i].size() > 50u);
+                BOOST_TEST(left.files[i] == other->files[i]);
+            }
+        }
+    }
+}
+
+// The products of a described file marked for new properties and for none of the other bits.
+std::size_t marked_for_properties_alone(const std::string& file, int other_bits) {
+    std::size_t marked = 0;
+    for (std::size_t at = file.find(" state="); at != std::string::npos; at = file.find(" state=", at + 1))
+        if (const int state = std::atoi(file.c_str() + at + 7);
+            (state & revision_properties_new) != 0 && (state & other_bits) == 0)
+            ++marked;
+    return marked;
+}
+
 } // namespace
 
 // The " Profile" sets a product left are compared unmade, from the profiles they would be made
@@ -348,23 +373,9 @@ BOOST_AUTO_TEST_CASE(profile_sets_compared_unmade_give_what_comparing_them_made_
     BOOST_TEST(left.base_rows_still_held == sets_made.base_rows_still_held);
     BOOST_TEST(threads.base_rows_still_held == left.base_rows_still_held);
     BOOST_TEST_REQUIRE(left.files.size() == 3u);
-    for (const Outcome* other : {&sets_made, &rows_made, &threads}) {
-        BOOST_TEST_REQUIRE(other->files.size() == 3u);
-        for (std::size_t i = 0; i < left.files.size(); ++i) {
-            BOOST_TEST_CONTEXT("file " << i) {
-                BOOST_TEST(left.files[i].size() > 50u);
-                BOOST_TEST(left.files[i] == other->files[i]);
-            }
-        }
-    }
+    files_alike(left, {&sets_made, &rows_made, &threads});
     // The edits reached the sets: some products were marked for their properties alone.
-    std::size_t property_changes = 0;
-    for (std::size_t at = left.files[1].find(" state="); at != std::string::npos;
-         at = left.files[1].find(" state=", at + 1))
-        if (const int state = std::atoi(left.files[1].c_str() + at + 7);
-            (state & revision_properties_new) != 0 && (state & revision_geometry_new) == 0)
-            ++property_changes;
-    BOOST_TEST(property_changes > 10u);
+    BOOST_TEST(marked_for_properties_alone(left.files[1], revision_geometry_new) > 10u);
 }
 
 namespace {
@@ -424,26 +435,12 @@ BOOST_AUTO_TEST_CASE(element_groups_compared_unmade_give_what_comparing_them_mad
     BOOST_TEST(left.base_rows_still_held > 100u);
     BOOST_TEST(threads.base_rows_still_held == left.base_rows_still_held);
     BOOST_TEST_REQUIRE(left.files.size() == 3u);
-    for (const Outcome* other : {&sets_made, &rows_made, &threads}) {
-        BOOST_TEST_REQUIRE(other->files.size() == 3u);
-        for (std::size_t i = 0; i < left.files.size(); ++i) {
-            BOOST_TEST_CONTEXT("file " << i) {
-                BOOST_TEST(left.files[i].size() > 50u);
-                BOOST_TEST(left.files[i] == other->files[i]);
-            }
-        }
-    }
+    files_alike(left, {&sets_made, &rows_made, &threads});
     // The text edits were seen: products marked for their properties alone, in both revisions.
     for (std::size_t f = 1; f < left.files.size(); ++f) {
-        std::size_t property_changes = 0;
-        for (std::size_t at = left.files[f].find(" state="); at != std::string::npos;
-             at = left.files[f].find(" state=", at + 1))
-            if (const int state = std::atoi(left.files[f].c_str() + at + 7);
-                (state & revision_properties_new) != 0 &&
-                (state & (revision_geometry_new | revision_material_new)) == 0)
-                ++property_changes;
         BOOST_TEST_CONTEXT("file " << f) {
-            BOOST_TEST(property_changes > 30u);
+            BOOST_TEST(marked_for_properties_alone(left.files[f],
+                                                   revision_geometry_new | revision_material_new) > 30u);
         }
     }
 }
