@@ -600,7 +600,7 @@ void get_2d_bounds(PluginHolder* h, const std::uint64_t* ids, Bounds_2D* out, st
                 nodes[i]->get_bounds(lo, hi);
                 if (lo.x == DBL_MAX) continue;
                 Bounds_2D& b = records[i];
-                b = {DBL_MAX, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
+                b = {{DBL_MAX, DBL_MAX, DBL_MAX}, {-DBL_MAX, -DBL_MAX, -DBL_MAX}};
                 for (int c = 0; c < 8; ++c) {
                     const OpenGL::Vector3d corner{(c & 1) ? hi.x : lo.x, (c & 2) ? hi.y : lo.y,
                                                   (c & 4) ? hi.z : lo.z};

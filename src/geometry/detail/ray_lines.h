@@ -14,7 +14,7 @@
 
 namespace OpenGL {
 
-class Face;
+struct Face;
 struct Crossing_Scratch;
 
 namespace detail {
