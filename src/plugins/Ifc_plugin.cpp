@@ -5,6 +5,7 @@
 #include "platform/fatal_signals.h"
 #include "platform/forms/gui_call_channel.h"
 #include "plugins/detail/api_calls.h"
+#include "plugins/detail/counted_input.h"
 #include "plugins/detail/geometry_walk.h"
 #include "plugins/plugin_timer.h"
 #include "plugins/plugin_ui.h"
@@ -403,12 +404,9 @@ void Plugin_Timer::on_plugin_timer() {
     if (callback == nullptr) return;
     // A timer names no plug-in: what its callback throws is told of the one whose module holds it.
     UnicodeString owner;
-    if (const PluginContainer* host = api_host()) {
-        const auto at = reinterpret_cast<std::uintptr_t>(callback);
-        for (const Plugin* p : host->loaded())
-            for (const Code_Range& r : p->code)
-                if (owner.is_empty() && at >= r.first && at < r.end) owner = p->file_name;
-    }
+    if (const PluginContainer* host = api_host())
+        if (const Plugin* p = plugin_with_code_at(*host, reinterpret_cast<std::uintptr_t>(callback)))
+            owner = p->file_name;
     if (!owner.is_empty()) {
         call_as_plugin(owner, [this] { callback(user); });
         return;

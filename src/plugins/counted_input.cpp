@@ -76,8 +76,8 @@ std::uintptr_t stack_top() noexcept {
 
 // Asks the kernel to copy one byte of every page of [data, data + bytes), up to 1024 pages
 // a call: from each page into a sink (readable: nothing of data is written) or onto
-// itself (writable, as the local side of the copy). The kernel copies up to the first page it cannot read or write and answers
-// with a short count.
+// itself (writable, as the local side of the copy). The kernel copies up to the first page it cannot read or
+// write and answers with a short count.
 bool pages_answer(const void* data, std::uint64_t bytes, bool writable) {
     if (bytes == 0) return true;
     const auto start = reinterpret_cast<std::uintptr_t>(data);
@@ -192,21 +192,15 @@ constexpr std::int32_t refusals_shown = 20;
 constexpr const char* handle_not_given_out = "not given out";
 constexpr const char* handle_of_another_plugin = "another plug-in's";
 
-// The loaded plug-in whose code lies at address; null for the program's own code.
-const Plugin* plugin_with_code_at(const PluginContainer& host, const void* address) {
-    const auto at = reinterpret_cast<std::uintptr_t>(address);
-    for (const Plugin* p : host.loaded())
-        for (const Code_Range& r : p->code)
-            if (at >= r.first && at < r.end) return p;
-    return nullptr;
-}
-
 // The loaded plug-in whose code made the running call: the module that holds the
 // address the export returns to (or, for a call carried from another thread, the
 // address that thread's call returns to), else the plug-in whose event runs.
 const Plugin* calling_plugin(const PluginContainer& host) {
     for (const void* address : {last_plugin_call.caller, carried_caller})
-        if (const Plugin* p = address != nullptr ? plugin_with_code_at(host, address) : nullptr) return p;
+        if (const Plugin* p = address != nullptr
+                                  ? plugin_with_code_at(host, reinterpret_cast<std::uintptr_t>(address))
+                                  : nullptr)
+            return p;
     const char16_t* running = current_plugin_name.load();
     for (const Plugin* p : host.loaded())
         if (running != nullptr && p->file_name == UnicodeString(running)) return p;
@@ -251,7 +245,8 @@ void log_refused_call(const Plugin& p, const char* function, const char* why, co
     log_refusal(p, std::string(function) + " (" + why + "): " + advice);
 }
 
-void log_refused_call(const PluginContainer& host, const char* function, const char* why, const char* advice) {
+void log_refused_call(const PluginContainer& host, const char* function, const char* why,
+                      const char* advice) {
     if (const Plugin* p = calling_plugin(host)) return log_refused_call(*p, function, why, advice);
     const std::string line = std::string(function) + " (" + why + "): " + advice;
     log_user_action(u"plugin call refused\t", UnicodeString::from_utf8(line));
@@ -292,10 +287,11 @@ bool called_by_another_plugin(PluginContainer& host, const Plugin& p, bool tell)
                               ? carried_caller
                               : last_plugin_call.caller;
     if (address == nullptr) return false;
-    const Plugin* caller = plugin_with_code_at(host, address);
+    const Plugin* caller = plugin_with_code_at(host, reinterpret_cast<std::uintptr_t>(address));
     if (caller == nullptr || caller == &p) return false;
     if (!tell) return true;
-    const char* function = last_plugin_call.function != nullptr ? last_plugin_call.function : "a viewer function";
+    const char* function =
+        last_plugin_call.function != nullptr ? last_plugin_call.function : "a viewer function";
     const std::string line = std::string(function) + " (the handle of " + p.file_name.to_utf8() +
                              ", another plug-in): pass the handle this plug-in's on_plugin_load received";
     // The action log hears of every such call; standard error once for each calling plug-in
@@ -361,6 +357,13 @@ bool refused_while_unloading(const PluginContainer* host, const char* function) 
     return true;
 }
 
+const Plugin* plugin_with_code_at(const PluginContainer& host, std::uintptr_t address) {
+    for (const Plugin* p : host.loaded())
+        for (const Code_Range& r : p->code)
+            if (address >= r.first && address < r.end) return p;
+    return nullptr;
+}
+
 Plugin* known_plugin(PluginContainer* host, PluginHolder* handle) {
     if (host == nullptr) return nullptr;
     Plugin* p = host->get_plugin(handle);
@@ -409,7 +412,8 @@ bool filled_room(const Plugin& p, const char* function, void* out, std::int64_t 
 bool Record_Filling::next(std::int64_t index) {
     if (refused_) return false;
     if (out_ == nullptr || index < 0 || index >= max_) return true;
-    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(out_) + static_cast<std::uintptr_t>(index) * record_size_;
+    const std::uintptr_t start =
+        reinterpret_cast<std::uintptr_t>(out_) + static_cast<std::uintptr_t>(index) * record_size_;
     const std::uintptr_t end = start + record_size_;
     if (end <= asked_end_) return true;
     const std::uintptr_t from = std::max(start, asked_end_);

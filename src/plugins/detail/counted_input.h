@@ -128,6 +128,9 @@ void report_foreign_handle(PluginContainer& host, const void* handle, const char
 // answered_while_unloading names: refused_while_unloading tells it.
 Plugin* known_plugin(PluginContainer* host, PluginHolder* handle);
 
+// The loaded plug-in whose code lies at address; null for the program's own code.
+const Plugin* plugin_with_code_at(const PluginContainer& host, std::uintptr_t address);
+
 // Whether the export function (its name) is still answered once the plug-ins unload: a call that
 // only reads or frees what the plug-in owns (its texts, its own timers, its HTTP requests, its
 // solids), and a message to a plug-in still loaded. Any call that would make a window, a timer,
