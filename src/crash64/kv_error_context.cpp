@@ -23,6 +23,9 @@ namespace {
 
 constexpr std::size_t max_sections = 8;
 constexpr std::size_t path_bytes = 4096;
+// The faulting thread's walk of its own stack takes microseconds; one still going after this
+// waits for a lock that will not come free.
+constexpr unsigned stack_walk_seconds = 3;
 
 // Everything the fault handler reads, filled before a fault can come.
 struct Prepared {
@@ -137,7 +140,9 @@ void write_report(const char* what, int signal_number, const Fatal_Signal_Origin
     // its timer or its own thread faults) is named before the sections.
     Stack_Frame frames[max_stack_frames];
     // Without a signal: the frames of this function and of handle_error are left out.
-    const int count = collect_stack(frames, max_stack_frames, signal_number != 0, 3);
+    bool walk_cut = false;
+    const int count =
+        collect_stack_within(frames, max_stack_frames, signal_number != 0, 3, stack_walk_seconds, &walk_cut);
     if (count > 0) {
         const char* module = frame_module_name(frames[0].address);
         if (module[0] != '\0') write_line(fd, "fault module         : ", module);
@@ -153,6 +158,12 @@ void write_report(const char* what, int signal_number, const Fatal_Signal_Origin
         if (section.write != nullptr) section.write(fd);
     }
     signal_safe_write(fd, "\nStack trace:\n\n");
+    if (walk_cut) {
+        signal_safe_write(fd, "(the walk of the stack did not end within ");
+        signal_safe_write_number(fd, stack_walk_seconds);
+        signal_safe_write(fd, " seconds: the unwinder waits for a lock the fault left held; the frames "
+                              "found until then)\n\n");
+    }
     write_stack(fd, frames, count);
     signal_safe_write(fd, "Exceptions of the thread (last first):\n\n");
     write_exception_log(fd);

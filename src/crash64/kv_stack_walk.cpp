@@ -5,6 +5,10 @@
 
 #include <elf.h>
 #include <link.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <unwind.h>
 
 #include <atomic>
@@ -153,6 +157,35 @@ _Unwind_Reason_Code on_frame(_Unwind_Context* context, void* data) {
     return _URC_NO_REASON;
 }
 
+// The one bounded walk of the process, its state in static storage: the timer's handler leaves
+// the walk by a jump, and the frames found stay counted here.
+Walk bounded_walk;
+sigjmp_buf walk_timeout;
+// The walking thread's id while the walk runs, 0 otherwise.
+std::atomic<long> walking_thread{0};
+
+// Inlined into both walks, so that the frames the callers skip are the same.
+[[gnu::always_inline]] inline void walk(Walk& w) {
+    _Unwind_Backtrace(on_frame, &w);
+    // A walk that never met a signal frame (a signal raised by the thread itself
+    // on a stack the unwinder could not mark) starts from its top instead.
+    if (w.from_signal && !w.past_signal) {
+        w = Walk{w.frames, w.capacity, 0, false, false, 3};
+        _Unwind_Backtrace(on_frame, &w);
+    }
+}
+
+void on_walk_timer(int) {
+    const long walker = walking_thread.load(std::memory_order_acquire);
+    if (walker == 0) return;
+    // The alarm is the process's: when another thread took it, it is handed on to the walker.
+    if (signal_safe_thread_id() != walker) {
+        ::syscall(SYS_tgkill, static_cast<long>(::getpid()), walker, SIGALRM);
+        return;
+    }
+    siglongjmp(walk_timeout, 1);
+}
+
 } // namespace
 
 void note_loaded_modules() {
@@ -167,14 +200,37 @@ void note_loaded_modules() {
 
 int collect_stack(Stack_Frame* frames, int capacity, bool from_signal, int skip) {
     Walk w{frames, capacity, 0, from_signal, false, skip};
-    _Unwind_Backtrace(on_frame, &w);
-    // A walk that never met a signal frame (a signal raised by the thread itself
-    // on a stack the unwinder could not mark) starts from its top instead.
-    if (from_signal && !w.past_signal) {
-        w = Walk{frames, capacity, 0, false, false, 3};
-        _Unwind_Backtrace(on_frame, &w);
-    }
+    walk(w);
     return w.count;
+}
+
+int collect_stack_within(Stack_Frame* frames, int capacity, bool from_signal, int skip, unsigned seconds,
+                         bool* cut) {
+    *cut = false;
+    // The handler stays set once the walk is over: an alarm another thread hands on late finds
+    // no walker and is dropped, where the signal's default would end the process.
+    struct sigaction action {};
+    action.sa_handler = on_walk_timer;
+    action.sa_flags = SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGALRM, &action, nullptr);
+    sigset_t alarm_signal;
+    sigset_t before;
+    sigemptyset(&alarm_signal);
+    sigaddset(&alarm_signal, SIGALRM);
+    ::sigprocmask(SIG_UNBLOCK, &alarm_signal, &before);
+    bounded_walk = Walk{frames, capacity, 0, from_signal, false, skip};
+    if (sigsetjmp(walk_timeout, 1) == 0) {
+        walking_thread.store(signal_safe_thread_id(), std::memory_order_release);
+        ::alarm(seconds);
+        walk(bounded_walk);
+    } else {
+        *cut = true;
+    }
+    ::alarm(0);
+    walking_thread.store(0, std::memory_order_release);
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    return bounded_walk.count;
 }
 
 bool is_program_address(std::uintptr_t address) {

@@ -27,6 +27,13 @@ void note_loaded_modules();
 // interrupted (the handler's own frames left out); otherwise skip frames.
 int collect_stack(Stack_Frame* frames, int capacity, bool from_signal, int skip);
 
+// As collect_stack, for the one thread that writes a report: a walk still going after seconds
+// ends there with the frames found until then and *cut set. The unwinder takes a lock of its
+// own to search the frames a JIT registered: a thread that faulted while it held that lock
+// would wait on it for ever in its own report. Async-signal-safe.
+int collect_stack_within(Stack_Frame* frames, int capacity, bool from_signal, int skip, unsigned seconds,
+                         bool* cut);
+
 // Writes the frames in the report's form:
 //   "%02d: <function>\n\tnext rip <16 hex> (base offset <hex>)\n\t<unit>\n\n"
 // or "%02d: ?leaf\n\tnext rip <16 hex>\n\n" for a frame without unwind data.

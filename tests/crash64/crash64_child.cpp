@@ -12,9 +12,11 @@
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <unwind.h>
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -181,6 +183,25 @@ int fault_watching_allocations() {
     return 0;
 }
 
+// Frame data as a JIT registers it, whose one entry names its common entry 2 GiB before it, where
+// nothing is mapped: the unwinder reads that entry, holding the lock of the registered frames, the
+// first time it searches them, and faults there.
+extern "C" void __register_frame(void*);
+alignas(8) std::uint32_t frames_naming_nowhere[] = {12, 0x7ffffff0u, 0, 0, 0, 0};
+
+_Unwind_Reason_Code count_frame(_Unwind_Context*, void* count) {
+    ++*static_cast<int*>(count);
+    return _URC_NO_REASON;
+}
+
+// A fault inside the unwinder while it holds its lock: the report's own walk then waits for it.
+int fault_inside_the_unwinder() {
+    __register_frame(frames_naming_nowhere);
+    int count = 0;
+    _Unwind_Backtrace(count_frame, &count);
+    return count;
+}
+
 } // namespace
 
 // The reporter the child starts after its fault: it answers the question as the
@@ -255,6 +276,7 @@ int main(int argc, char** argv) {
         return 5;
     }
     if (std::strcmp(kind, "stack") == 0) return recurse(0);
+    if (std::strcmp(kind, "unwinder_lock") == 0) return fault_inside_the_unwinder();
     if (std::strcmp(kind, "deep") == 0) return deep(100);
     if (std::strcmp(kind, "plugin") == 0) {
         void* plugin = load_plugin();

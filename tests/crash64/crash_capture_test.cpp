@@ -178,6 +178,19 @@ BOOST_AUTO_TEST_CASE(a_deep_stack_is_cut_at_64_frames) {
     BOOST_TEST(!has(reports[0], "64: "));
 }
 
+BOOST_AUTO_TEST_CASE(a_fault_inside_the_unwinder_holding_its_lock_still_ends_in_a_report) {
+    // The report's walk of the stack waits for the lock the fault left held: it gives up, and the
+    // rest of the report is written.
+    const Errors_Folder folder;
+    BOOST_TEST(run_child(folder, "unwinder_lock") == 1);
+    const auto reports = folder.reports();
+    BOOST_TEST_REQUIRE(reports.size() == 1u);
+    BOOST_TEST(has(reports[0], "Message              : SIGSEGV (signal 11) at "));
+    BOOST_TEST(has(reports[0], "\nlive section\nlive text written at the fault\n"));
+    BOOST_TEST(has(reports[0], "Stack trace:\n\n(the walk of the stack did not end within 3 seconds"));
+    BOOST_TEST(has(reports[0], "Exceptions of the thread (last first):"));
+}
+
 BOOST_AUTO_TEST_CASE(the_last_eleven_throws_of_the_thread_are_in_the_report) {
     Errors_Folder folder;
     BOOST_TEST(run_child(folder, "throws") == 1);
