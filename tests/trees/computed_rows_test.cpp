@@ -592,4 +592,77 @@ BOOST_DATA_TEST_CASE(runs_held_out_of_their_holders_order_are_made_in_the_order_
     made_tags = nullptr;
 }
 
+namespace {
+
+// The order in which the holders of two models are asked for their rows.
+struct Ask_Order_Case {
+    const char* name;
+    int stride;    // holder i * stride (mod the count) asked i-th; 0: backwards
+    bool shuffled; // in a shuffled order instead
+};
+std::ostream& operator<<(std::ostream& out, const Ask_Order_Case& c) {
+    return out << c.name;
+}
+const Ask_Order_Case ask_order_cases[] = {
+    {"forwards", 1, false}, {"backwards", 0, false}, {"every seventh", 7, false}, {"shuffled", 1, true}};
+
+} // namespace
+
+// The holders of two models, alternately one's and the other's, each with two runs held in order:
+// asked in any order, each holder's runs are made once, in the order held, and none of another's;
+// asked again, nothing is made.
+BOOST_DATA_TEST_CASE(holders_asked_in_any_order_find_their_own_runs, bdata::make(ask_order_cases), c) {
+    constexpr std::size_t holder_count = 401; // prime to the stride
+    std::vector<std::unique_ptr<Ifc_Tree_Node>> owned;
+    std::vector<Ifc_Tree_Node*> holders;
+    for (std::size_t k = 0; k < holder_count; ++k) {
+        owned.push_back(std::make_unique<Ifc_Tree_Node>());
+        holders.push_back(owned.back().get());
+    }
+    std::sort(holders.begin(), holders.end(), std::less<Ifc_Tree_Node*>());
+    std::vector<std::size_t> asked;
+    for (std::size_t i = 0; i < holder_count; ++i)
+        asked.push_back(c.stride == 0 ? holder_count - 1 - i
+                                      : i * static_cast<std::size_t>(c.stride) % holder_count);
+    if (c.shuffled) {
+        std::mt19937 random(5);
+        std::shuffle(asked.begin(), asked.end(), random);
+    }
+    std::vector<uint32_t> tags;
+    made_tags = &tags;
+    Ifc_Entity_Table entities_a, entities_b;
+    {
+        Held_Rows held_a(Row_Tables{&entities_a, nullptr}, 0, 0, Held_Row_Texts{});
+        Held_Rows held_b(Row_Tables{&entities_b, nullptr}, 0, 0, Held_Row_Texts{});
+        uint32_t id = 1000;
+        for (std::size_t k = 0; k < holder_count; ++k)
+            for (const uint32_t second : {0u, 1u}) {
+                Held_Maker maker;
+                maker.make = tag_maker;
+                maker.at = static_cast<uint32_t>(2 * k) + second;
+                (k % 2 == 0 ? held_a : held_b).hold_made(holders[k], id++, 1, maker);
+            }
+        held_a.publish();
+        held_b.publish();
+        std::size_t checked = 0;
+        for (const std::size_t k : asked) {
+            tags.clear();
+            make_held_rows(holders[k]);
+            const std::vector<uint32_t> expected{static_cast<uint32_t>(2 * k),
+                                                 static_cast<uint32_t>(2 * k + 1)};
+            BOOST_TEST_CONTEXT("holder " << k) {
+                BOOST_TEST(tags == expected, boost::test_tools::per_element());
+            }
+            tags.clear();
+            make_held_rows(holders[k]);
+            BOOST_TEST_CONTEXT("holder " << k << " again") {
+                BOOST_TEST(tags.empty());
+            }
+            ++checked;
+        }
+        BOOST_TEST(checked == holder_count);
+    }
+    made_tags = nullptr;
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 OpenGL::Vector3d global_model_offset{0, 0, 0};
@@ -199,15 +200,18 @@ void shape_measures(Ifc_Product& product, double& area, double sums[6]) {
     }
 }
 
+// The corners and the normal lie side by side, without padding: one comparison of their bytes.
+constexpr std::size_t face_shape_bytes = offsetof(OpenGL::Face, texture_slot) - offsetof(OpenGL::Face, p0);
+static_assert(offsetof(OpenGL::Face, p1) == offsetof(OpenGL::Face, p0) + sizeof(OpenGL::Vector3d) &&
+              offsetof(OpenGL::Face, p2) == offsetof(OpenGL::Face, p1) + sizeof(OpenGL::Vector3d) &&
+              offsetof(OpenGL::Face, normal) == offsetof(OpenGL::Face, p2) + sizeof(OpenGL::Vector3d) &&
+              face_shape_bytes == 3 * sizeof(OpenGL::Vector3d) + sizeof(OpenGL::Vector3f));
+
 bool same_faces(const OpenGL::Solid& a, const OpenGL::Solid& b) {
     const OpenGL::Face* x = a.first_face;
     const OpenGL::Face* y = b.first_face;
     for (; x != nullptr && y != nullptr; x = x->next, y = y->next)
-        if (std::memcmp(&x->p0, &y->p0, sizeof x->p0) != 0 ||
-            std::memcmp(&x->p1, &y->p1, sizeof x->p1) != 0 ||
-            std::memcmp(&x->p2, &y->p2, sizeof x->p2) != 0 ||
-            std::memcmp(&x->normal, &y->normal, sizeof x->normal) != 0)
-            return false;
+        if (std::memcmp(&x->p0, &y->p0, face_shape_bytes) != 0) return false;
     return x == nullptr && y == nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include "step/step_id_map.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <functional>
@@ -37,6 +38,23 @@ std::vector<Held_Rows*>& held_models() {
 
 bool holder_less(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b) {
     return std::less<const Ifc_Tree_Node*>()(a, b);
+}
+
+// Where the next holder's runs are guessed to start, for each of the (one or two) lists a thread
+// looked up last: its own, so the reading threads of a comparison never share one.
+struct Runs_Guess {
+    const Held_Rows* rows = nullptr;
+    std::size_t next = 0;
+};
+thread_local std::array<Runs_Guess, 2> runs_guesses;
+thread_local std::size_t runs_guess_replaced = 0;
+
+Runs_Guess& runs_guess_for(const Held_Rows* rows) {
+    for (Runs_Guess& guess : runs_guesses)
+        if (guess.rows == rows) return guess;
+    runs_guess_replaced = (runs_guess_replaced + 1) % runs_guesses.size();
+    runs_guesses[runs_guess_replaced] = {rows, 0};
+    return runs_guesses[runs_guess_replaced];
 }
 
 // The holder whose rows the lock's owner is making now: asked again while they are made (on that
@@ -312,12 +330,25 @@ Held_Rows::runs_of(const Ifc_Tree_Node* holder) {
     sort_runs();
     // A holder has a run or two: its first found by halving, the rest by stepping on (a second
     // halving for the end was half of every look-up, and a comparison looks up each holder).
-    const auto from =
-        std::lower_bound(runs_.begin(), runs_.end(), holder,
-                         [](const Run& a, const Ifc_Tree_Node* h) { return holder_less(a.holder, h); });
+    // The comparison and the pruning ask for the holders in their tree's order, which is mostly
+    // the order they were allocated in and so the runs' order: the run after the last found is
+    // tried first. It is where the halving would end exactly when the run before it is a lesser
+    // holder's and it is not (or the list ends there), so a guess left from another list or an
+    // older state of this one can only miss, never mislead.
+    Runs_Guess& guess = runs_guess_for(this);
+    auto from = runs_.end();
+    const std::size_t at = guess.next;
+    if (at <= runs_.size() && (at == 0 || holder_less(runs_[at - 1].holder, holder)) &&
+        (at == runs_.size() || !holder_less(runs_[at].holder, holder)))
+        from = runs_.begin() + static_cast<std::ptrdiff_t>(at);
+    else
+        from = std::lower_bound(runs_.begin(), runs_.end(), holder, [](const Run& a, const Ifc_Tree_Node* h) {
+            return holder_less(a.holder, h);
+        });
     auto to = from;
     while (to != runs_.end() && !holder_less(holder, to->holder))
         ++to;
+    if (to != from) guess.next = static_cast<std::size_t>(to - runs_.begin());
     return {from, to};
 }
 
