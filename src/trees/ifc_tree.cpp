@@ -2,6 +2,7 @@
 
 #include "trees/property_filling.h"
 
+#include "model/core/ifc_entity_cast.h"
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_representation_item.h"
 #include "model/core/ifc_roots.h"
@@ -774,7 +775,7 @@ Held_Row_Holders held_row_holders(const Ifc_Tree& model, const std::function<boo
     Held_Row_Holders holders;
     const uint32_t count = model.entities.count();
     for (uint32_t id = 1; id < count; ++id) {
-        auto* object = dynamic_cast<Ifc_Object*>(model.entities.made_at(static_cast<int32_t>(id)));
+        auto* object = entity_cast<Ifc_Object>(model.entities.made_at(static_cast<int32_t>(id)));
         if (object == nullptr || object->id != static_cast<int32_t>(id)) continue;
         const Ifc_Tree_Node* holder = object->property_node;
         if (holder == nullptr || (holder->view_flags & node_rows_held) == 0 || holder->parent() != nullptr)
