@@ -4,6 +4,7 @@
 #include "core/kv_buff.h"
 #include "core/kv_file.h"
 #include "core/text_reason.h"
+#include "model/core/ifc_entity_cast.h"
 #include "model/core/ifc_roots.h"
 #include "model/product/ifc_tree_node.h"
 #include "model/registry/held_rows.h"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -135,7 +137,7 @@ Held_Row held_row_of(const uint8_t* r, const std::vector<const char16_t*>& texts
 // own record brought, hanging in no tree.
 Ifc_Object* holding_object(Ifc_Tree& model, uint32_t object_id) {
     if (object_id == 0 || object_id >= model.entities.count()) return nullptr;
-    auto* object = dynamic_cast<Ifc_Object*>(model.entities.made_at(static_cast<int32_t>(object_id)));
+    auto* object = entity_cast<Ifc_Object>(model.entities.made_at(static_cast<int32_t>(object_id)));
     if (object == nullptr || object->property_node == nullptr) return nullptr;
     const Ifc_Tree_Node* holder = object->property_node;
     if (holder->parent() != nullptr || holder->tree() != nullptr) return nullptr;
@@ -196,16 +198,26 @@ bool maker_checks(const Cached_Run& run, KV::Strings_Pool* pool,
 // the range. A node table slot may hold a node already, or a waiting subtree's mark: a subtree's
 // nodes may name an id that a held row takes (AC11's do, in the loaded model as in the one read),
 // and the row's node takes the slot over when it is made, as at the load (the table owns nothing).
-bool ids_free(Ifc_Tree& model, std::vector<Cached_Run> runs, uint32_t first, uint32_t last) {
-    std::sort(runs.begin(), runs.end(),
-              [](const Cached_Run& a, const Cached_Run& b) { return a.first_id < b.first_id; });
+bool ids_free(Ifc_Tree& model, const std::vector<Cached_Run>& runs, uint32_t first, uint32_t last) {
+    // The runs' ranges alone in the order of their ids: a run is five times their size.
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    ranges.reserve(runs.size());
+    bool in_order = true;
+    for (const Cached_Run& run : runs) {
+        in_order = in_order && (ranges.empty() || ranges.back().first <= run.first_id);
+        ranges.emplace_back(run.first_id, run.ids);
+    }
+    // (A cache writes its runs in the order held, which is mostly that of their ids.)
+    if (!in_order)
+        std::sort(ranges.begin(), ranges.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
     uint64_t next = first;
     const Dptr_vct<Ifc_Tree_Node*>& nodes = model.nodes;
-    for (const Cached_Run& run : runs) {
-        const uint64_t end = uint64_t{run.first_id} + run.ids;
-        if (run.ids == 0 || run.first_id < next || end > uint64_t{last} + 1) return false;
+    for (const auto& [first_id, ids] : ranges) {
+        const uint64_t end = uint64_t{first_id} + ids;
+        if (ids == 0 || first_id < next || end > uint64_t{last} + 1) return false;
         if (end > model.entities.count() || end > nodes.count()) return false;
-        for (uint32_t id = run.first_id; id < end; ++id)
+        for (uint32_t id = first_id; id < end; ++id)
             if (model.entities.marked_at(static_cast<int32_t>(id)) ||
                 model.entities.made_at(static_cast<int32_t>(id)) != nullptr)
                 return false;
@@ -394,7 +406,7 @@ const Reason_Text* hold_cached_rows(KvBuff& block, Ifc_Tree& model) {
         at = 0;
         for (const Cached_Run& run : runs) {
             if (run.maker != 0) {
-                held->hold_made(run.holder, run.first_id, run.ids, makers[maker++]);
+                held->hold_made(run.holder, run.first_id, run.ids, std::move(makers[maker++]));
                 continue;
             }
             held->hold_records(run.holder, run.first_id, run.ids, static_cast<uint32_t>(at));

@@ -179,6 +179,63 @@ std::vector<std::uint32_t> node_id_bounds(const std::vector<std::uint64_t>& in_b
     return bounds;
 }
 
+// The pages of the node table's slots that the lists' nodes are entered in, backed before the
+// nodes are entered by one thread. The table of a cache's read comes as fresh zero pages, and its
+// slots, by id, meet a new page every 512 ids: the roof grid's 15,005 nodes and subtree runs,
+// spread over its 201,605 ids, wrote every one of its 394 pages, each a fault of its own (some
+// 2.2 microseconds each on this kind of virtual machine, against 1.2 for a page backed by
+// populate_pages). Only the pages a node is entered in: the others stay as they are.
+void back_node_table_pages(const std::vector<Deferred_Tree_Nodes*>& lists) noexcept {
+    if (current_node_table == nullptr) return;
+    const std::uint32_t count = current_node_table->count();
+    constexpr std::size_t page = 4096;
+    constexpr std::size_t slots_a_page = page / sizeof(Ifc_Tree_Node*);
+    // A small table lies in the heap, its pages mostly touched already.
+    if (std::size_t{count} * sizeof(Ifc_Tree_Node*) < detail::dptr_mapped_bytes) return;
+    auto* const slots = reinterpret_cast<unsigned char*>(current_node_table->items());
+    // Page k holds the slots from k * slots_a_page on, counted from the page the table starts in.
+    const std::size_t skew = (reinterpret_cast<std::uintptr_t>(slots) % page) / sizeof(Ifc_Tree_Node*);
+    const std::size_t pages = (skew + count + slots_a_page - 1) / slots_a_page;
+    std::vector<bool> entered;
+    try {
+        entered.assign(pages, false);
+    } catch (const std::bad_alloc&) {
+        return; // the slots are backed as they are written
+    }
+    std::size_t marked = 0;
+    for (const Deferred_Tree_Nodes* list : lists)
+        for (const Deferred_Tree_Nodes::Node& node : list->nodes) {
+            if (node.step_id >= count) continue;
+            const std::size_t last =
+                std::min<std::uint64_t>(std::uint64_t{node.step_id} + node.id_count(), count) - 1;
+            for (std::size_t k = (skew + node.step_id) / slots_a_page; k <= (skew + last) / slots_a_page; ++k)
+                if (!entered[k]) {
+                    entered[k] = true;
+                    ++marked;
+                }
+        }
+    if (marked == 0) return;
+    unsigned char* const first_page = slots - skew * sizeof(Ifc_Tree_Node*);
+    // Runs of pages a call, of at most 64 pages: the call holds the process's memory map.
+    constexpr std::size_t most_pages_a_call = 64;
+    for (std::size_t k = 0; k < pages;) {
+        if (!entered[k]) {
+            ++k;
+            continue;
+        }
+        std::size_t end = k + 1;
+        while (end < pages && entered[end] && end - k < most_pages_a_call)
+            ++end;
+        // The table's first and last page are partly outside it: only its own bytes are named,
+        // populate_pages backs the whole pages inside them and the table's ends fault as before.
+        unsigned char* const from = std::max(first_page + k * page, slots);
+        unsigned char* const to =
+            std::min(first_page + end * page, slots + std::size_t{count} * sizeof(Ifc_Tree_Node*));
+        if (to > from) populate_pages(from, static_cast<std::size_t>(to - from));
+        k = end;
+    }
+}
+
 // Enters the nodes of the lists on `threads` threads, each the ids of one range of the node
 // table, as one thread entering them all in order would (the last node of an id wins), and
 // empties the lists. First each list is put in order (when it is not) and weighed by id; the ids
@@ -189,6 +246,7 @@ void enter_nodes_side_by_side(const std::vector<Deferred_Tree_Nodes*>& lists, un
     const std::uint32_t count = current_node_table != nullptr ? current_node_table->count() : 0;
     if (threads < 2 || count < threads) {
         order_deferred_tree_nodes(lists);
+        back_node_table_pages(lists);
         enter_deferred_tree_nodes(lists, 0, UINT32_MAX);
     } else {
         const std::uint32_t width = (count + node_id_buckets - 1) / node_id_buckets;

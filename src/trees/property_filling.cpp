@@ -983,8 +983,8 @@ bool left_sets_maker(Left_Sets_Maker kind, Ifc_Node* entity, KV::Strings_Pool* p
                      std::shared_ptr<const Held_Profiles> profiles, Held_Maker& maker) {
     const bool group = kind == Left_Sets_Maker::element_group;
     if (!group && kind != Left_Sets_Maker::profile_sets) return false;
-    if (pool == nullptr || (group ? dynamic_cast<const Ifc_Element*>(entity) == nullptr
-                                  : dynamic_cast<const Ifc_Product*>(entity) == nullptr))
+    if (pool == nullptr ||
+        (group ? entity_cast<Ifc_Element>(entity) == nullptr : entity_cast<Ifc_Product>(entity) == nullptr))
         return false;
     if ((group_at != Held_Maker::no_second_place) != group) return false;
     Held_Maker made;
@@ -1003,11 +1003,11 @@ bool left_sets_maker(Left_Sets_Maker kind, Ifc_Node* entity, KV::Strings_Pool* p
 uint64_t left_sets_ids(const Held_Maker& maker) {
     const Left_Sets_Maker kind = left_sets_maker_kind(maker);
     if (kind == Left_Sets_Maker::none) return 0;
-    const auto* product = dynamic_cast<const Ifc_Product*>(maker.entity);
+    const auto* product = entity_cast<Ifc_Product>(maker.entity);
     if (product == nullptr) return 0;
     uint64_t ids = 0;
     if (kind == Left_Sets_Maker::element_group) {
-        const auto* element = dynamic_cast<const Ifc_Element*>(product);
+        const auto* element = entity_cast<Ifc_Element>(maker.entity);
         if (element == nullptr) return 0;
         ids = 1 + element_own_row_count(*element); // the group and its rows
     }
@@ -1021,7 +1021,7 @@ uint64_t left_sets_ids(const Held_Maker& maker) {
 
 Held_Profiles left_sets_profiles(const Held_Maker& maker) {
     Held_Profiles profiles;
-    const auto* product = dynamic_cast<const Ifc_Product*>(maker.entity);
+    const auto* product = entity_cast<Ifc_Product>(maker.entity);
     if (product == nullptr || left_sets_maker_kind(maker) == Left_Sets_Maker::none) return profiles;
     Ifc_Parameter_Map scratch;
     for_each_profile_parameters(*product, maker, scratch, [&profiles](const Ifc_Parameter_Map& parameters) {

@@ -197,10 +197,10 @@ void Held_Rows::hold(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids) {
     ++live_record_runs_;
 }
 
-void Held_Rows::hold_made(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, const Held_Maker& maker) {
+void Held_Rows::hold_made(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, Held_Maker maker) {
     if (ids == 0) return;
     runs_.push_back({holder, first_id, ids, 0, static_cast<uint32_t>(makers_.size())});
-    makers_.push_back(maker);
+    makers_.push_back(std::move(maker));
     sorted_ = false;
     ++live_runs_;
 }

@@ -171,7 +171,8 @@ public:
     void hold(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids);
     // A run of ids outside the records, its rows made by the maker. Told alike to no other run; a
     // merge moves it along unmade (renumber_property_children).
-    void hold_made(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, const Held_Maker& maker);
+    // (Taken by value: a cache's read hands over the makers it checked, 5,000 on a roof grid.)
+    void hold_made(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, Held_Maker maker);
     // Room for that many runs held, made at once: the runs' list doubling to a roof's 5,000
     // products held the old list beside the new at the load's end.
     // made_runs of them a maker's.
