@@ -24,6 +24,16 @@
 // and the frame's pass at the paint's start and end; then minor_faults=N, the process's fresh pages
 // from the release to the picture, and release_monotonic_s, picture_monotonic_s, the two moments on
 // the monotonic clock (for a profile's --time range).
+// After the first line a line rss_first_frame_mb=M gives the resident size once that frame is
+// drawn, its click answered and its idle work done (what an open model costs while the user looks at it).
+// With
+// --reopen the model is then closed as the close command closes it and the same file opened and
+// drawn again in the same process, and a line gives the resident size after the close, the
+// second open's peak (the high-water mark set back at the close, where the kernel allows it) and
+// its resident size after its first frame:
+// closed_rss_mb=M reopen_peak_mb=M reopen_rss_first_frame_mb=M reopen_first_frame_ms=T peak_set_back=B
+// (B 0: the kernel kept the mark, the peak is the whole process's; the orbit and the selections that follow
+// draw the second model).
 #include "bench_support.h"
 
 #include "app/Ifc_view_3d.h"
@@ -46,6 +56,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <string>
 
 #include <sys/resource.h>
@@ -80,13 +91,29 @@ private:
     View_Plugins& container_;
 };
 
+// Sets the process's resident high-water mark back to its resident size now (Linux 4.0 on);
+// false where the kernel refuses, the mark then left as it was.
+bool reset_peak_rss() {
+    std::ofstream refs("/proc/self/clear_refs");
+    refs << "5";
+    refs.flush();
+    return static_cast<bool>(refs);
+}
+
+// Paints the view until its frame is complete; the window system's repaints continue an unfinished
+// frame, a grab paints at once.
+void complete_frame(IfcRenderer& renderer) {
+    for (int i = 0; i < 100000 && !renderer.frame.is_complete(); ++i)
+        renderer.control()->grabFramebuffer();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     // The program's heaps, as its main sets them (src/app/Tessaline.cpp).
     limit_heap_arenas();
     int workers = -1;
-    bool workers_given = false, plugin_drawing = false, two_stages = false, timeline = false,
+    bool workers_given = false, plugin_drawing = false, two_stages = false, timeline = false, reopen = false,
          usage = argc < 2;
     for (int i = 2; i < argc && !usage; ++i) {
         if (std::strcmp(argv[i], "--workers") == 0 && i + 1 < argc) {
@@ -98,14 +125,15 @@ int main(int argc, char** argv) {
             two_stages = true;
         } else if (std::strcmp(argv[i], "--timeline") == 0) {
             timeline = true;
+        } else if (std::strcmp(argv[i], "--reopen") == 0) {
+            reopen = true;
         } else {
             usage = true;
         }
     }
     if (usage) {
-        std::fprintf(
-            stderr,
-            "usage: open_to_view FILE [--workers N] [--plugin-drawing] [--two-stages] [--timeline]\n");
+        std::fprintf(stderr, "usage: open_to_view FILE [--workers N] [--plugin-drawing] [--two-stages] "
+                             "[--timeline] [--reopen]\n");
         return 2;
     }
     const std::string path = argv[1];
@@ -134,9 +162,7 @@ int main(int argc, char** argv) {
             code = 1;
         } else {
             IfcRenderer& renderer = window.renderer();
-            // The window system's repaints continue an unfinished frame; grabbing paints at once.
-            for (int i = 0; i < 100000 && !renderer.frame.is_complete(); ++i)
-                renderer.control()->grabFramebuffer();
+            complete_frame(renderer);
             const double frame_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
             QElapsedTimer click;
             click.start();
@@ -153,10 +179,33 @@ int main(int argc, char** argv) {
             // Let the frame's idle work run, as a user looks before turning the view.
             for (int i = 0; i < 200; ++i)
                 QApplication::processEvents();
+            std::printf("rss_first_frame_mb=%.1f\n", rss_mb());
+            if (reopen) {
+                window.close_model();
+                for (int i = 0; i < 200; ++i)
+                    QApplication::processEvents();
+                const double closed_mb = rss_mb();
+                const bool peak_reset = reset_peak_rss();
+                QElapsedTimer again;
+                again.start();
+                if (!window.open_file(QString::fromStdString(path).toStdWString(), nullptr, true) ||
+                    window.model() == nullptr) {
+                    std::fprintf(stderr, "open_to_view: %s did not open again\n", path.c_str());
+                    code = 1;
+                } else {
+                    complete_frame(renderer);
+                    const double again_ms = static_cast<double>(again.nsecsElapsed()) / 1e6;
+                    for (int i = 0; i < 200; ++i)
+                        QApplication::processEvents();
+                    std::printf("closed_rss_mb=%.1f reopen_peak_mb=%.1f reopen_rss_first_frame_mb=%.1f "
+                                "reopen_first_frame_ms=%.0f peak_set_back=%d\n",
+                                closed_mb, peak_rss_mb(), rss_mb(), again_ms, peak_reset ? 1 : 0);
+                }
+            }
             // An orbit as a user drags it: the left button down at the centre, ten moves, each
             // drawn as the window system repaints, the button up; then from the release until
             // the view's whole picture is back, its paints through the event loop.
-            {
+            if (code == 0) {
                 QWidget* view = renderer.control();
                 const auto send = [view](QEvent::Type type, QPoint at, Qt::MouseButton button,
                                          Qt::MouseButtons buttons) {
