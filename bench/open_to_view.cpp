@@ -24,24 +24,31 @@
 // and the frame's pass at the paint's start and end; then minor_faults=N, the process's fresh pages
 // from the release to the picture, and release_monotonic_s, picture_monotonic_s, the two moments on
 // the monotonic clock (for a profile's --time range).
-// After the first line a line rss_first_frame_mb=M gives the resident size once that frame is
-// drawn, its click answered and its idle work done (what an open model costs while the user looks at it).
-// With
-// --reopen the model is then closed as the close command closes it and the same file opened and
-// drawn again in the same process, and a line gives the resident size after the close, the
-// second open's peak (the high-water mark set back at the close, where the kernel allows it) and
-// its resident size after its first frame:
+// After the first line a line rss_before_open_mb=M heap_in_use_before_open_mb=M rss_first_frame_mb=M
+// faces_live=N packed_meshes=N packed_mb=M ... gives the resident size (and the heaps' bytes in use)
+// before the open and once that frame is drawn, its click
+// answered and its idle work done (what an open model costs while the user looks at it), with the
+// faces the face pool holds live, the packed meshes, the display lists alive and the C library's
+// heaps' bytes in use and free then. With --reopen the model is then
+// closed as the close command closes it and the same file opened and drawn again in the same
+// process, and a line gives the resident size after the close, the second open's peak (the
+// high-water mark set back at the close, where the kernel allows it) and its resident size after
+// its first frame:
 // closed_rss_mb=M reopen_peak_mb=M reopen_rss_first_frame_mb=M reopen_first_frame_ms=T peak_set_back=B
-// (B 0: the kernel kept the mark, the peak is the whole process's; the orbit and the selections that follow
-// draw the second model).
+// (B 0: the kernel kept the mark, the peak is the whole process's), and a line closed_faces_live=N
+// ... reopen_faces_live=N ..., the faces held after the close and after the second first frame.
+// The orbit and the selections that follow draw the second model.
 #include "bench_support.h"
 
 #include "app/Ifc_view_3d.h"
 #include "controls/Kv_tree_grid.h"
 #include "core/command_line.h"
 #include "core/ifc_config.h"
+#include "geometry/face_pool.h"
+#include "geometry/packed_faces.h"
 #include "model/product/ifc_product.h"
 #include "platform/thread_heap.h"
+#include "render/gl_display_lists.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
 #include "render/view_plugins.h"
@@ -57,6 +64,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 
 #include <sys/resource.h>
@@ -98,6 +106,23 @@ bool reset_peak_rss() {
     refs << "5";
     refs.flush();
     return static_cast<bool>(refs);
+}
+
+// The faces the models hold: those made in the face pool and not free, the meshes packed and
+// their MiB; the display lists alive, and the C library's heaps' bytes in use and free.
+std::string held_faces() {
+    constexpr double mib = 1u << 20;
+    const struct mallinfo2 heaps = mallinfo2();
+    char out[256];
+    std::snprintf(out, sizeof out,
+                  "faces_live=%zu packed_meshes=%zu packed_mb=%.2f lists_live=%zu heap_in_use_mb=%.1f "
+                  "heap_free_mb=%.1f",
+                  OpenGL::face_pool().allocated() - OpenGL::face_pool().free_count(),
+                  OpenGL::Packed_Faces::held_count(),
+                  static_cast<double>(OpenGL::Packed_Faces::held_bytes()) / mib,
+                  OpenGL::gl_display_lists().live_lists(), static_cast<double>(heaps.uordblks) / mib,
+                  static_cast<double>(heaps.fordblks) / mib);
+    return out;
 }
 
 // Paints the view until its frame is complete; the window system's repaints continue an unfinished
@@ -153,6 +178,8 @@ int main(int argc, char** argv) {
         window.show();
         for (int i = 0; i < 500 && (window.renderer().render() == nullptr || !window.view->isVisible()); ++i)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
+        const double before_open_mb = rss_mb();
+        const double before_open_heap_mb = static_cast<double>(mallinfo2().uordblks) / (1u << 20);
         QElapsedTimer clock;
         clock.start();
         const bool opened = window.open_file(QString::fromStdString(path).toStdWString(), nullptr, true);
@@ -179,12 +206,15 @@ int main(int argc, char** argv) {
             // Let the frame's idle work run, as a user looks before turning the view.
             for (int i = 0; i < 200; ++i)
                 QApplication::processEvents();
-            std::printf("rss_first_frame_mb=%.1f\n", rss_mb());
+            std::printf(
+                "rss_before_open_mb=%.1f heap_in_use_before_open_mb=%.1f rss_first_frame_mb=%.1f %s\n",
+                before_open_mb, before_open_heap_mb, rss_mb(), held_faces().c_str());
             if (reopen) {
                 window.close_model();
                 for (int i = 0; i < 200; ++i)
                     QApplication::processEvents();
                 const double closed_mb = rss_mb();
+                const std::string closed_faces = held_faces();
                 const bool peak_reset = reset_peak_rss();
                 QElapsedTimer again;
                 again.start();
@@ -200,6 +230,7 @@ int main(int argc, char** argv) {
                     std::printf("closed_rss_mb=%.1f reopen_peak_mb=%.1f reopen_rss_first_frame_mb=%.1f "
                                 "reopen_first_frame_ms=%.0f peak_set_back=%d\n",
                                 closed_mb, peak_rss_mb(), rss_mb(), again_ms, peak_reset ? 1 : 0);
+                    std::printf("closed_%s reopen_%s\n", closed_faces.c_str(), held_faces().c_str());
                 }
             }
             // An orbit as a user drags it: the left button down at the centre, ten moves, each
