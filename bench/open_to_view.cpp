@@ -27,15 +27,14 @@
 // After the first line a line rss_before_open_mb=M heap_in_use_before_open_mb=M rss_first_frame_mb=M
 // faces_live=N packed_meshes=N packed_mb=M ... gives the resident size (and the heaps' bytes in use)
 // before the open and once that frame is drawn, its click
-// answered and its idle work done (what an open model costs while the user looks at it), with the
-// faces the face pool holds live, the packed meshes, the display lists alive and the C library's
-// heaps' bytes in use and free then. With --reopen the model is then
-// closed as the close command closes it and the same file opened and drawn again in the same
-// process, and a line gives the resident size after the close, the second open's peak (the
-// high-water mark set back at the close, where the kernel allows it) and its resident size after
-// its first frame:
-// closed_rss_mb=M reopen_peak_mb=M reopen_rss_first_frame_mb=M reopen_first_frame_ms=T peak_set_back=B
-// (B 0: the kernel kept the mark, the peak is the whole process's), and a line closed_faces_live=N
+// answered and its idle work done and its identification image drawn (what an open model costs while the user
+// looks at it), with the faces the face pool holds live, the packed meshes, the display lists alive and the C
+// library's heaps' bytes in use and free then. With --reopen the model is then closed as the close command
+// closes it and the same file opened and drawn again in the same process, and a line gives the resident size
+// after the close, the second open's peak (the high-water mark set back at the close, where the kernel allows
+// it) and its resident size after its first frame: closed_rss_mb=M reopen_peak_mb=M
+// reopen_rss_first_frame_mb=M reopen_first_frame_ms=T peak_set_back=B (B 0: the kernel kept the mark, the
+// peak is the whole process's), and a line closed_faces_live=N
 // ... reopen_faces_live=N ..., the faces held after the close and after the second first frame.
 // The orbit and the selections that follow draw the second model.
 #include "bench_support.h"
@@ -132,6 +131,12 @@ void complete_frame(IfcRenderer& renderer) {
         renderer.control()->grabFramebuffer();
 }
 
+// Runs the event loop until the view's identification image is drawn (at most 10,000 turns).
+void settle(IfcRenderer& renderer) {
+    for (int i = 0; i < 10000 && !renderer.identification_ready(); ++i)
+        QApplication::processEvents();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -206,6 +211,8 @@ int main(int argc, char** argv) {
             // Let the frame's idle work run, as a user looks before turning the view.
             for (int i = 0; i < 200; ++i)
                 QApplication::processEvents();
+            // Its identification image too (the corner lists it compiles stay with the model).
+            settle(renderer);
             std::printf(
                 "rss_before_open_mb=%.1f heap_in_use_before_open_mb=%.1f rss_first_frame_mb=%.1f %s\n",
                 before_open_mb, before_open_heap_mb, rss_mb(), held_faces().c_str());
@@ -227,6 +234,7 @@ int main(int argc, char** argv) {
                     const double again_ms = static_cast<double>(again.nsecsElapsed()) / 1e6;
                     for (int i = 0; i < 200; ++i)
                         QApplication::processEvents();
+                    settle(renderer);
                     std::printf("closed_rss_mb=%.1f reopen_peak_mb=%.1f reopen_rss_first_frame_mb=%.1f "
                                 "reopen_first_frame_ms=%.0f peak_set_back=%d\n",
                                 closed_mb, peak_rss_mb(), rss_mb(), again_ms, peak_reset ? 1 : 0);
