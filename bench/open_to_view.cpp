@@ -24,19 +24,21 @@
 // and the frame's pass at the paint's start and end; then minor_faults=N, the process's fresh pages
 // from the release to the picture, and release_monotonic_s, picture_monotonic_s, the two moments on
 // the monotonic clock (for a profile's --time range).
-// After the first line a line rss_before_open_mb=M heap_in_use_before_open_mb=M rss_first_frame_mb=M
-// faces_live=N packed_meshes=N packed_mb=M ... gives the resident size (and the heaps' bytes in use)
-// before the open and once that frame is drawn, its click
-// answered and its idle work done and its identification image drawn (what an open model costs while the user
-// looks at it), with the faces the face pool holds live, the packed meshes, the display lists alive and the C
-// library's heaps' bytes in use and free then. With --reopen the model is then closed as the close command
-// closes it and the same file opened and drawn again in the same process, and a line gives the resident size
-// after the close, the second open's peak (the high-water mark set back at the close, where the kernel allows
-// it) and its resident size after its first frame: closed_rss_mb=M reopen_peak_mb=M
-// reopen_rss_first_frame_mb=M reopen_first_frame_ms=T peak_set_back=B (B 0: the kernel kept the mark, the
-// peak is the whole process's), and a line closed_faces_live=N
-// ... reopen_faces_live=N ..., the faces held after the close and after the second first frame.
-// The orbit and the selections that follow draw the second model.
+// After the first line a line
+// rss_before_open_mb=M heap_in_use_before_open_mb=M rss_first_frame_mb=M faces_live=N packed_meshes=N
+// packed_mb=M lists_live=N buffers=N heap_in_use_mb=M heap_free_mb=M
+// gives the resident size and the heaps' bytes in use before the open, then the resident size once
+// that frame is drawn, its click answered, its idle work done and its identification image drawn
+// (what an open model costs while the user looks at it), with the faces the face pool holds live,
+// the packed meshes and their MiB, the display lists alive, the workers' buffers of them and the C
+// library's heaps' bytes in use and free. With --reopen the model is then closed as the close
+// command closes it and the same file opened and drawn again in the same process, and a line gives
+// the resident size after the close, the second open's peak (the high-water mark set back at the
+// close, where the kernel allows it) and its resident size after its first frame:
+// closed_rss_mb=M reopen_peak_mb=M reopen_rss_first_frame_mb=M reopen_first_frame_ms=T peak_set_back=B
+// (B 0: the kernel kept the mark, the peak is the whole process's), and a line
+// closed_faces_live=N ... reopen_faces_live=N ..., the same counts after the close and after the
+// second first frame. The orbit and the selections that follow draw the second model.
 #include "bench_support.h"
 
 #include "app/Ifc_view_3d.h"
@@ -47,6 +49,7 @@
 #include "geometry/packed_faces.h"
 #include "model/product/ifc_product.h"
 #include "platform/thread_heap.h"
+#include "render/frame_workers.h"
 #include "render/gl_display_lists.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
@@ -108,19 +111,20 @@ bool reset_peak_rss() {
 }
 
 // The faces the models hold: those made in the face pool and not free, the meshes packed and
-// their MiB; the display lists alive, and the C library's heaps' bytes in use and free.
+// their MiB; the display lists alive, the workers' buffers of them, and the C library's heaps'
+// bytes in use and free.
 std::string held_faces() {
     constexpr double mib = 1u << 20;
     const struct mallinfo2 heaps = mallinfo2();
     char out[256];
-    std::snprintf(out, sizeof out,
-                  "faces_live=%zu packed_meshes=%zu packed_mb=%.2f lists_live=%zu heap_in_use_mb=%.1f "
-                  "heap_free_mb=%.1f",
-                  OpenGL::face_pool().allocated() - OpenGL::face_pool().free_count(),
-                  OpenGL::Packed_Faces::held_count(),
-                  static_cast<double>(OpenGL::Packed_Faces::held_bytes()) / mib,
-                  OpenGL::gl_display_lists().live_lists(), static_cast<double>(heaps.uordblks) / mib,
-                  static_cast<double>(heaps.fordblks) / mib);
+    std::snprintf(
+        out, sizeof out,
+        "faces_live=%zu packed_meshes=%zu packed_mb=%.2f lists_live=%zu buffers=%zu heap_in_use_mb=%.1f "
+        "heap_free_mb=%.1f",
+        OpenGL::face_pool().allocated() - OpenGL::face_pool().free_count(),
+        OpenGL::Packed_Faces::held_count(), static_cast<double>(OpenGL::Packed_Faces::held_bytes()) / mib,
+        OpenGL::gl_display_lists().live_lists(), OpenGL::product_buffers().size(),
+        static_cast<double>(heaps.uordblks) / mib, static_cast<double>(heaps.fordblks) / mib);
     return out;
 }
 
