@@ -103,6 +103,11 @@
 // without the flag). --packed-open 2 packs the products' own solids alone (their placed copies,
 // cut or not), as a model holding its products' faces packed would hold them: the meshes of
 // shared items (mapped items, representations products share) keep their faces in the pool.
+// With --records 1 a line records follows the load's (a single load only): every drawable
+// product's render records built as a view's first frame builds them (the colours' pass, without
+// display lists: no GL context here), then the resident size and the faces held:
+// records rss_open_mb=M rss_records_mb=M faces_live=N packed_meshes=N packed_mb=M
+// (rss_open_mb read just before the records are built).
 // With --add 1 the file is added as the viewer adds a file to its model (and as the files after the
 // first of an opened list or project come in): read into a tree of its own and merged into an
 // empty model (load_files, add_model_file); products and with_geometry are then counted from the
@@ -321,6 +326,8 @@ int stage_memory = 0;
 // Whether the open model is measured with its meshes packed (--packed-open 1), or with its
 // products' own solids alone packed (2).
 int packed_open_meshes = 0;
+// --records 1: the line of the render records built after the load.
+bool build_records = false;
 // The resident size when main starts.
 double start_rss_mib = 0;
 
@@ -485,6 +492,25 @@ std::string mesh_census(Ifc_Tree& tree) {
         meshes, faces, corners, normals, edge_points, edge_corners, segments, off_corners,
         faces * sizeof(OpenGL::Face), edge_bytes, uncut_faces,
         OpenGL::face_pool().allocated() - OpenGL::face_pool().free_count());
+    return line;
+}
+
+// The records line of --records 1 (see the head of this file).
+std::string records_line(Ifc_Tree& tree) {
+    const double open_mib = rss_mb();
+    for (Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
+        Ifc_Product* product = static_cast<Ifc_Tree_Node*>(n)->get_product();
+        if (product == nullptr || product->split || product->tree_node != n || !product->needs_rebuild)
+            continue;
+        product->build_render_records();
+    }
+    char line[256];
+    std::snprintf(
+        line, sizeof line,
+        "records rss_open_mb=%.1f rss_records_mb=%.1f faces_live=%zu packed_meshes=%zu packed_mb=%.2f",
+        open_mib, rss_mb(), OpenGL::face_pool().allocated() - OpenGL::face_pool().free_count(),
+        OpenGL::Packed_Faces::held_count(),
+        static_cast<double>(OpenGL::Packed_Faces::held_bytes()) / (1u << 20));
     return line;
 }
 
@@ -702,6 +728,7 @@ Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool
     if (packed_open_meshes != 0)
         out.product_lines.push_back(
             packed_open(tree, std::max(file_mb(path), 1e-6), start_rss_mib, packed_open_meshes == 2));
+    if (build_records) out.product_lines.push_back(records_line(tree));
     return out;
 }
 
@@ -812,6 +839,8 @@ int main(int argc, char** argv) {
             stage_memory = value;
         else if (flag == "--packed-open" && value >= 0 && value <= 2)
             packed_open_meshes = value;
+        else if (flag == "--records" && (value == 0 || value == 1))
+            build_records = value == 1;
         else if (flag == "--messages" && (value == 0 || value == 1))
             messages = value == 1;
         else
@@ -821,13 +850,14 @@ int main(int argc, char** argv) {
     if (cycles > 0 || then != nullptr) close = true;
     // The packed form leaves the model without faces: for one load alone.
     if (packed_open_meshes != 0 && (close || add_to_model || cancel_ms >= 0)) usable = false;
+    if (build_records && (close || add_to_model || cancel_ms >= 0 || packed_open_meshes != 0)) usable = false;
     if (!usable) {
         std::fprintf(
             stderr,
             "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] "
             "[--products 1|2|3] [--cancel-ms N] [--then FILE2] [--rss-trace 1] [--memory 1] [--close 1] "
             "[--properties 1|2] [--add 1] [--census 1] [--hills 1] [--stage-memory 1|2] [--packed-open 1|2] "
-            "[--messages 1]\n");
+            "[--messages 1] [--records 1]\n");
         return 2;
     }
     // Read only when asked for: the kernel's map list takes a millisecond of the process.

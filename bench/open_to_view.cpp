@@ -24,14 +24,33 @@
 // and the frame's pass at the paint's start and end; then minor_faults=N, the process's fresh pages
 // from the release to the picture, and release_monotonic_s, picture_monotonic_s, the two moments on
 // the monotonic clock (for a profile's --time range).
+// After the first line a line
+// rss_before_open_mb=M heap_in_use_before_open_mb=M rss_first_frame_mb=M faces_live=N packed_meshes=N
+// packed_mb=M lists_live=N buffers=N heap_in_use_mb=M heap_free_mb=M
+// gives the resident size and the heaps' bytes in use before the open, then the resident size once
+// that frame is drawn, its click answered, its idle work done and its identification image drawn
+// (what an open model costs while the user looks at it), with the faces the face pool holds live,
+// the packed meshes and their MiB, the display lists alive, the workers' buffers of them and the C
+// library's heaps' bytes in use and free. With --reopen the model is then closed as the close
+// command closes it and the same file opened and drawn again in the same process, and a line gives
+// the resident size after the close, the second open's peak (the high-water mark set back at the
+// close, where the kernel allows it) and its resident size after its first frame:
+// closed_rss_mb=M reopen_peak_mb=M reopen_rss_first_frame_mb=M reopen_first_frame_ms=T peak_set_back=B
+// (B 0: the kernel kept the mark, the peak is the whole process's), and a line
+// closed_faces_live=N ... reopen_faces_live=N ..., the same counts after the close and after the
+// second first frame. The orbit and the selections that follow draw the second model.
 #include "bench_support.h"
 
 #include "app/Ifc_view_3d.h"
 #include "controls/Kv_tree_grid.h"
 #include "core/command_line.h"
 #include "core/ifc_config.h"
+#include "geometry/face_pool.h"
+#include "geometry/packed_faces.h"
 #include "model/product/ifc_product.h"
 #include "platform/thread_heap.h"
+#include "render/frame_workers.h"
+#include "render/gl_display_lists.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
 #include "render/view_plugins.h"
@@ -46,6 +65,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <malloc.h>
 #include <string>
 
 #include <sys/resource.h>
@@ -80,13 +101,53 @@ private:
     View_Plugins& container_;
 };
 
+// Sets the process's resident high-water mark back to its resident size now (Linux 4.0 on);
+// false where the kernel refuses, the mark then left as it was.
+bool reset_peak_rss() {
+    std::ofstream refs("/proc/self/clear_refs");
+    refs << "5";
+    refs.flush();
+    return static_cast<bool>(refs);
+}
+
+// The faces the models hold: those made in the face pool and not free, the meshes packed and
+// their MiB; the display lists alive, the workers' buffers of them, and the C library's heaps'
+// bytes in use and free.
+std::string held_faces() {
+    constexpr double mib = 1u << 20;
+    const struct mallinfo2 heaps = mallinfo2();
+    char out[256];
+    std::snprintf(
+        out, sizeof out,
+        "faces_live=%zu packed_meshes=%zu packed_mb=%.2f lists_live=%zu buffers=%zu heap_in_use_mb=%.1f "
+        "heap_free_mb=%.1f",
+        OpenGL::face_pool().allocated() - OpenGL::face_pool().free_count(),
+        OpenGL::Packed_Faces::held_count(), static_cast<double>(OpenGL::Packed_Faces::held_bytes()) / mib,
+        OpenGL::gl_display_lists().live_lists(), OpenGL::product_buffers().size(),
+        static_cast<double>(heaps.uordblks) / mib, static_cast<double>(heaps.fordblks) / mib);
+    return out;
+}
+
+// Paints the view until its frame is complete; the window system's repaints continue an unfinished
+// frame, a grab paints at once.
+void complete_frame(IfcRenderer& renderer) {
+    for (int i = 0; i < 100000 && !renderer.frame.is_complete(); ++i)
+        renderer.control()->grabFramebuffer();
+}
+
+// Runs the event loop until the view's identification image is drawn (at most 10,000 turns).
+void settle(IfcRenderer& renderer) {
+    for (int i = 0; i < 10000 && !renderer.identification_ready(); ++i)
+        QApplication::processEvents();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     // The program's heaps, as its main sets them (src/app/Tessaline.cpp).
     limit_heap_arenas();
     int workers = -1;
-    bool workers_given = false, plugin_drawing = false, two_stages = false, timeline = false,
+    bool workers_given = false, plugin_drawing = false, two_stages = false, timeline = false, reopen = false,
          usage = argc < 2;
     for (int i = 2; i < argc && !usage; ++i) {
         if (std::strcmp(argv[i], "--workers") == 0 && i + 1 < argc) {
@@ -98,14 +159,15 @@ int main(int argc, char** argv) {
             two_stages = true;
         } else if (std::strcmp(argv[i], "--timeline") == 0) {
             timeline = true;
+        } else if (std::strcmp(argv[i], "--reopen") == 0) {
+            reopen = true;
         } else {
             usage = true;
         }
     }
     if (usage) {
-        std::fprintf(
-            stderr,
-            "usage: open_to_view FILE [--workers N] [--plugin-drawing] [--two-stages] [--timeline]\n");
+        std::fprintf(stderr, "usage: open_to_view FILE [--workers N] [--plugin-drawing] [--two-stages] "
+                             "[--timeline] [--reopen]\n");
         return 2;
     }
     const std::string path = argv[1];
@@ -125,6 +187,8 @@ int main(int argc, char** argv) {
         window.show();
         for (int i = 0; i < 500 && (window.renderer().render() == nullptr || !window.view->isVisible()); ++i)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
+        const double before_open_mb = rss_mb();
+        const double before_open_heap_mb = static_cast<double>(mallinfo2().uordblks) / (1u << 20);
         QElapsedTimer clock;
         clock.start();
         const bool opened = window.open_file(QString::fromStdString(path).toStdWString(), nullptr, true);
@@ -134,9 +198,7 @@ int main(int argc, char** argv) {
             code = 1;
         } else {
             IfcRenderer& renderer = window.renderer();
-            // The window system's repaints continue an unfinished frame; grabbing paints at once.
-            for (int i = 0; i < 100000 && !renderer.frame.is_complete(); ++i)
-                renderer.control()->grabFramebuffer();
+            complete_frame(renderer);
             const double frame_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
             QElapsedTimer click;
             click.start();
@@ -153,10 +215,40 @@ int main(int argc, char** argv) {
             // Let the frame's idle work run, as a user looks before turning the view.
             for (int i = 0; i < 200; ++i)
                 QApplication::processEvents();
+            // Its identification image too (the corner lists it compiles stay with the model).
+            settle(renderer);
+            std::printf(
+                "rss_before_open_mb=%.1f heap_in_use_before_open_mb=%.1f rss_first_frame_mb=%.1f %s\n",
+                before_open_mb, before_open_heap_mb, rss_mb(), held_faces().c_str());
+            if (reopen) {
+                window.close_model();
+                for (int i = 0; i < 200; ++i)
+                    QApplication::processEvents();
+                const double closed_mb = rss_mb();
+                const std::string closed_faces = held_faces();
+                const bool peak_reset = reset_peak_rss();
+                QElapsedTimer again;
+                again.start();
+                if (!window.open_file(QString::fromStdString(path).toStdWString(), nullptr, true) ||
+                    window.model() == nullptr) {
+                    std::fprintf(stderr, "open_to_view: %s did not open again\n", path.c_str());
+                    code = 1;
+                } else {
+                    complete_frame(renderer);
+                    const double again_ms = static_cast<double>(again.nsecsElapsed()) / 1e6;
+                    for (int i = 0; i < 200; ++i)
+                        QApplication::processEvents();
+                    settle(renderer);
+                    std::printf("closed_rss_mb=%.1f reopen_peak_mb=%.1f reopen_rss_first_frame_mb=%.1f "
+                                "reopen_first_frame_ms=%.0f peak_set_back=%d\n",
+                                closed_mb, peak_rss_mb(), rss_mb(), again_ms, peak_reset ? 1 : 0);
+                    std::printf("closed_%s reopen_%s\n", closed_faces.c_str(), held_faces().c_str());
+                }
+            }
             // An orbit as a user drags it: the left button down at the centre, ten moves, each
             // drawn as the window system repaints, the button up; then from the release until
             // the view's whole picture is back, its paints through the event loop.
-            {
+            if (code == 0) {
                 QWidget* view = renderer.control();
                 const auto send = [view](QEvent::Type type, QPoint at, Qt::MouseButton button,
                                          Qt::MouseButtons buttons) {

@@ -233,6 +233,14 @@ std::uint32_t Packed_Faces::holders() const noexcept {
     return holders_;
 }
 
+Packed_Faces::Owner Packed_Faces::hold_again() const noexcept {
+    Packed_Store& store = Packed_Store::one();
+    const std::lock_guard<std::mutex> hold(store.lock);
+    auto* faces = const_cast<Packed_Faces*>(this);
+    ++faces->holders_;
+    return Owner(faces);
+}
+
 std::size_t Packed_Faces::held_count() noexcept {
     Packed_Store& store = Packed_Store::one();
     const std::lock_guard<std::mutex> hold(store.lock);

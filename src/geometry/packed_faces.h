@@ -65,6 +65,10 @@ public:
     std::size_t bytes() const noexcept { return sizeof(Packed_Faces) + body_bytes(); }
     // The holders of these faces.
     std::uint32_t holders() const noexcept;
+    // These faces held once more, for a reader that reads them after its holder may have let go
+    // of them (a mesh unpacked meanwhile): they stay as they are until that hold goes too. Any
+    // thread, while some other hold is kept.
+    Owner hold_again() const noexcept;
     // Packed faces held now, each counted once, and their bytes: for tests and statistics.
     static std::size_t held_count() noexcept;
     static std::size_t held_bytes() noexcept;

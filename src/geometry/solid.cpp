@@ -127,10 +127,10 @@ Vector3d Solid::render_origin(const Packed_Faces* packed) const {
     return Vector3d{std::round(p.x), std::round(p.y), std::round(p.z)};
 }
 
-void Solid::decide_placed_origin(double scale) {
+void Solid::decide_placed_origin(double scale, const Packed_Faces* packed) {
     if (placed_by_matrix != placed_by_matrix_undecided) return;
     Vector3d p;
-    if (!first_point(*this, nullptr, p)) return;
+    if (!first_point(*this, packed, p)) return;
     const Vector3d scaled = Vector3d::scaled(p, scale);
     placed_by_matrix =
         finite_point(scaled) && is_far_from_origin(scaled) ? placed_by_matrix_far : placed_by_matrix_near;

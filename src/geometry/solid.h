@@ -106,8 +106,8 @@ public:
     // farther than own_render_origin_beyond from the mesh's own origin (a map coordinate in the
     // corners under an identity placement): its lists then hold the corners relative to that
     // corner rounded to whole file units, and the passes step there in double precision. Later
-    // calls change nothing. One thread.
-    void decide_placed_origin(double scale);
+    // calls change nothing. One thread. packed: the faces while they are packed (Mesh_Faces).
+    void decide_placed_origin(double scale, const Packed_Faces* packed = nullptr);
     // Immediate-mode drawing, corners less origin (render_origin()); needs a current GL context.
     // packed: the faces while they are packed, drawn as the list would draw them (Mesh_Faces).
     void draw_triangles(bool use_colour_map, const Vector3d& origin,

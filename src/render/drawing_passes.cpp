@@ -122,12 +122,14 @@ void IfcRenderer::prepare_product(Ifc_Product& product) {
 void IfcRenderer::check_meshes_ahead() {
     if (display_list_compiler != &OpenGL::gl_display_lists()) return;
     std::vector<const OpenGL::Solid*> meshes;
+    std::vector<OpenGL::Packed_Faces::Owner> packed;
     const OpenGL::Screen_Extent_Test test = extent_test();
     for (Ifc_Product* p : drawable_)
         if (p->needs_rebuild && (shown(*p) || p->measured) &&
             screen_extent(*p, test) != OpenGL::Screen_Extent::outside)
-            p->meshes_to_compile(meshes);
-    if (!meshes.empty()) OpenGL::gl_display_lists().check_ahead(meshes, control_->context(), tree_);
+            p->meshes_to_compile(meshes, &packed);
+    if (!meshes.empty())
+        OpenGL::gl_display_lists().check_ahead(meshes, control_->context(), tree_, false, &packed);
 }
 
 void IfcRenderer::begin_lists_ahead(Ifc_Tree& model) {
@@ -135,6 +137,7 @@ void IfcRenderer::begin_lists_ahead(Ifc_Tree& model) {
     // Only for a view that shows: its first frame comes next and ends the run.
     if (!render_ || display_list_compiler != &OpenGL::gl_display_lists() || !control_->isVisible()) return;
     std::vector<const OpenGL::Solid*> meshes;
+    std::vector<OpenGL::Packed_Faces::Owner> packed;
     // The products set_tree makes drawable, in its order, and their weight as the frame weighs
     // them for the worker contexts' buffers.
     uint64_t weight = 0;
@@ -144,18 +147,20 @@ void IfcRenderer::begin_lists_ahead(Ifc_Tree& model) {
         if (product == nullptr || product->split || product->tree_node != node || !product->needs_rebuild)
             continue;
         const std::size_t from = meshes.size();
-        product->meshes_to_compile(meshes);
+        product->meshes_to_compile(meshes, &packed);
         if (!shown(*product)) continue;
         for (std::size_t i = from; i < meshes.size(); ++i)
             if (const OpenGL::Solid* mesh = meshes[i]; mesh != nullptr)
-                weight += 3 * static_cast<uint64_t>(mesh->face_count) + mesh->edges.size();
+                weight += 3 * static_cast<uint64_t>(packed[i] != nullptr ? packed[i]->face_count()
+                                                                         : mesh->face_count) +
+                          mesh->edges.size();
     }
     // The buffers are made beside the lists when the first frame will want them: a model heavy
     // enough for the workers (taken and not wanted after all, they are deleted).
     const bool with_buffers = frame_workers != 0 && weight >= frame_workers_from;
     lists_ahead_for_workers_ = with_buffers && !meshes.empty();
     if (!meshes.empty())
-        OpenGL::gl_display_lists().check_ahead(meshes, control_->context(), &model, with_buffers);
+        OpenGL::gl_display_lists().check_ahead(meshes, control_->context(), &model, with_buffers, &packed);
 }
 
 void IfcRenderer::make_workers_ahead() {

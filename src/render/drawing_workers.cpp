@@ -92,12 +92,17 @@ bool IfcRenderer::workers_take_samples() {
 namespace {
 
 // The faces' corners and the lines' ends of the meshes a product would compile (meshes is room).
-uint64_t weight_to_compile(const Ifc_Product& product, std::vector<const OpenGL::Solid*>& meshes) {
+// Packed faces count as their list would.
+uint64_t weight_to_compile(const Ifc_Product& product, std::vector<const OpenGL::Solid*>& meshes,
+                           std::vector<OpenGL::Packed_Faces::Owner>& packed) {
     meshes.clear();
-    product.meshes_to_compile(meshes);
+    packed.clear();
+    product.meshes_to_compile(meshes, &packed);
     uint64_t weight = 0;
-    for (const OpenGL::Solid* mesh : meshes)
-        weight += 3 * static_cast<uint64_t>(mesh->face_count) + mesh->edges.size();
+    for (std::size_t i = 0; i < meshes.size(); ++i) {
+        const std::uint32_t faces = packed[i] != nullptr ? packed[i]->face_count() : meshes[i]->face_count;
+        weight += 3 * static_cast<uint64_t>(faces) + meshes[i]->edges.size();
+    }
     return weight;
 }
 
@@ -108,9 +113,10 @@ uint64_t weight_to_compile(const Ifc_Product& product, std::vector<const OpenGL:
 uint64_t IfcRenderer::model_weight_for_workers() const {
     uint64_t weight = 0;
     std::vector<const OpenGL::Solid*> meshes;
+    std::vector<OpenGL::Packed_Faces::Owner> packed;
     for (const Ifc_Product* p : drawable_) {
         if (!shown(*p)) continue;
-        weight += weight_to_compile(*p, meshes);
+        weight += weight_to_compile(*p, meshes, packed);
         if (weight >= frame_workers_from) break;
     }
     return weight;
@@ -122,11 +128,12 @@ uint64_t IfcRenderer::model_weight_for_workers() const {
 uint64_t IfcRenderer::frame_weight_for_workers() const {
     uint64_t weight = 0;
     std::vector<const OpenGL::Solid*> meshes;
+    std::vector<OpenGL::Packed_Faces::Owner> packed;
     const OpenGL::Screen_Extent_Test test = extent_test();
     for (Ifc_Product* p : drawable_) {
         if (!shown(*p) || !p->text_objects.empty()) continue;
         if (screen_extent(*p, test) != OpenGL::Screen_Extent::visible) continue;
-        weight += weight_to_compile(*p, meshes);
+        weight += weight_to_compile(*p, meshes, packed);
         if (weight >= frame_workers_from) break;
     }
     return weight;
@@ -282,8 +289,8 @@ bool IfcRenderer::gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& 
                     return false;
             for (const Item_Record& item : p.item_records) {
                 if (item.item_record == nullptr) continue;
-                if (!add_face(*item.item_record, item.face_colour, p.offset_matrix().m, item.matrix.m, may_cull,
-                              mirrored != OpenGL::mirrors(item.matrix), p.colours_applied != 0))
+                if (!add_face(*item.item_record, item.face_colour, p.offset_matrix().m, item.matrix.m,
+                              may_cull, mirrored != OpenGL::mirrors(item.matrix), p.colours_applied != 0))
                     return false;
             }
         }

@@ -1,5 +1,6 @@
 #include "render/gl_display_lists.h"
 
+#include "geometry/mesh_faces.h"
 #include "geometry/solid.h"
 #include "model/geometry/ifc_surface_textures.h"
 #include "platform/processes.h"
@@ -145,7 +146,8 @@ unsigned Gl_Display_List_Compiler::compile_list(const std::function<void()>& dra
 namespace {
 
 bool wants_sample_line_list(const Solid& mesh, bool sample_line_lists) {
-    return sample_line_lists && !mesh.polyline && mesh.edges.size() >= 4 && mesh.edges.size() / 2 <= UINT32_MAX;
+    return sample_line_lists && !mesh.polyline && mesh.edges.size() >= 4 &&
+           mesh.edges.size() / 2 <= UINT32_MAX;
 }
 
 struct Mesh_Lists {
@@ -159,16 +161,17 @@ struct Mesh_Lists {
 // segments' groups by their faces (group_segments_by_faces) when found with once, else found here
 // for a closed mesh; empty without the list. with_buffers: the workers' buffers are made beside the
 // lists (the groups are left out only from a buffer).
+// packed: the mesh's faces while they are packed, read in place.
 template <class Make>
-Mesh_Lists make_mesh_lists(const Solid& mesh, bool sample_line_lists, std::vector<Vector3d>& once,
-                           bool once_found, bool closed, bool with_buffers,
+Mesh_Lists make_mesh_lists(const Solid& mesh, const Packed_Faces* packed, bool sample_line_lists,
+                           std::vector<Vector3d>& once, bool once_found, bool closed, bool with_buffers,
                            std::vector<Segment_Group>& groups, Make&& make) {
     Mesh_Lists lists;
-    const Vector3d origin = mesh.render_origin();
-    if (mesh.first_face != nullptr) {
-        lists.face = make(0u, [&mesh, &origin] { mesh.draw_triangles(false, origin); });
+    const Vector3d origin = mesh.render_origin(packed);
+    if (!Mesh_Faces(mesh, packed).empty()) {
+        lists.face = make(0u, [&mesh, packed, &origin] { mesh.draw_triangles(false, origin, packed); });
         if (has_colour_map(mesh))
-            lists.third = make(1u, [&mesh, &origin] { mesh.draw_triangles(true, origin); });
+            lists.third = make(1u, [&mesh, packed, &origin] { mesh.draw_triangles(true, origin, packed); });
     }
     if (!mesh.edges.empty()) lists.line = make(2u, [&mesh, &origin] { mesh.draw_lines(origin); });
     if (mesh.edges.empty() || !wants_sample_line_list(mesh, sample_line_lists)) {
@@ -179,7 +182,7 @@ Mesh_Lists make_mesh_lists(const Solid& mesh, bool sample_line_lists, std::vecto
     if (!once_found) {
         once = segments_once(mesh.edges);
         groups.clear();
-        if (closed) groups = group_segments_by_faces(mesh, once, origin);
+        if (closed) groups = group_segments_by_faces(mesh, once, origin, packed);
     }
     // A closed mesh's list for samples leaves out the segments turned away, also where its line
     // list lists every segment once already.
@@ -213,15 +216,18 @@ Gl_Display_List_Compiler::~Gl_Display_List_Compiler() {
 
 void Gl_Display_List_Compiler::make_check(Mesh_Check& check) const {
     const Solid& mesh = *check.mesh;
-    check.closed = mesh.first_face != nullptr && faces_close_outwards(mesh);
+    const Packed_Faces* packed = check.packed.get();
+    check.closed = !Mesh_Faces(mesh, packed).empty() && faces_close_outwards(mesh, packed);
     if (wants_sample_line_list(mesh, checks_for_samples_)) {
         check.once = segments_once(mesh.edges);
         check.once_made = true;
-        if (check.closed) check.groups = group_segments_by_faces(mesh, check.once, mesh.render_origin());
+        if (check.closed)
+            check.groups = group_segments_by_faces(mesh, check.once, mesh.render_origin(packed), packed);
     }
 }
 
-void Gl_Display_List_Compiler::check_ahead(const std::vector<const Solid*>& meshes) {
+void Gl_Display_List_Compiler::check_ahead(const std::vector<const Solid*>& meshes,
+                                           std::vector<Packed_Faces::Owner>* packed) {
     finish_checks_ahead();
     ahead_owner_ = nullptr;
     if (meshes.size() < least_meshes_checked_ahead) return;
@@ -229,11 +235,19 @@ void Gl_Display_List_Compiler::check_ahead(const std::vector<const Solid*>& mesh
     // are made for the meshes once each (208 bytes a check, a model placing one shared shape two
     // million times made 400 MB of them for a handful of meshes), in the order first listed.
     check_count_ = 0;
-    for (const Solid* mesh : meshes)
-        if (mesh != nullptr && check_of_.emplace(mesh, check_count_).second) ++check_count_;
+    std::vector<std::size_t> first_listed;
+    for (std::size_t i = 0; i < meshes.size(); ++i)
+        if (meshes[i] != nullptr && check_of_.emplace(meshes[i], check_count_).second) {
+            ++check_count_;
+            first_listed.push_back(i);
+        }
     checks_ = std::make_unique<Mesh_Check[]>(check_count_);
-    for (const auto& [mesh, index] : check_of_)
-        checks_[index].mesh = mesh;
+    for (std::size_t index = 0; index < check_count_; ++index) {
+        const std::size_t i = first_listed[index];
+        checks_[index].mesh = meshes[i];
+        // The faces a packed mesh was listed with, held until the checks are forgotten.
+        if (packed != nullptr && i < packed->size()) checks_[index].packed = std::move((*packed)[i]);
+    }
     next_check_.store(0, std::memory_order_relaxed);
     checks_for_samples_ = sample_line_lists;
     const unsigned processors = usable_processor_count();
@@ -254,12 +268,13 @@ void Gl_Display_List_Compiler::check_ahead(const std::vector<const Solid*>& mesh
 }
 
 void Gl_Display_List_Compiler::check_ahead(const std::vector<const Solid*>& meshes, QOpenGLContext* share,
-                                           const void* owner, bool with_buffers) {
+                                           const void* owner, bool with_buffers,
+                                           std::vector<Packed_Faces::Owner>* packed) {
     if (check_count_ > 0 && owner != nullptr && owner == ahead_owner_ &&
         std::all_of(meshes.begin(), meshes.end(),
                     [this](const Solid* mesh) { return mesh == nullptr || check_of_.count(mesh) != 0; }))
         return;
-    check_ahead(meshes);
+    check_ahead(meshes, packed);
     ahead_owner_ = owner;
     buffers_ahead_ = with_buffers;
     const unsigned processors = usable_processor_count();
@@ -420,7 +435,7 @@ void Gl_Display_List_Compiler::compile_ahead(bool takes_names) {
         const std::size_t i = next_list_.fetch_add(1, std::memory_order_relaxed);
         if (i >= check_count_) break;
         Mesh_Check& check = checks_[i];
-        if (check.mesh->first_face != nullptr && check.mesh->textured) continue;
+        if (check.mesh->textured && !Mesh_Faces(*check.mesh, check.packed.get()).empty()) continue;
         int expected = 0;
         if (!check.lists.compare_exchange_strong(expected, 1, std::memory_order_acquire)) continue;
         wait_for_check(check);
@@ -433,10 +448,12 @@ void Gl_Display_List_Compiler::compile_ahead(bool takes_names) {
     }
 }
 
-void Gl_Display_List_Compiler::compile_mesh_lists(const Solid& mesh, Mesh_Check& check, unsigned names) const {
+void Gl_Display_List_Compiler::compile_mesh_lists(const Solid& mesh, Mesh_Check& check,
+                                                  unsigned names) const {
+    const Packed_Faces* packed = check.packed.get();
     const Mesh_Lists lists =
-        make_mesh_lists(mesh, checks_for_samples_, check.once, check.once_made, check.closed, buffers_ahead_,
-                        check.groups, [names](unsigned slot, const auto& draw) {
+        make_mesh_lists(mesh, packed, checks_for_samples_, check.once, check.once_made, check.closed,
+                        buffers_ahead_, check.groups, [names](unsigned slot, const auto& draw) {
                             glNewList(names + slot, GL_COMPILE);
                             draw();
                             glEndList();
@@ -452,11 +469,11 @@ void Gl_Display_List_Compiler::compile_mesh_lists(const Solid& mesh, Mesh_Check&
         return;
     }
     // The worker contexts' buffers of the lists, as compile_solid makes them.
-    if (lists.face != 0) check.face_buffer = Product_Buffers::faces_buffer(mesh);
+    if (lists.face != 0) check.face_buffer = Product_Buffers::faces_buffer(mesh, packed);
     if (lists.line != 0) check.line_buffer = Product_Buffers::lines_buffer(mesh);
     if (lists.sample_line != 0)
         check.segment_buffer =
-            Product_Buffers::segments_buffer(check.once, mesh.render_origin(), check.groups);
+            Product_Buffers::segments_buffer(check.once, mesh.render_origin(packed), check.groups);
     check.once = std::vector<Vector3d>();
     check.groups = std::vector<Segment_Group>();
     check.once_made = false;
@@ -489,7 +506,8 @@ bool Gl_Display_List_Compiler::take_lists_made_ahead(Mesh_Check& check, Render_R
     check.lists.store(3, std::memory_order_relaxed);
     check.taken_from_thread = true;
     const Solid& mesh = *check.mesh;
-    if (mesh.first_face != nullptr) {
+    const Packed_Faces* packed = check.packed.get();
+    if (!Mesh_Faces(mesh, packed).empty()) {
         record.face_list = check.face_list;
         record.corner_mesh = &mesh;
         record.closed = check.closed ? 1 : 0;
@@ -505,10 +523,10 @@ bool Gl_Display_List_Compiler::take_lists_made_ahead(Mesh_Check& check, Render_R
         product_buffers().adopt(record.sample_line_list,
                                 std::exchange(check.segment_buffer, Product_Buffer{}));
     } else {
-        if (mesh.first_face != nullptr) product_buffers().add_faces(record.face_list, mesh);
+        if (!Mesh_Faces(mesh, packed).empty()) product_buffers().add_faces(record.face_list, mesh, packed);
         if (!mesh.edges.empty()) product_buffers().add_lines(record.line_list, mesh);
         if (check.once_made)
-            product_buffers().add_segments(record.sample_line_list, check.once, mesh.render_origin(),
+            product_buffers().add_segments(record.sample_line_list, check.once, mesh.render_origin(packed),
                                            check.groups);
     }
     check.once.clear();
@@ -547,39 +565,46 @@ Gl_Display_List_Compiler::Mesh_Check* Gl_Display_List_Compiler::check_made_ahead
 // The corner list (the face list's triangles without normals) is compiled when a pass first
 // draws the faces unlit (compile_corner_list).
 void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& record) {
+    compile_held_solid(mesh, nullptr, record);
+}
+
+void Gl_Display_List_Compiler::compile_held_solid(const Solid& mesh, const Packed_Faces* packed,
+                                                  Render_Record& record) {
+    if (packed != nullptr && packed->face_count() == 0) packed = nullptr;
     record.closed = 0;
     record.sample_line_list = 0;
     record.corner_mesh = nullptr;
     Mesh_Check* ahead = check_made_ahead(mesh);
     if (ahead != nullptr && !ahead_.empty() && take_lists_made_ahead(*ahead, record)) return;
-    if (mesh.first_face != nullptr && mesh.textured) {
-        const Vector3d origin = mesh.render_origin();
-        record.fourth_list =
-            compile_list([&mesh, &origin] { mesh.draw_triangles_textured(bind_surface_texture, origin); });
+    const bool has_faces = !Mesh_Faces(mesh, packed).empty();
+    if (has_faces && mesh.textured) {
+        const Vector3d origin = mesh.render_origin(packed);
+        record.fourth_list = compile_list(
+            [&mesh, packed, &origin] { mesh.draw_triangles_textured(bind_surface_texture, origin, packed); });
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     std::vector<Vector3d> found;
     std::vector<Segment_Group> found_groups;
     std::vector<Vector3d>& once = ahead != nullptr ? ahead->once : found;
     std::vector<Segment_Group>& groups = ahead != nullptr ? ahead->groups : found_groups;
-    const bool closed =
-        mesh.first_face != nullptr && (ahead != nullptr ? ahead->closed : faces_close_outwards(mesh));
-    const Mesh_Lists lists = make_mesh_lists(
-        mesh, sample_line_lists, once, ahead != nullptr && ahead->once_made, closed,
-        ahead != nullptr ? buffers_ahead_ : product_buffers().enabled, groups, [this](unsigned, const auto& draw) { return compile_list(draw); });
-    if (mesh.first_face != nullptr) {
+    const bool closed = has_faces && (ahead != nullptr ? ahead->closed : faces_close_outwards(mesh, packed));
+    const Mesh_Lists lists =
+        make_mesh_lists(mesh, packed, sample_line_lists, once, ahead != nullptr && ahead->once_made, closed,
+                        ahead != nullptr ? buffers_ahead_ : product_buffers().enabled, groups,
+                        [this](unsigned, const auto& draw) { return compile_list(draw); });
+    if (has_faces) {
         record.face_list = lists.face;
         if (lists.third != 0) record.third_list = lists.third;
         record.corner_mesh = &mesh;
         record.closed = closed ? 1 : 0;
-        product_buffers().add_faces(record.face_list, mesh);
+        product_buffers().add_faces(record.face_list, mesh, packed);
     }
     if (!mesh.edges.empty()) {
         record.line_list = lists.line;
         product_buffers().add_lines(record.line_list, mesh);
     }
     record.sample_line_list = lists.sample_line;
-    product_buffers().add_segments(record.sample_line_list, once, mesh.render_origin(), groups);
+    product_buffers().add_segments(record.sample_line_list, once, mesh.render_origin(packed), groups);
     if (ahead != nullptr) {
         ahead->groups = std::vector<Segment_Group>();
         ahead->once = std::vector<Vector3d>();

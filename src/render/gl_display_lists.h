@@ -7,6 +7,7 @@
 
 #include "geometry/edge_points.h"
 #include "geometry/math_types.h"
+#include "geometry/packed_faces.h"
 
 #include <atomic>
 #include <cstddef>
@@ -24,6 +25,7 @@ namespace OpenGL {
 class Gl_Display_List_Compiler : public Display_List_Compiler {
 public:
     void compile_solid(const Solid& mesh, Render_Record& record) override;
+    void compile_held_solid(const Solid& mesh, const Packed_Faces* packed, Render_Record& record) override;
     unsigned compile_list(const std::function<void()>& draw) override;
     void delete_list(unsigned list) override;
     void call_list(unsigned list) override;
@@ -52,7 +54,10 @@ public:
     // takes the answers as it reaches each mesh (or works them out itself when no helper has
     // begun them). The same answers as without; until finish_checks_ahead(), which waits for the
     // helpers and forgets what was not taken, the meshes must stay as they are. GUI thread.
-    void check_ahead(const std::vector<const Solid*>& meshes);
+    // packed, when given, holds beside each mesh a hold of its faces while they are packed (null
+    // for an unpacked one): the checks read those and keep the holds until they are forgotten.
+    void check_ahead(const std::vector<const Solid*>& meshes,
+                     std::vector<Packed_Faces::Owner>* packed = nullptr);
     // As above, and the meshes' lists themselves compiled ahead, in the order given, by contexts
     // of share's group on threads of their own (from two processors on, one more for every
     // processors_per_compiling_thread more, each mesh claimed by one); compile_solid takes a
@@ -66,7 +71,7 @@ public:
     // buffers for the worker contexts as well (Product_Buffers), which compile_solid takes with the
     // lists (and which go with the lists nobody took).
     void check_ahead(const std::vector<const Solid*>& meshes, QOpenGLContext* share, const void* owner,
-                     bool with_buffers = false);
+                     bool with_buffers = false, std::vector<Packed_Faces::Owner>* packed = nullptr);
     void finish_checks_ahead();
     // Ends a run for that owner (before its meshes change or go); others go on.
     void finish_checks_ahead_of(const void* owner);
@@ -92,6 +97,8 @@ public:
 private:
     struct Mesh_Check {
         const Solid* mesh = nullptr;
+        // The mesh's faces while they were packed when the run began (held for the run), else null.
+        Packed_Faces::Owner packed;
         std::atomic<int> state{0}; // 0 to do, 1 being made, 2 made
         bool closed = false;
         bool once_made = false; // once holds the segments once each

@@ -444,9 +444,13 @@ void IfcRenderer::set_tree(Ifc_Tree* tree) {
             for (const auto& solid : p->solids)
                 if (solid) faces += solid->face_count;
             shared.clear();
-            p->collect_mapped_meshes(shared);
+            // Counted as held: packed faces are not unpacked for their count.
+            p->collect_mapped_meshes(shared, true);
             for (const Mapped_Mesh& m : shared)
-                if (m.mesh != nullptr) faces += m.mesh->face_count;
+                if (m.item != nullptr)
+                    faces += m.item->held_face_count();
+                else if (m.mesh != nullptr)
+                    faces += m.mesh->face_count;
         }
         const auto since_start = std::chrono::steady_clock::now() - renderer_started_at();
         on_model_rank(rate_complexity(faces), drawable_.size(),

@@ -366,6 +366,24 @@ BOOST_AUTO_TEST_CASE(meshes_alike_to_the_byte_share_one_block_until_the_last_rel
     BOOST_TEST((packed_list_of(*pd) == list_of(a)));
 }
 
+// A reader's hold keeps the faces as they were once the holder that packed them lets go (a mesh
+// unpacked while its lists are still to be compiled from them).
+BOOST_AUTO_TEST_CASE(faces_held_again_outlive_the_hold_they_were_taken_from) {
+    const std::size_t held_before = Packed_Faces::held_count();
+    Solid a;
+    solid_fixtures::add_box(a, {0.4, 0.5, 0.6}, {2.7, 1.9, 3.3});
+    Packed_Faces::Owner first = Packed_Faces::pack(a);
+    Packed_Faces::Owner again = first->hold_again();
+    BOOST_TEST(again.get() == first.get());
+    BOOST_TEST(again->holders() == 2u);
+    first.reset();
+    BOOST_TEST(again->holders() == 1u);
+    BOOST_TEST(Packed_Faces::held_count() == held_before + 1);
+    BOOST_TEST((packed_list_of(*again) == list_of(a)));
+    again.reset();
+    BOOST_TEST(Packed_Faces::held_count() == held_before);
+}
+
 // Many meshes packed and released in turn, some alike: every block unpacks to its own mesh's
 // faces, whichever were released before (the store's removed entries are passed, not taken for
 // the end of a search).

@@ -7,6 +7,7 @@
 
 #include "geometry/face.h"
 #include "geometry/solid.h"
+#include "model/core/ifc_representation_item.h"
 #include "model/geometry/ifc_surface_textures.h"
 #include "pixel_compare.h"
 #include "render/frame_workers.h"
@@ -16,6 +17,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -47,7 +49,9 @@ const Corner_Case corner_cases[] = {
 // once or once each way round.
 void fill_unit_cube(OpenGL::Solid& mesh, const OpenGL::Vector3d& at = {0, 0, 0}, bool inwards = false,
                     bool twice = false) {
-    const auto p = [&at](double x, double y, double z) { return OpenGL::Vector3d{at.x + x, at.y + y, at.z + z}; };
+    const auto p = [&at](double x, double y, double z) {
+        return OpenGL::Vector3d{at.x + x, at.y + y, at.z + z};
+    };
     const auto quad = [&](const OpenGL::Vector3d& a, const OpenGL::Vector3d& b, const OpenGL::Vector3d& c,
                           const OpenGL::Vector3d& d) {
         if (inwards)
@@ -79,7 +83,9 @@ void fill_unit_cube(OpenGL::Solid& mesh, const OpenGL::Vector3d& at = {0, 0, 0},
 
 // The cube without its top: not closed; its edges the same segment listed twice the same way.
 void fill_open_box(OpenGL::Solid& mesh, const OpenGL::Vector3d& at) {
-    const auto p = [&at](double x, double y, double z) { return OpenGL::Vector3d{at.x + x, at.y + y, at.z + z}; };
+    const auto p = [&at](double x, double y, double z) {
+        return OpenGL::Vector3d{at.x + x, at.y + y, at.z + z};
+    };
     mesh.add_quad(p(0, 0, 0), p(0, 1, 0), p(1, 1, 0), p(1, 0, 0));
     mesh.add_quad(p(0, 0, 0), p(1, 0, 0), p(1, 0, 1), p(0, 0, 1));
     mesh.add_quad(p(0, 1, 0), p(0, 1, 1), p(1, 1, 1), p(1, 1, 0));
@@ -265,10 +271,10 @@ BOOST_AUTO_TEST_CASE(checks_made_ahead_answer_as_those_made_while_compiling) {
     std::vector<Mesh_Case> cases;
     for (int k = 0; k < 4; ++k) {
         const OpenGL::Vector3d at{3.0 * k, 0, 0};
-        fill_unit_cube(*cases.emplace_back(Mesh_Case{"closed, each crease twice", true, true}).mesh, at, false,
-                       true);
-        fill_unit_cube(*cases.emplace_back(Mesh_Case{"turned inwards, each crease once", false, false}).mesh, at,
-                       true, false);
+        fill_unit_cube(*cases.emplace_back(Mesh_Case{"closed, each crease twice", true, true}).mesh, at,
+                       false, true);
+        fill_unit_cube(*cases.emplace_back(Mesh_Case{"turned inwards, each crease once", false, false}).mesh,
+                       at, true, false);
         fill_open_box(*cases.emplace_back(Mesh_Case{"open box", false, true}).mesh, at);
     }
     OpenGL::Gl_Display_List_Compiler& lists = OpenGL::gl_display_lists();
@@ -453,8 +459,8 @@ BOOST_AUTO_TEST_CASE(lists_made_ahead_draw_as_those_compiled_while_drawing) {
             std::size_t held = 0, held_buffers = 0;
             for (const auto* records : {&in_line, &ahead})
                 for (const Render_Record& r : *records) {
-                    for (unsigned list : {r.face_list, r.line_list, r.third_list, r.fourth_list, r.corner_list,
-                                          r.sample_line_list})
+                    for (unsigned list : {r.face_list, r.line_list, r.third_list, r.fourth_list,
+                                          r.corner_list, r.sample_line_list})
                         held += list != 0;
                     for (unsigned list : {r.face_list, r.line_list, r.sample_line_list})
                         held_buffers += buffers.find(list) != nullptr;
@@ -487,7 +493,8 @@ BOOST_AUTO_TEST_CASE(lists_made_ahead_draw_as_those_compiled_while_drawing) {
                         BOOST_TEST(feedback_of(made.sample_line_list) == feedback_of(line.sample_line_list));
                     // The workers' buffers of each list, as the frame makes them.
                     for (const auto& [made_list, line_list] :
-                         {std::pair{made.face_list, line.face_list}, std::pair{made.line_list, line.line_list},
+                         {std::pair{made.face_list, line.face_list},
+                          std::pair{made.line_list, line.line_list},
                           std::pair{made.sample_line_list, line.sample_line_list}}) {
                         const OpenGL::Product_Buffer* own = buffers.find(line_list);
                         const OpenGL::Product_Buffer* taken_buffer = buffers.find(made_list);
@@ -617,6 +624,85 @@ BOOST_AUTO_TEST_CASE(a_run_for_a_model_being_opened_goes_on_through_the_frames_o
         }
     }
     lists.compiling_thread_from_processors = processors_were;
+}
+
+// The shared item meshes the load leaves packed are drawn from their packed faces: they stay
+// packed through the first frame, its identification image and picks, and the picture, the
+// identification image (so picks and picked points) and each item's face count drawn are those of
+// the same model with every shared mesh unpacked before its first frame.
+struct Packed_Draw_Case {
+    const char* file;
+    std::size_t least_packed; // shared meshes the load leaves packed
+};
+
+std::ostream& operator<<(std::ostream& out, const Packed_Draw_Case& c) {
+    return out << c.file;
+}
+
+const Packed_Draw_Case packed_draw_cases[] = {
+    {"xBimTeam-XbimEssentials/SampleHouse4.ifc", 100},
+    {"opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc", 40},
+};
+
+struct Drawn_View {
+    QImage picture;
+    Identification_Image identification;
+    std::vector<std::uint32_t> weights; // the item records' face counts, in drawing order
+    std::size_t packed_before = 0, packed_after = 0;
+};
+
+// The items reached through the drawable products' mapped items and shared representations.
+std::vector<Ifc_Geometric_Representation_Item*> shared_items_of(IfcRenderer& r) {
+    std::vector<Ifc_Geometric_Representation_Item*> items;
+    std::vector<Mapped_Mesh> reached;
+    for (Ifc_Product* p : r.drawable_products()) {
+        reached.clear();
+        p->collect_mapped_meshes(reached, true);
+        for (const Mapped_Mesh& m : reached)
+            if (m.item != nullptr) items.push_back(const_cast<Ifc_Geometric_Representation_Item*>(m.item));
+    }
+    std::sort(items.begin(), items.end());
+    items.erase(std::unique(items.begin(), items.end()), items.end());
+    return items;
+}
+
+Drawn_View draw_first_frame(const char* file, bool unpack_first) {
+    Drawn_View drawn;
+    View_Fixture view(sample_path(file));
+    BOOST_TEST_REQUIRE(view.loaded);
+    IfcRenderer& r = *view.renderer;
+    const std::vector<Ifc_Geometric_Representation_Item*> items = shared_items_of(r);
+    for (Ifc_Geometric_Representation_Item* item : items)
+        if (unpack_first)
+            item->mesh();
+        else
+            drawn.packed_before += item->faces_packed() ? 1 : 0;
+    BOOST_TEST_REQUIRE(view.fit_turned_and_cut(true, false));
+    view.draw_frame();
+    view.idle();
+    (void)view.pick(200, 150);
+    drawn.picture = r.control()->grabFramebuffer();
+    drawn.identification = identification_image(r);
+    for (Ifc_Product* p : r.drawable_products())
+        for (const Item_Record& item : p->item_records)
+            drawn.weights.push_back(item.item_record != nullptr ? item.item_record->draw_weight : 0);
+    for (Ifc_Geometric_Representation_Item* item : items)
+        drawn.packed_after += item->faces_packed() ? 1 : 0;
+    return drawn;
+}
+
+BOOST_DATA_TEST_CASE(packed_item_meshes_are_drawn_and_picked_without_unpacking,
+                     bdata::make(packed_draw_cases), c) {
+    const Drawn_View packed = draw_first_frame(c.file, false);
+    const Drawn_View unpacked = draw_first_frame(c.file, true);
+    BOOST_TEST(packed.packed_before >= c.least_packed);
+    BOOST_TEST(packed.packed_after == packed.packed_before);
+    BOOST_TEST(unpacked.packed_after == 0u);
+    BOOST_TEST(pixels_differing(packed.picture, unpacked.picture) == 0);
+    BOOST_TEST(packed.identification.colours == unpacked.identification.colours);
+    BOOST_TEST(packed.identification.depths == unpacked.identification.depths);
+    BOOST_TEST(packed.weights == unpacked.weights, boost::test_tools::per_element());
+    BOOST_TEST(!packed.weights.empty());
 }
 
 BOOST_AUTO_TEST_SUITE_END()

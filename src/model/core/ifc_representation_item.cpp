@@ -294,6 +294,15 @@ void Ifc_Geometric_Representation_Item::read_held_faces_with(Held_Faces_Reader r
     read(context, part->mesh, part->packed.load(std::memory_order_acquire));
 }
 
+OpenGL::Packed_Faces::Owner Ifc_Geometric_Representation_Item::hold_packed_faces() const noexcept {
+    const Mesh_Part* part = mesh_part_.load(std::memory_order_acquire);
+    if (part == nullptr || part->packed.load(std::memory_order_acquire) == nullptr) return {};
+    // Under the unpacking's lock: the faces cannot go between the look and the hold.
+    const std::lock_guard<std::mutex> hold(unpack_lock(part));
+    const OpenGL::Packed_Faces* packed = part->packed.load(std::memory_order_acquire);
+    return packed != nullptr ? packed->hold_again() : OpenGL::Packed_Faces::Owner{};
+}
+
 bool Ifc_Geometric_Representation_Item::faces_packed() const noexcept {
     const Mesh_Part* part = mesh_part_.load(std::memory_order_acquire);
     return part != nullptr && part->packed.load(std::memory_order_acquire) != nullptr;
@@ -347,12 +356,17 @@ void Ifc_Geometric_Representation_Item::unpack_faces(Mesh_Part& part) {
 }
 
 void Ifc_Geometric_Representation_Item::compile_display_lists() {
-    if (!holds_mesh()) return;
-    OpenGL::Solid& own = mesh();
-    if (own.first_face == nullptr) return;
+    if (!holds_faces()) return;
     Render_Record& record = render_record();
     if (record.draw_weight != 0 || record.face_list != 0) return;
-    compile_solid_display_lists(own, record);
+    const OpenGL::Packed_Faces::Owner packed = hold_packed_faces();
+    compile_solid_display_lists(held_mesh(), record, packed.get());
+}
+
+void Ifc_Geometric_Representation_Item::decide_placed_origin(double scale) {
+    if (!holds_mesh()) return;
+    const OpenGL::Packed_Faces::Owner packed = hold_packed_faces();
+    held_mesh().decide_placed_origin(scale, packed.get());
 }
 
 Ifc_Geometric_Representation_Item::Ifc_Geometric_Representation_Item(const Step_Entity& record)

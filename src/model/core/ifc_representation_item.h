@@ -3,6 +3,7 @@
 #pragma once
 
 #include "geometry/math_types.h"
+#include "geometry/packed_faces.h"
 #include "geometry/solid.h"
 #include "model/core/ifc_node.h"
 #include "model/product/render_record.h"
@@ -16,9 +17,6 @@
 
 class Ifc_Profile_Def;
 class KvBuff;
-namespace OpenGL {
-class Packed_Faces;
-}
 struct TextObject;
 
 // Cache form of one point: x, y and z as doubles.
@@ -99,8 +97,12 @@ public:
 
     // Releases the display lists of the render record.
     ~Ifc_Geometric_Representation_Item() override;
-    // Compiles the item's own display lists once, when its mesh has faces.
+    // Compiles the item's own display lists once, when its mesh has faces, from its faces as they
+    // are held (packed ones are read in place, not unpacked). GUI thread.
     void compile_display_lists();
+    // For a mesh placed by a matrix, before its lists are first made (Solid::decide_placed_origin),
+    // read from its faces as they are held. One thread.
+    void decide_placed_origin(double scale);
 
     // The item's mesh, made the first time it is asked for: most items (points, directions,
     // curves, profiles' outlines) never hold one. Safe to call from several threads at once.
@@ -135,6 +137,11 @@ public:
             },
             const_cast<void*>(static_cast<const void*>(std::addressof(read))));
     }
+    // A hold of the mesh's faces while they are packed, null while they are not (or the item holds
+    // no mesh): the faces stay as they are for as long as it is kept, whoever unpacks the mesh
+    // meanwhile, so that a reader may walk them later or on another thread (Mesh_Faces with
+    // held_mesh()). Never makes a mesh nor unpacks. Any thread.
+    OpenGL::Packed_Faces::Owner hold_packed_faces() const noexcept;
     // Packs the mesh's faces (Packed_Faces) and gives them back to the face pool; mesh() unpacks
     // them as they were. For an item whose faces only its one placed copy shows, once the copy
     // is made; no other thread may read the mesh meanwhile. False, changing nothing, where the

@@ -5,6 +5,7 @@
 
 #include "core/seldom_vector.h"
 #include "geometry/math_types.h"
+#include "geometry/packed_faces.h"
 #include "geometry/solid.h"
 #include "model/core/ifc_roots.h"
 #include "model/product/render_record.h"
@@ -207,8 +208,11 @@ public:
     void release_display_lists();
     // The meshes build_render_records would compile now: the own solids and the meshes of items
     // reached through mapped items whose lists are not compiled yet (in that order, appended).
-    // Nothing when the records are built.
-    void meshes_to_compile(std::vector<const OpenGL::Solid*>& meshes) const;
+    // Nothing when the records are built. The items' faces are left as they are held; with packed
+    // given, a hold of each mesh's faces while they are packed (null for the others) is appended
+    // beside it, which a reader keeps while it reads them (Mesh_Faces).
+    void meshes_to_compile(std::vector<const OpenGL::Solid*>& meshes,
+                           std::vector<OpenGL::Packed_Faces::Owner>* packed = nullptr) const;
     // Slot 30: the builders of every item of every shape representation, under the tessellation
     // settings of the product's element group (distribution, reinforcing, column and pile, beam
     // and member elements), the default settings set again afterwards.

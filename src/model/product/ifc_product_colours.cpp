@@ -88,19 +88,20 @@ std::vector<const Ifc_Geometric_Representation_Item*> solid_sources(const Ifc_Pr
 }
 
 // The meshes of a representation's direct items whose lists are not compiled: a representation
-// products share, or the one a mapped item places.
+// products share, or the one a mapped item places. Their faces are left as they are held: with
+// packed given, a hold of the packed ones (null for the others) goes beside each mesh.
 void gather_shared_meshes(const Ifc_Representation& representation, double scale,
-                          std::vector<const OpenGL::Solid*>& meshes) {
+                          std::vector<const OpenGL::Solid*>& meshes,
+                          std::vector<OpenGL::Packed_Faces::Owner>* packed) {
     for (Ifc_Representation_Item* item : representation.Items) {
         Ifc_Geometric_Representation_Item* g = item != nullptr ? item->as_geometric_item() : nullptr;
-        if (g == nullptr || !g->holds_mesh()) continue;
-        const OpenGL::Solid& mesh = std::as_const(*g).mesh();
+        if (g == nullptr || !g->holds_faces()) continue;
         const Render_Record* record = g->held_render_record();
-        if (mesh.first_face != nullptr &&
-            (record == nullptr || (record->draw_weight == 0 && record->face_list == 0))) {
+        if (record == nullptr || (record->draw_weight == 0 && record->face_list == 0)) {
             // Its lists may be made ahead on another thread: their origin is decided first.
-            g->mesh().decide_placed_origin(scale);
-            meshes.push_back(&mesh);
+            g->decide_placed_origin(scale);
+            meshes.push_back(&g->held_mesh());
+            if (packed != nullptr) packed->push_back(g->hold_packed_faces());
         }
     }
 }
@@ -108,14 +109,15 @@ void gather_shared_meshes(const Ifc_Representation& representation, double scale
 // The meshes of the items reached through the representation's mapped items whose lists are
 // not compiled, as build_representation_records reaches them.
 void gather_mapped_meshes(const Ifc_Representation& representation, int depth, double scale,
-                          std::vector<const OpenGL::Solid*>& meshes) {
+                          std::vector<const OpenGL::Solid*>& meshes,
+                          std::vector<OpenGL::Packed_Faces::Owner>* packed) {
     if (depth > max_mapping_depth) return;
     for (Ifc_Representation_Item* item : representation.Items) {
         auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item);
         const Ifc_Representation* inner = mapped != nullptr ? mapped->mapped_representation() : nullptr;
         if (inner == nullptr) continue;
-        gather_mapped_meshes(*inner, depth + 1, scale, meshes);
-        gather_shared_meshes(*inner, scale, meshes);
+        gather_mapped_meshes(*inner, depth + 1, scale, meshes, packed);
+        gather_shared_meshes(*inner, scale, meshes, packed);
     }
 }
 
@@ -142,7 +144,7 @@ std::size_t count_item_records(const Ifc_Representation& representation, bool ow
             Ifc_Geometric_Representation_Item* g = leaf != nullptr ? leaf->as_geometric_item() : nullptr;
             if (g == nullptr) continue;
             // Read without making a mesh: an item without one has no faces, as the build finds.
-            if (g->holds_mesh() && std::as_const(*g).mesh().first_face != nullptr)
+            if (g->holds_faces())
                 count += own_geometry ? 0 : 1;
             else if (g->has_line_geometry())
                 ++count;
@@ -153,16 +155,19 @@ std::size_t count_item_records(const Ifc_Representation& representation, bool ow
 
 } // namespace
 
-void Ifc_Product::meshes_to_compile(std::vector<const OpenGL::Solid*>& meshes) const {
+void Ifc_Product::meshes_to_compile(std::vector<const OpenGL::Solid*>& meshes,
+                                    std::vector<OpenGL::Packed_Faces::Owner>* packed) const {
     if (!needs_rebuild) return;
-    for (const auto& solid : solids)
+    for (const auto& solid : solids) {
         meshes.push_back(solid.get());
+        if (packed != nullptr) packed->emplace_back();
+    }
     if (Representation == nullptr || placements_left_out()) return;
     for (const Ifc_Representation* r : Representation->shapes)
         if (r != nullptr) {
             const double scale = item_mesh_scale(*this);
-            if (shared_items != 0 && !own_geometry) gather_shared_meshes(*r, scale, meshes);
-            gather_mapped_meshes(*r, 0, scale, meshes);
+            if (shared_items != 0 && !own_geometry) gather_shared_meshes(*r, scale, meshes, packed);
+            gather_mapped_meshes(*r, 0, scale, meshes, packed);
         }
 }
 
@@ -178,8 +183,8 @@ void Ifc_Product::build_representation_records(const Ifc_Representation& represe
             if (!inside_mapping && mapped == nullptr && g != nullptr && g->has_line_geometry())
                 solid_records.push_back(line_record(*g, stack.top(), 1.0));
             else if (!inside_mapping && mapped == nullptr && g != nullptr && shared_items != 0 &&
-                     !own_geometry && g->mesh().first_face != nullptr) {
-                g->mesh().decide_placed_origin(item_mesh_scale(*this));
+                     !own_geometry && g->holds_faces()) {
+                g->decide_placed_origin(item_mesh_scale(*this));
                 g->compile_display_lists();
                 item_records.push_back(make_shared_item_record(*g, stack.top()));
             }
@@ -191,8 +196,8 @@ void Ifc_Product::build_representation_records(const Ifc_Representation& represe
         for (Ifc_Representation_Item* leaf : inner->Items) {
             Ifc_Geometric_Representation_Item* g = leaf != nullptr ? leaf->as_geometric_item() : nullptr;
             if (g == nullptr) continue;
-            if (g->mesh().first_face != nullptr) {
-                g->mesh().decide_placed_origin(item_mesh_scale(*this));
+            if (g->holds_faces()) {
+                g->decide_placed_origin(item_mesh_scale(*this));
                 g->compile_display_lists();
                 if (!own_geometry) item_records.push_back(make_item_record(*g, *mapped, stack.top()));
             } else if (g->has_line_geometry()) {
@@ -235,8 +240,7 @@ void Ifc_Product::build_render_records() {
                     for (Ifc_Representation_Item* item : r->Items)
                         if (const Ifc_Geometric_Representation_Item* g =
                                 item != nullptr ? item->as_geometric_item() : nullptr;
-                            g != nullptr && g->holds_mesh() && g->mesh().first_face != nullptr &&
-                            !g->has_line_geometry())
+                            g != nullptr && g->holds_faces() && !g->has_line_geometry())
                             ++items;
             }
         item_records.reserve(item_records.size() + items);

@@ -1,5 +1,6 @@
 #include "model/product/render_record.h"
 
+#include "geometry/packed_faces.h"
 #include "geometry/solid.h"
 
 Display_List_Compiler* display_list_compiler = nullptr;
@@ -26,6 +27,12 @@ int chosen_override(const Colour_View_Options& options) {
     for (int i = 0; i < 3; ++i)
         if (options.state_flags[i]) return i + 1;
     return 0;
+}
+
+// Gives back the record's hold of the packed faces its corner list was to be compiled from.
+void forget_corner_faces(Render_Record& record) {
+    OpenGL::Packed_Faces::Free()(const_cast<OpenGL::Packed_Faces*>(record.corner_packed));
+    record.corner_packed = nullptr;
 }
 
 } // namespace
@@ -87,28 +94,41 @@ bool item_record_apply_color(Item_Record& record, const Colour_View_Options& opt
     return take_item_render_colour(record, options);
 }
 
-void compile_solid_display_lists(const OpenGL::Solid& mesh, Render_Record& record) {
+void compile_solid_display_lists(const OpenGL::Solid& mesh, Render_Record& record,
+                                 const OpenGL::Packed_Faces* packed) {
+    if (packed != nullptr && packed->face_count() == 0) packed = nullptr;
     record.base_colour = mesh.colour;
     record.own_colour = mesh.colour_set;
-    record.draw_weight = mesh.face_count;
+    record.draw_weight = packed != nullptr ? packed->face_count() : mesh.face_count;
     record.mesh_flag = mesh.polyline;
-    record.origin = mesh.render_origin();
-    if (display_list_compiler != nullptr) display_list_compiler->compile_solid(mesh, record);
+    record.origin = mesh.render_origin(packed);
+    if (display_list_compiler == nullptr) return;
+    forget_corner_faces(record);
+    if (packed == nullptr) {
+        display_list_compiler->compile_solid(mesh, record);
+        return;
+    }
+    display_list_compiler->compile_held_solid(mesh, packed, record);
+    // The corner list is compiled later, maybe after the mesh was unpacked: from these faces.
+    if (record.corner_mesh == &mesh) record.corner_packed = packed->hold_again().release();
 }
 
 unsigned compile_corner_list(Render_Record& record) {
     if (record.corner_list == 0 && record.corner_mesh != nullptr && display_list_compiler != nullptr) {
         const OpenGL::Solid* mesh = record.corner_mesh;
+        const OpenGL::Packed_Faces* packed = record.corner_packed;
         const OpenGL::Vector3d origin = record.origin;
-        record.corner_list =
-            display_list_compiler->compile_list([mesh, origin] { mesh->draw_corners(origin); });
+        record.corner_list = display_list_compiler->compile_list(
+            [mesh, packed, origin] { mesh->draw_corners(origin, packed); });
         record.corner_mesh = nullptr;
+        forget_corner_faces(record);
     }
     return record.corner_list;
 }
 
 void release_display_lists(Render_Record& record) {
     record.corner_mesh = nullptr;
+    forget_corner_faces(record);
     for (unsigned* list : {&record.face_list, &record.line_list, &record.third_list, &record.fourth_list,
                            &record.corner_list, &record.sample_line_list}) {
         if (*list != 0 && display_list_compiler != nullptr) display_list_compiler->delete_list(*list);

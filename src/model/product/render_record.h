@@ -9,8 +9,9 @@
 #include <functional>
 
 namespace OpenGL {
+class Packed_Faces;
 class Solid;
-}
+} // namespace OpenGL
 
 // An explicit colour of a product. With keep_alpha set applying it changes red, green, blue only.
 struct Explicit_Colour {
@@ -54,6 +55,10 @@ struct Render_Record {
     // The mesh whose corner list is still to be compiled (null once it is, or when there is none):
     // the mesh the record was compiled from, which lives as long as the record's lists.
     const OpenGL::Solid* corner_mesh = nullptr;
+    // With corner_mesh, its faces when it was compiled from them packed: a hold of them
+    // (Packed_Faces::hold_again), given back when the corner list is compiled or the lists are
+    // released. Only the records of shared item meshes hold one, and those are never copied.
+    const OpenGL::Packed_Faces* corner_packed = nullptr;
     // The point the lists' corners are given relative to (OpenGL::render_origin_near): zero for
     // geometry near the origin of the coordinates, else a point of its own that the passes step to
     // in double precision (OpenGL::Record_Matrix).
@@ -105,6 +110,13 @@ public:
     virtual ~Display_List_Compiler() = default;
     // Fills the lists of the record from the mesh.
     virtual void compile_solid(const OpenGL::Solid& mesh, Render_Record& record) = 0;
+    // As compile_solid, packed: the mesh's faces while they are packed (its own list is then
+    // empty), read in place; they stay held for the call. Null: compile_solid.
+    virtual void compile_held_solid(const OpenGL::Solid& mesh, const OpenGL::Packed_Faces* packed,
+                                    Render_Record& record) {
+        (void)packed;
+        compile_solid(mesh, record);
+    }
     // Generates one list and compiles what draw issues into it; returns its name.
     virtual unsigned compile_list(const std::function<void()>& draw) = 0;
     // Deletes one list name.
@@ -116,8 +128,10 @@ public:
 extern Display_List_Compiler* display_list_compiler;
 
 // Copies the mesh's colour and flags into the record, then lets the compiler (when installed) make
-// the lists.
-void compile_solid_display_lists(const OpenGL::Solid& mesh, Render_Record& record);
+// the lists. packed: the mesh's faces while they are packed, read in place (Mesh_Faces); the
+// caller holds them for the call, and a corner list still to come takes a hold of its own.
+void compile_solid_display_lists(const OpenGL::Solid& mesh, Render_Record& record,
+                                 const OpenGL::Packed_Faces* packed = nullptr);
 // Compiles the record's corner list now if it is still to be made (a compiler installed, a GL
 // context current); the list to draw the faces unlit, 0 when the record has none.
 unsigned compile_corner_list(Render_Record& record);
