@@ -68,8 +68,10 @@ std::string handle_text(std::uint64_t handle) {
     return text;
 }
 
+// A null handle stands for none, as a list of length 0 asked with it: answered 0 without a line.
 void refuse_handle(const Plugin& p, const char* function, const char* what, std::uint64_t handle,
                    const char* list) {
+    if (handle == 0) return;
     const std::string why = std::string("the ") + what + " handle " + handle_text(handle) +
                             (open_model(p) == nullptr ? ", while no model is open"
                                                       : ", which no list of the open model gave out");

@@ -938,6 +938,9 @@ BOOST_AUTO_TEST_CASE(a_handle_of_a_model_that_is_gone_is_told_on_the_refusal_lin
         BOOST_TEST(get_material_properties(h, material, 2, nullptr, 0) >= 0);
         BOOST_TEST(get_layer_objects(h, layer.handle, nullptr, 0) >= 0);
         BOOST_TEST(get_classification_data(h, classification.handle, nullptr) == 1);
+        // A null handle names none: 0 without a line.
+        BOOST_TEST(get_zone_objects(h, 0, nullptr, 0) == 0);
+        BOOST_TEST(get_material_properties(h, 0, 2, nullptr, 0) == 0);
         BOOST_TEST(errors.text().find("call refused") == std::string::npos, errors.text());
     }
     for (const char* when : {", while no model is open", ", which no list of the open model gave out"}) {

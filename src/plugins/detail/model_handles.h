@@ -24,7 +24,7 @@ Ifc_Node* live_entity(const Plugin& p, Handle_Kind kind, std::uint64_t handle,
                       std::uint64_t* where = nullptr);
 // Tells on the plug-in's refusal line that function was given a handle of kind that no
 // list of the open model handed out (one of a model since closed or reloaded, a forged one),
-// or that no model is open.
+// or that no model is open. A null handle is answered without a line.
 void refuse_unknown_handle(const Plugin& p, const char* function, Handle_Kind kind, std::uint64_t handle);
 // live_entity, the refusal told when the handle names nothing.
 Ifc_Node* live_entity_told(const Plugin& p, const char* function, Handle_Kind kind, std::uint64_t handle,
