@@ -214,6 +214,12 @@ void on_model_load_callback() {
 void on_save_tsf_callback() {
     guarded("on_save_tsf", [](PluginBase& p) { p.on_save_tsf(); });
 }
+std::uint8_t can_clear_model_callback() {
+    // An override that threw lets the model go: the user is not kept by a fault.
+    bool allowed = true;
+    guarded("can_clear_model", [&allowed](PluginBase& p) { allowed = p.can_clear_model(); });
+    return allowed ? 1 : 0;
+}
 void on_button_click_callback() {
     guarded("on_button_click", [](PluginBase& p) { p.on_button_click(clicked_button(p.plugin_handle)); });
 }
@@ -222,7 +228,7 @@ template <unsigned Index, typename Register, typename Fn> void register_with(Hos
     call_host<Index, Register>(h, callback);
 }
 
-// Rows 1 to 15, before the plug-in's own on_plugin_load.
+// Rows 1 to 15 and can_clear_model, before the plug-in's own on_plugin_load.
 void register_first_callbacks(Host_Handle h) {
     using E = tessaline_register_event;
     register_with<host_fn::on_measure_change, E>(h, &on_measure_change_callback);
@@ -242,6 +248,9 @@ void register_first_callbacks(Host_Handle h) {
     register_with<host_fn::on_plugin_message, tessaline_register_message>(h, &on_plugin_message_callback);
     register_with<host_fn::on_property_change, E>(h, &on_property_change_callback);
     register_with<host_fn::on_object_list_changed, E>(h, &on_object_list_changed_callback);
+    // Before the plug-in's own on_plugin_load, so that a can_clear_model it registers itself
+    // there stays registered.
+    register_with<host_fn::can_clear_model, tessaline_register_can_clear>(h, &can_clear_model_callback);
 }
 
 // Rows 16 and 17, after it.

@@ -165,8 +165,8 @@ std::uint8_t get_classification_data(PluginHolder* h, const void* classification
         api_op::get_classification_data, h,
         [](Plugin& p, const void* handle, Classification_Info* o) -> std::uint8_t {
             if (!writable_record(p, "get_classification_data", "the classification", o)) return 0;
-            const Ifc_Classification* c =
-                as_classification(live_entity(p, Handle_Kind::classification, handle_of(handle)));
+            const Ifc_Classification* c = as_classification(live_entity_told(
+                p, "get_classification_data", Handle_Kind::classification, handle_of(handle)));
             if (c == nullptr) return 0;
             if (o != nullptr) *o = classification_record(p, *c);
             return 1;
@@ -180,8 +180,8 @@ std::uint8_t get_classification_reference_data(PluginHolder* h, const void* refe
         api_op::get_classification_reference_data, h,
         [](Plugin& p, const void* handle, Classification_Reference_Info* o) -> std::uint8_t {
             if (!writable_record(p, "get_classification_reference_data", "the reference", o)) return 0;
-            const Ifc_Classification_Reference* r =
-                as_reference(live_entity(p, Handle_Kind::classification, handle_of(handle)));
+            const Ifc_Classification_Reference* r = as_reference(live_entity_told(
+                p, "get_classification_reference_data", Handle_Kind::classification, handle_of(handle)));
             if (r == nullptr) return 0;
             if (o != nullptr) *o = reference_record(p, *r);
             return 1;

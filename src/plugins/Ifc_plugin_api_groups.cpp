@@ -8,6 +8,7 @@
 #include "model/product/ifc_spatial.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/detail/api_calls.h"
+#include "plugins/detail/counted_input.h"
 #include "plugins/detail/model_handles.h"
 #include "plugins/generated/api_operations.h"
 #include "step/ifc_type_registry.h"
@@ -16,6 +17,8 @@
 
 #include "step/generated/ifc_entity_types.h"
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace plugin {
@@ -39,6 +42,60 @@ Ifc_Node* live_entity(const Plugin& p, Handle_Kind kind, std::uint64_t handle, s
     Ifc_Node* entity = model->entities.at(entry->step_id);
     if (entity == nullptr || handle_of(entity) != handle) return nullptr;
     if (where != nullptr) *where = entry->where;
+    return entity;
+}
+
+namespace {
+
+struct Handle_Kind_Words {
+    const char* what;
+    const char* list;
+};
+// By Handle_Kind: what the handle names and the call that hands it out.
+constexpr Handle_Kind_Words handle_kind_words[handle_kind_count] = {
+    {"material", "get_object_materials"},
+    {"type object", "get_object_type_style"},
+    {"zone", "get_zones"},
+    {"system", "get_systems"},
+    {"group", "get_groups"},
+    {"classification", "get_classifications"},
+    {"layer", "get_layers"},
+};
+
+std::string handle_text(std::uint64_t handle) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(handle));
+    return text;
+}
+
+// A null handle stands for none, as a list of length 0 asked with it: answered 0 without a line.
+void refuse_handle(const Plugin& p, const char* function, const char* what, std::uint64_t handle,
+                   const char* list) {
+    if (handle == 0) return;
+    const std::string why = std::string("the ") + what + " handle " + handle_text(handle) +
+                            (open_model(p) == nullptr ? ", while no model is open"
+                                                      : ", which no list of the open model gave out");
+    const std::string advice = std::string("a handle goes with the model it came from: ask ") + list +
+                               " again after the model's on_model_load";
+    log_refused_call(p, function, why.c_str(), advice.c_str());
+}
+
+} // namespace
+
+void refuse_unknown_handle(const Plugin& p, const char* function, Handle_Kind kind, std::uint64_t handle) {
+    const Handle_Kind_Words& words = handle_kind_words[static_cast<int>(kind)];
+    refuse_handle(p, function, words.what, handle, words.list);
+}
+
+void refuse_unknown_row(const Plugin& p, const char* function, const void* handle) {
+    refuse_handle(p, function, "property row", handle_of(handle),
+                  "get_object_properties (or the call that gave the row)");
+}
+
+Ifc_Node* live_entity_told(const Plugin& p, const char* function, Handle_Kind kind, std::uint64_t handle,
+                           std::uint64_t* where) {
+    Ifc_Node* entity = live_entity(p, kind, handle, where);
+    if (entity == nullptr) refuse_unknown_handle(p, function, kind, handle);
     return entity;
 }
 
@@ -182,12 +239,14 @@ std::int32_t member_ids(const Plugin& p, const char* function, const Lay_Tree_No
 
 // The node of a handle of kind: its entity must be live, and the node is found
 // again among the children of the root it was listed from.
-const Lay_Tree_Node* group_node(const Plugin& p, Handle_Kind kind, std::uint64_t handle) {
+const Lay_Tree_Node* group_node(const Plugin& p, const char* function, Handle_Kind kind,
+                                std::uint64_t handle) {
     std::uint64_t root_kind = 0;
     const Ifc_Node* entity = live_entity(p, kind, handle, &root_kind);
-    if (entity == nullptr) return nullptr;
-    for (const Lay_Tree_Node* c : children(group_root(p, static_cast<int>(root_kind))))
-        if (c->object == entity) return c;
+    if (entity != nullptr)
+        for (const Lay_Tree_Node* c : children(group_root(p, static_cast<int>(root_kind))))
+            if (c->object == entity) return c;
+    refuse_unknown_handle(p, function, kind, handle);
     return nullptr;
 }
 
@@ -276,11 +335,11 @@ std::int32_t get_layer_objects(PluginHolder* h, std::uint64_t layer, std::uint64
         [](Plugin& p, std::uint64_t handle, std::uint64_t* out, std::int32_t m) -> std::int32_t {
             if (!list_room(p, "get_layer_objects", out, m)) return 0;
             Lay_Tree* trees = open_layer_trees(p);
-            if (trees == nullptr || p.container->handles.find(Handle_Kind::layer, handle) == nullptr)
-                return 0;
-            // A layer handle is its node: compared with the layers there are, never followed.
-            for (const Lay_Tree_Node* c : children(trees->layers_root))
-                if (handle_of(c) == handle) return member_ids(p, "get_layer_objects", c, out, m);
+            if (trees != nullptr && p.container->handles.find(Handle_Kind::layer, handle) != nullptr)
+                // A layer handle is its node: compared with the layers there are, never followed.
+                for (const Lay_Tree_Node* c : children(trees->layers_root))
+                    if (handle_of(c) == handle) return member_ids(p, "get_layer_objects", c, out, m);
+            refuse_unknown_handle(p, "get_layer_objects", Handle_Kind::layer, handle);
             return 0;
         },
         layer, ids, max);
@@ -311,7 +370,8 @@ std::int32_t get_zone_objects(PluginHolder* h, std::uint64_t zone, std::uint64_t
         api_op::get_zone_objects, h,
         [](Plugin& p, std::uint64_t handle, std::uint64_t* out, std::int32_t m) {
             if (!list_room(p, "get_zone_objects", out, m)) return 0;
-            return member_ids(p, "get_zone_objects", group_node(p, Handle_Kind::zone, handle), out, m);
+            return member_ids(p, "get_zone_objects",
+                              group_node(p, "get_zone_objects", Handle_Kind::zone, handle), out, m);
         },
         zone, ids, max);
 }
@@ -331,7 +391,8 @@ std::int32_t get_system_objects(PluginHolder* h, std::uint64_t system, std::uint
         api_op::get_system_objects, h,
         [](Plugin& p, std::uint64_t handle, std::uint64_t* out, std::int32_t m) {
             if (!list_room(p, "get_system_objects", out, m)) return 0;
-            return member_ids(p, "get_system_objects", group_node(p, Handle_Kind::system, handle), out, m);
+            return member_ids(p, "get_system_objects",
+                              group_node(p, "get_system_objects", Handle_Kind::system, handle), out, m);
         },
         system, ids, max);
 }
@@ -378,7 +439,8 @@ std::int32_t get_group_objects(PluginHolder* h, std::uint64_t group, std::uint64
         api_op::get_group_objects, h,
         [](Plugin& p, std::uint64_t handle, std::uint64_t* out, std::int32_t m) {
             if (!list_room(p, "get_group_objects", out, m)) return 0;
-            return member_ids(p, "get_group_objects", group_node(p, Handle_Kind::group, handle), out, m);
+            return member_ids(p, "get_group_objects",
+                              group_node(p, "get_group_objects", Handle_Kind::group, handle), out, m);
         },
         group, ids, max);
 }

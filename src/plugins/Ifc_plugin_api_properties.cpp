@@ -237,7 +237,7 @@ std::int32_t object_rows(Plugin& p, const char* function, std::uint64_t id, std:
 std::int32_t entity_rows(Plugin& p, const char* function, Handle_Kind kind, std::uint64_t handle, std::int32_t mode, Property_Row* out,
                          std::int32_t max) {
     std::uint64_t where = 0;
-    const Ifc_Node* entity = live_entity(p, kind, handle, &where);
+    const Ifc_Node* entity = live_entity_told(p, function, kind, handle, &where);
     if (entity == nullptr) return 0;
     const Ifc_Tree_Node* object = p.container->find_object(where);
     return panel_rows(p, function, entity->get_tree_node(), object != nullptr ? object->find_project() : nullptr, mode,

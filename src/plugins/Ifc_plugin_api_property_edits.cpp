@@ -208,13 +208,17 @@ bool put_back(Plugin& p, Ifc_Undo_Redo& history, Ifc_Tree_Node& node) {
 }
 
 Ifc_Tree_Node* property_edit(Plugin& p, const Property_Edit& edit, const Property_Value_Input& value) {
+    // A row's handle is looked up by its value alone, also with no model open.
+    Handle_Registry& handles = p.container->handles;
+    Ifc_Tree_Node* node = handles.live_node(handle_of(edit.node));
+    if (edit.node != nullptr && node == nullptr) {
+        refuse_unknown_row(p, "add_del_or_change_property", edit.node);
+        return nullptr;
+    }
     const Ifc_Tree_Node* object = p.container->find_object(edit.id);
     const Host_Options& o = p.container->options();
     Ifc_Undo_Redo* history = o.property_history ? o.property_history() : nullptr;
     if (object == nullptr || history == nullptr || editable_model(p) == nullptr) return nullptr;
-    Handle_Registry& handles = p.container->handles;
-    Ifc_Tree_Node* node = handles.live_node(handle_of(edit.node));
-    if (edit.node != nullptr && node == nullptr) return nullptr;
     const Ifc_Project* project = object->find_project();
     const bool detached = node != nullptr && history->has_detached_node(node);
     Ifc_Tree_Node* result = nullptr;
@@ -263,6 +267,8 @@ Ifc_Tree_Node* property_edit(Plugin& p, const Property_Edit& edit, const Propert
         return node;
     case 4: {
         Ifc_Tree_Node* second = handles.live_node(handle_of(edit.second_node));
+        if (detached && second == nullptr)
+            refuse_unknown_row(p, "add_del_or_change_property", edit.second_node);
         if (!detached || second == nullptr || history->has_detached_node(second) ||
             second->parent() == nullptr)
             return nullptr;

@@ -653,6 +653,23 @@ bool field_of_view_fits(const Plugin& p, const char* function, std::int32_t degr
 
 } // namespace
 
+const char* plugin::camera_record_fault(const Camera_Pos& record) {
+    const double scale = std::fabs(record.scale);
+    if (scale == 0) return "a scale of 0";
+    // Codes 1 to 3 are the plan mode and the orthographic projections.
+    const bool perspective = record.projection == 0 || record.projection > 3;
+    if (!perspective) return nullptr;
+    const OpenGL::Vector3d offset = coordinate_offset;
+    const OpenGL::Vector3d eye = OpenGL::Vector3d{record.eye[0], record.eye[1], record.eye[2]} - offset;
+    const OpenGL::Vector3d target =
+        OpenGL::Vector3d{record.target[0], record.target[1], record.target[2]} - offset;
+    const OpenGL::Vector3d apart = eye - OpenGL::Vector3d::scaled(target, scale);
+    const double reach = std::max({1.0, std::fabs(eye.x), std::fabs(eye.y), std::fabs(eye.z)});
+    if (std::max({std::fabs(apart.x), std::fabs(apart.y), std::fabs(apart.z)}) <= 1e-9 * reach)
+        return "a perspective eye on its target";
+    return nullptr;
+}
+
 void get_camera_pos(PluginHolder* h, Camera_Pos* out) {
     marshalled<void>(
         api_op::get_camera_pos, h,
@@ -695,6 +712,12 @@ void set_camera_pos(PluginHolder* h, const Camera_Pos* in) {
                     p, "set_camera_pos", record->projection,
                     "pass a projection 0-3 or a perspective's field of view of 4 to 127 degrees"))
                 return;
+            if (const char* fault = camera_record_fault(*record)) {
+                log_refused_call(p, "set_camera_pos", fault,
+                                 "pass a scale other than 0 and, for a perspective, an eye apart from "
+                                 "the target (a record get_camera_pos filled is one)");
+                return;
+            }
             CentralCam& cam = view->camera;
             const Host_Options& o = p.container->options();
             if (o.set_camera_projection) {

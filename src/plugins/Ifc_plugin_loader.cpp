@@ -524,13 +524,21 @@ void PluginContainer::load_plugin(PluginInfo& info) {
         // otherwise than this viewer reads them. The manager names it by its file.
         if (!api_version_fits(version)) {
             info.display_name = info.file_name;
-            std::fprintf(
-                stderr,
-                "Tessaline: plug-in %s not loaded: made for plug-in interface %d.%d; this viewer loads "
-                "%d.0 to %d.%d\n",
-                info.dll_path.to_utf8().c_str(), static_cast<int>(version.major),
-                static_cast<int>(version.minor), static_cast<int>(host_api_major),
-                static_cast<int>(host_api_major), static_cast<int>(host_api_minor));
+            if (version.major == 0 && version.minor == 0)
+                std::fprintf(
+                    stderr,
+                    "Tessaline: plug-in %s not loaded: its get_api_verion wrote no interface version "
+                    "(the pair it is to fill stayed 0.0): write TESSALINE_API_MAJOR and "
+                    "TESSALINE_API_MINOR into its second argument\n",
+                    info.dll_path.to_utf8().c_str());
+            else
+                std::fprintf(
+                    stderr,
+                    "Tessaline: plug-in %s not loaded: made for plug-in interface %d.%d; this viewer loads "
+                    "%d.0 to %d.%d\n",
+                    info.dll_path.to_utf8().c_str(), static_cast<int>(version.major),
+                    static_cast<int>(version.minor), static_cast<int>(host_api_major),
+                    static_cast<int>(host_api_major), static_cast<int>(host_api_minor));
             return reject(plugin, info, state_incompatible_api);
         }
         read_information(*plugin, info);

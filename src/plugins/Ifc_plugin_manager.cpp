@@ -161,6 +161,8 @@ UnicodeString plugin_status_text(const plugin::PluginInfo& p) {
             return start_failure_text(p, "plugin.start_failed_now");
         return program_texts.get("plugin.not_a_plugin");
     case plugin::state_incompatible_api:
+        // 0.0 is the pair the viewer hands over to be filled: the plug-in wrote none.
+        if (p.api_major == 0 && p.api_minor == 0) return program_texts.get("plugin.no_api_version");
         return with_two_numbers(program_texts.get("plugin.incompatible"), p.api_major, p.api_minor);
     case plugin::state_loaded:
         return program_texts.get("plugin.loaded");

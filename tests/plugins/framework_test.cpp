@@ -107,7 +107,7 @@ BOOST_AUTO_TEST_CASE(a_framework_plugin_that_states_no_maker_or_version_lists_no
     c.unload_all();
 }
 
-BOOST_AUTO_TEST_CASE(the_framework_registers_every_callback_but_can_clear_model) {
+BOOST_AUTO_TEST_CASE(the_framework_registers_every_callback) {
     Sample s;
     const plugin::Event_Callbacks& cb = s.plugin().callbacks;
     for (const void* registered :
@@ -117,9 +117,22 @@ BOOST_AUTO_TEST_CASE(the_framework_registers_every_callback_but_can_clear_model)
           (const void*)cb.on_gallery_item_context_menu, (const void*)cb.on_tab_change,
           (const void*)cb.on_tab_sheet_placement, (const void*)cb.on_tab_sheet_change,
           (const void*)cb.on_plugin_message, (const void*)cb.on_property_change,
-          (const void*)cb.on_object_list_changed, (const void*)cb.on_model_load, (const void*)cb.on_save_tsf})
+          (const void*)cb.on_object_list_changed, (const void*)cb.on_model_load, (const void*)cb.on_save_tsf,
+          (const void*)cb.can_clear_model})
         BOOST_TEST(registered != nullptr);
-    BOOST_TEST(cb.can_clear_model == nullptr);
+}
+
+// The guide said the framework turns every event into an override, but a framework plug-in
+// had no way to keep the open model: can_clear_model was never registered.
+BOOST_AUTO_TEST_CASE(a_framework_plugin_keeps_the_model_through_its_can_clear_model_override) {
+    Sample s;
+    BOOST_TEST(s.container->can_clear_model());
+    BOOST_TEST(s.state().clear_questions == 1);
+    s.state().keep_model = true;
+    BOOST_TEST(!s.container->can_clear_model());
+    BOOST_TEST(s.state().clear_questions == 2);
+    s.state().keep_model = false;
+    BOOST_TEST(s.container->can_clear_model());
 }
 
 BOOST_AUTO_TEST_CASE(events_reach_the_sample_and_the_model_load_gives_it_the_pseudo_ids) {

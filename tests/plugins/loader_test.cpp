@@ -151,6 +151,11 @@ const State_Row state_rows[] = {
     {"API 5.53", "new_minor_plugin", false, false, plugin::state_incompatible_api,
      "incompatabile api version",
      "p.so not loaded: made for plug-in interface 5.53; this viewer loads 5.0 to 5.52"},
+    // Found in a trial: told as "made for plug-in interface 0.0", which no plug-in was.
+    {"get_api_verion that writes no version", "silent_version_plugin", false, false,
+     plugin::state_incompatible_api, "incompatabile api version",
+     "p.so not loaded: its get_api_verion wrote no interface version (the pair it is to fill stayed 0.0): "
+     "write TESSALINE_API_MAJOR and TESSALINE_API_MINOR into its second argument"},
     {"good one in C", "good_plugin", false, false, plugin::state_loaded, "loaded", ""},
     {"good one on the framework", "selection_watch", false, false, plugin::state_loaded, "loaded", ""},
     {"disabled in the settings", "good_plugin", true, false, plugin::state_not_loaded, "not loaded", ""},

@@ -5,6 +5,7 @@
 // every handle of a model that is gone, of forged ones and of nodes the undo
 // history has freed.
 #include "plugins_test_support.h"
+#include "standard_error_capture.h"
 
 #include "../../plugin_framework/examples/selection_watch/selection_watch_state.h"
 
@@ -27,6 +28,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -877,6 +880,84 @@ BOOST_AUTO_TEST_CASE(every_handle_of_a_model_that_is_gone_is_refused) {
     plugin::Classification_Info fresh{};
     BOOST_TEST_REQUIRE(get_classifications(again, &fresh, 1) == 1);
     BOOST_TEST(get_classification_data(again, fresh.handle, nullptr) == 1);
+}
+
+// Found in a trial: a plug-in that kept its handles across a model's close got 0 from every
+// call and no word of why, as a handle not given out does.
+BOOST_AUTO_TEST_CASE(a_handle_of_a_model_that_is_gone_is_told_on_the_refusal_line) {
+    Model_Fixture f(sample_house);
+    PluginHolder* h = f.handle();
+    std::uint64_t material = 0, type = 0, object = 0;
+    const void* property = nullptr;
+    for (const Ifc_Tree_Node* n : f.objects()) {
+        plugin::Material_Info m{};
+        if (material == 0 && get_object_materials(h, n->get_object_id(), &m, 1) == 1) material = m.handle;
+        plugin::Type_Style_Info t{};
+        if (type == 0 && get_object_type_style(h, n->get_object_id(), &t) == 1) type = t.handle;
+        plugin::Property_Row rows[4]{};
+        if (property == nullptr && get_object_properties(h, n->get_object_id(), 2, rows, 4) == 4 &&
+            rows[1].is_set == 0) {
+            property = rows[1].property;
+            object = n->get_object_id();
+        }
+    }
+    plugin::Group_Info layer{};
+    plugin::Classification_Info classification{};
+    BOOST_TEST_REQUIRE(get_layers(h, &layer, 1) == 1);
+    BOOST_TEST_REQUIRE(get_classifications(h, &classification, 1) == 1);
+    BOOST_TEST_REQUIRE((material != 0 && type != 0 && property != nullptr));
+    const plugin::Property_Value_Input empty{nullptr, nullptr, 0, nullptr, 0, nullptr};
+    plugin::Property_Edit edit{nullptr, 0, nullptr, 3, 0, object, const_cast<void*>(property), nullptr};
+    struct Call {
+        const char* function;
+        const char* what;
+        std::function<bool()> answers_nothing;
+    };
+    const std::vector<Call> calls = {
+        {"get_material_properties", "material",
+         [&] { return get_material_properties(h, material, 2, nullptr, 0) == 0; }},
+        {"get_type_style_properties", "type object",
+         [&] { return get_type_style_properties(h, type, 2, nullptr, 0) == 0; }},
+        {"get_layer_objects", "layer", [&] { return get_layer_objects(h, layer.handle, nullptr, 0) == 0; }},
+        {"get_classification_data", "classification",
+         [&] { return get_classification_data(h, classification.handle, nullptr) == 0; }},
+        {"get_zone_objects", "zone", [&] { return get_zone_objects(h, 0x40, nullptr, 0) == 0; }},
+        {"add_del_or_change_property", "property row",
+         [&] { return add_del_or_change_property(h, &edit, &empty) == nullptr; }},
+    };
+    const auto handle_text = [](std::uint64_t v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(v));
+        return std::string(text);
+    };
+    const std::uint64_t values[] = {
+        material, type, layer.handle, address_of(classification.handle), 0x40, address_of(property)};
+    {
+        // Handles of the open model are taken without a word.
+        Standard_Error_Capture errors;
+        BOOST_TEST(get_material_properties(h, material, 2, nullptr, 0) >= 0);
+        BOOST_TEST(get_layer_objects(h, layer.handle, nullptr, 0) >= 0);
+        BOOST_TEST(get_classification_data(h, classification.handle, nullptr) == 1);
+        // A null handle names none: 0 without a line.
+        BOOST_TEST(get_zone_objects(h, 0, nullptr, 0) == 0);
+        BOOST_TEST(get_material_properties(h, 0, 2, nullptr, 0) == 0);
+        BOOST_TEST(errors.text().find("call refused") == std::string::npos, errors.text());
+    }
+    for (const char* when : {", while no model is open", ", which no list of the open model gave out"}) {
+        if (std::string(when).find("while") != std::string::npos)
+            f.close();
+        else
+            f.reload(sample_house);
+        h = f.handle();
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            Standard_Error_Capture errors;
+            BOOST_TEST(calls[i].answers_nothing(), calls[i].function << when);
+            const std::string line = std::string("call refused: ") + calls[i].function + " (the " +
+                                     calls[i].what + " handle " + handle_text(values[i]) + when +
+                                     "): a handle goes with the model";
+            BOOST_TEST(errors.text().find(line) != std::string::npos, line << "\n" << errors.text());
+        }
+    }
 }
 
 BOOST_AUTO_TEST_CASE(file_offsets_and_the_coordinate_centres) {

@@ -129,6 +129,8 @@ public:
         (void)cpp::extract_file_from_tsf(plugin_handle, all_objects_id, u\"/tmp/model.ifc\");
         (void)cpp::load_ifc_from_buffer(plugin_handle, u\"memory.ifc\", text, 3);
     }
+    // Every event the guide names has its override, the question whether the model may go too.
+    bool can_clear_model() override { return all_objects_id != 0; }
 };
 TESSALINE_PLUGIN_CLASS(Calls)
 ")

@@ -91,6 +91,13 @@ BOOST_AUTO_TEST_CASE(the_plugin_built_against_the_installed_kit_loads_and_the_ma
         BOOST_TEST_REQUIRE(state_fn != nullptr);
         BOOST_TEST(state_fn()->loads == 1);
         BOOST_TEST(state_fn()->binds_set_color);
+        // Its can_clear_model override is asked, and keeps the model when it says so.
+        const int asked = state_fn()->clear_questions;
+        state_fn()->keep_model = true;
+        BOOST_TEST(!c->can_clear_model());
+        state_fn()->keep_model = false;
+        BOOST_TEST(c->can_clear_model());
+        BOOST_TEST(state_fn()->clear_questions == asked + 2);
 
         // The manager, as the ribbon opens it; looked at while its modal loop runs, as soon as it
         // shows (a look after a fixed time could come before it on a loaded machine and leave its

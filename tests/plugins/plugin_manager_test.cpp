@@ -384,6 +384,11 @@ BOOST_AUTO_TEST_CASE(the_version_and_status_texts_follow_the_record) {
     BOOST_TEST(plugin_version_text(p).to_utf8() == "2.1.0");
     p.prerelease = true;
     BOOST_TEST(plugin_version_text(p).to_utf8() == "2.1.0.15");
+    // The pair the viewer handed over to be filled came back as it went: no version was written.
+    program_texts.set("plugin.no_api_version", u"no version given");
+    p.state = plugin::state_incompatible_api;
+    p.api_major = 0, p.api_minor = 0;
+    BOOST_TEST(plugin_status_text(p).to_utf8() == "no version given");
     p.state = plugin::state_not_dll;
     BOOST_TEST(plugin_version_text(p).is_empty());
     p.state = 9;

@@ -5,6 +5,7 @@
    API_ONLY              it exports get_api_verion and nothing else;
    ENGLISH_SPELLING      it names that entry point get_api_version, as authors often do;
    NO_UNLOAD             it lacks on_plugin_unload;
+   SILENT_VERSION        its get_api_verion reads the viewer's version and writes none of its own;
    NULL_INFO             its get_plugin_info leaves every text null;
    UNENDED_INFO          its get_plugin_info gives a vendor text of letters that runs into a
                          page nobody may read, without its 0;
@@ -89,8 +90,12 @@ void get_api_verion(const api_version* host, api_version* plugin) {
 #endif
     test_host_major = host->major;
     test_host_minor = host->minor;
+#ifdef SILENT_VERSION
+    (void)plugin;
+#else
     plugin->major = API_MAJOR;
     plugin->minor = API_MINOR;
+#endif
 }
 
 #ifndef API_ONLY

@@ -24,6 +24,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cmath>
 #include <limits>
 
 #include <QtTest/QTest>
@@ -701,6 +702,71 @@ BOOST_DATA_TEST_CASE(a_field_of_view_no_perspective_has_is_refused, bdata::make(
     const std::string line = std::string(row.direction_record ? "set_direction_camera" : "set_camera_pos") +
                              " count " + std::to_string(row.degrees) + " (not a field of view in degrees)";
     BOOST_TEST((text.find(line) != std::string::npos) == !row.taken, text);
+}
+
+// Found in a trial: a scale of 0 (the model drawn as one point) and a perspective eye on the
+// point it turns about (nothing to turn, pan or zoom towards) were taken, and only Show all
+// mended the view. The orthographic view stands on its target as a rule.
+struct Camera_Fault_Row {
+    const char* name;
+    int projection;
+    double scale; // as get_camera_pos writes it
+    bool eye_on_target;
+    double offset;       // coordinate_offset on every axis
+    const char* refusal; // null: taken
+};
+std::ostream& operator<<(std::ostream& os, const Camera_Fault_Row& row) {
+    return os << row.name;
+}
+const Camera_Fault_Row camera_fault_rows[] = {
+    {"a perspective of scale 0", 45, 0, false, 0, "a scale of 0"},
+    {"an orthographic camera of scale 0", 2, -0.0, false, 0, "a scale of 0"},
+    {"a perspective eye on its target", 45, -1000, true, 0, "a perspective eye on its target"},
+    {"the default perspective's eye on its target", 0, -1, true, 0, "a perspective eye on its target"},
+    {"an eye on its target in a model with an offset", 60, -1000, true, 250,
+     "a perspective eye on its target"},
+    {"a perspective eye beside its target", 45, -1000, false, 250, nullptr},
+    {"an orthographic eye on its target", 2, -2, true, 0, nullptr},
+    {"an oblique eye on its target", 3, -2, true, 0, nullptr},
+    {"an orthographic eye of scale 1 on its target", 2, -1, true, 250, nullptr},
+};
+
+BOOST_DATA_TEST_CASE(a_camera_that_shows_nothing_to_turn_about_is_refused, bdata::make(camera_fault_rows),
+                     row) {
+    World w;
+    CentralCam& cam = w.view.camera;
+    cam.field_of_view = 45;
+    cam.position = {7, 8, 9};
+    cam.centre = {1, 2, 3};
+    cam.scale = 3;
+    coordinate_offset = {row.offset, row.offset, row.offset};
+    plugin::Camera_Pos r{};
+    get_camera_pos(w.handle(), &r);
+    r.projection = static_cast<std::int8_t>(row.projection);
+    r.scale = row.scale;
+    const double target[3] = {40, -50, 60};
+    for (int i = 0; i < 3; ++i) {
+        r.target[i] = target[i];
+        // The view places the eye against the target times the scale, less the offset.
+        r.eye[i] = row.eye_on_target ? (target[i] - row.offset) * std::fabs(row.scale) + row.offset
+                                     : target[i] * 7 + 11;
+    }
+    Standard_Error_Capture errors;
+    set_camera_pos(w.handle(), &r);
+    const std::string text = errors.text();
+    coordinate_offset = {0, 0, 0};
+    if (row.refusal == nullptr) {
+        BOOST_TEST(cam.position.x == r.eye[0] - row.offset);
+        BOOST_TEST(cam.scale == std::fabs(row.scale));
+        BOOST_TEST(text.find("call refused") == std::string::npos, text);
+    } else {
+        BOOST_TEST(cam.position.x == 7.0);
+        BOOST_TEST(cam.centre.x == 1.0);
+        BOOST_TEST(cam.scale == 3.0);
+        BOOST_TEST(cam.field_of_view == 45);
+        const std::string line = std::string("set_camera_pos (") + row.refusal + ")";
+        BOOST_TEST(text.find(line) != std::string::npos, text);
+    }
 }
 
 BOOST_AUTO_TEST_CASE(zoom_to_objects_with_no_known_id_leaves_the_camera_where_it_is) {

@@ -214,6 +214,29 @@ BOOST_AUTO_TEST_CASE(a_state_given_back_restores_the_look_it_was_taken_of) {
     BOOST_TEST(w.take() == taken, boost::test_tools::per_element());
 }
 
+// A state kept with a camera of scale 0 put the view back to one point, which only Show all
+// mended: such a camera reads as the view's default, the whole model in view.
+BOOST_AUTO_TEST_CASE(a_kept_camera_of_scale_0_reads_as_the_whole_model_in_view) {
+    View_World w;
+    CentralCam& cam = w.view.camera;
+    cam.field_of_view = 0;
+    cam.position = {10, 20, 30};
+    cam.centre = {1, 2, 3};
+    cam.scale = 0;
+    const std::vector<std::uint8_t> kept = w.take();
+    cam.position = {-4, -5, -6};
+    cam.scale = 3;
+    const CentralCam before = cam;
+    w.view.zoom_to_products();
+    const CentralCam fitted = cam;
+    cam = before;
+    set_view_state(w.h(), 0, kept.data(), static_cast<std::int32_t>(kept.size()));
+    BOOST_TEST(cam.scale == fitted.scale);
+    BOOST_TEST(cam.scale != 0.0);
+    BOOST_TEST((cam.position - fitted.position).length() == 0.0);
+    BOOST_TEST(cam.field_of_view == 0); // the kept projection stays
+}
+
 BOOST_AUTO_TEST_CASE(a_state_given_back_sets_the_openings_switch_everywhere_it_is_read) {
     View_World w;
     w.view.set_openings_as_objects(true);

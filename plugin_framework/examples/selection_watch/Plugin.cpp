@@ -67,6 +67,10 @@ public:
     }
     void on_tab_change() override { ++state.tab_changes; }
     void on_object_list_changed() override { ++state.object_list_changes; }
+    bool can_clear_model() override {
+        ++state.clear_questions;
+        return !state.keep_model;
+    }
     void on_save_tsf() override {
         const std::string note = state.note_to_save;
         if (!note.empty() && cpp::begin_write_tsf_v2(plugin_handle, u"note.txt"))

@@ -73,6 +73,9 @@ struct Selection_Watch_State {
     // (empty when there is none).
     char note_to_save[64] = {};
     char note_read[64] = {};
+    // Each question whether the model may go is counted; keep_model answers no.
+    std::atomic<int> clear_questions{0};
+    std::atomic<bool> keep_model{false};
 };
 
 using Selection_Watch_State_Fn = Selection_Watch_State* (*)();

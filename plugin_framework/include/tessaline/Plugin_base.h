@@ -88,6 +88,10 @@ public:
     // Keeps the two pseudo-ids: an override calls it first.
     virtual void on_model_load();
     virtual void on_save_tsf() {}
+    // Asked before the model is closed or replaced and before the window closes: false keeps
+    // the open model (and the window) as it is; the user is not told why, so say it. While the
+    // plug-in is inside a call of its own to the viewer it is not asked (that counts as true).
+    virtual bool can_clear_model() { return true; }
     // The file name of the shared object without its extension, followed by "_data".
     virtual Text get_data_path();
 

@@ -23,6 +23,14 @@ namespace plugin {
 IfcRenderer* view_of(const Plugin& p);
 Ifc_Product* product_of(const Plugin& p, std::uint64_t id);
 
+struct Camera_Pos;
+// Why a camera record cannot be shown, null when it can: a scale of 0 draws the scene
+// as one point, and a perspective eye standing on the point it turns about has no
+// direction to turn, pan or zoom towards (as the view places it: eye against target
+// times the scale, less coordinate_offset). An orthographic eye on its target is the
+// usual state there. The record's numbers are finite and its projection fits.
+const char* camera_record_fault(const Camera_Pos& record);
+
 // The container the exports serve: the one built last and not yet destroyed;
 // null when there is none. Any thread.
 PluginContainer* api_host();

@@ -22,6 +22,15 @@ Lay_Tree* open_layer_trees(const Plugin& p);
 // receives the entry's place when it is not null.
 Ifc_Node* live_entity(const Plugin& p, Handle_Kind kind, std::uint64_t handle,
                       std::uint64_t* where = nullptr);
+// Tells on the plug-in's refusal line that function was given a handle of kind that no
+// list of the open model handed out (one of a model since closed or reloaded, a forged one),
+// or that no model is open. A null handle is answered without a line.
+void refuse_unknown_handle(const Plugin& p, const char* function, Handle_Kind kind, std::uint64_t handle);
+// live_entity, the refusal told when the handle names nothing.
+Ifc_Node* live_entity_told(const Plugin& p, const char* function, Handle_Kind kind, std::uint64_t handle,
+                           std::uint64_t* where = nullptr);
+// The same for a property or set row's handle, which add_del_or_change_property takes back.
+void refuse_unknown_row(const Plugin& p, const char* function, const void* handle);
 // The handle value of an entity or node.
 inline std::uint64_t handle_of(const void* p) {
     return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
