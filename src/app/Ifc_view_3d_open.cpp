@@ -355,6 +355,10 @@ bool Tfrm_ifc_view::open_file(const std::wstring& path, bool* openings_limit_hit
 
 int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limit_hit, const char* buffer,
                                    int buffer_size) {
+    const auto opened_at = std::chrono::steady_clock::now();
+    const auto seconds_since_open = [opened_at] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - opened_at).count();
+    };
     const UnicodeString name = to_unicode(QString::fromStdWString(path));
     Ifc_File_Tree pending;
     relations_folder_ = relations_dump_folder();
@@ -456,6 +460,9 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
     reset_color_source();
     current_file_name = path;
     loaded_model_path = path;
+    // The rating's load time: from the open's start until the model is whole (read from its
+    // file or its project's cache).
+    renderer().note_load_time(seconds_since_open());
     set_model_tree(std::move(model), std::move(layers));
     renderer().apply_view_options();
     reset_view();
@@ -470,6 +477,9 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
     if (pending.count() > 0) {
         const Load_Files_Result rest = load_files(*model_, pending, options, false, &split_products);
         if (rest.result != model_load_ok) result = rest.result;
+        // The load time is the whole open's, the files opened with the first one included.
+        renderer().note_load_time(seconds_since_open());
+        renderer().tell_model_rank();
         // The view was fitted to the first file alone: the files opened with it are shown as
         // one opened alone is, whole in the view (and in the plans' extent).
         if (model_) reset_view();

@@ -38,8 +38,10 @@ void Window_Load_Services::fill_structure_grid() {
 }
 
 void Window_Load_Services::refresh_view(Ifc_Tree& model, double load_seconds) {
-    (void)load_seconds;
     IfcRenderer& renderer = window_.renderer();
+    // The files added to a model: the load's own time. A revision's load tells none (0) and the
+    // model keeps the time of its open.
+    if (load_seconds > 0) renderer.note_load_time(load_seconds);
     // Attaching the tree again rebuilds the drawable products and the storeys of every file.
     renderer.layer_tree = window_.layer_trees();
     renderer.set_tree(&model);

@@ -24,7 +24,6 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -38,16 +37,9 @@ bool gpu_checked = false;
 // Drawing by a software renderer: it works, slowly (its name in the text).
 constexpr int message_software_renderer = 65;
 
-// The loading time of the rating counts from the program's first renderer.
-std::chrono::steady_clock::time_point renderer_started_at() {
-    static const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-    return started;
-}
-
 } // namespace
 
 IfcRenderer::IfcRenderer(QWidget* owner, int samples) : colouring(color_product_by_category) {
-    renderer_started_at();
     frame_clock_.finish = [] { glFinish(); };
     frame.clock = &frame_clock_;
     selection.host = this;
@@ -398,6 +390,29 @@ void IfcRenderer::set_drawable_products(std::vector<Ifc_Product*> products) {
     section_caps_stale = true;
 }
 
+void IfcRenderer::tell_model_rank() {
+    if (tree_ == nullptr || !on_model_rank) return;
+    uint64_t faces = 0;
+    std::vector<Mapped_Mesh> shared;
+    for (Ifc_Product* p : drawable_) {
+        for (const auto& solid : p->solids)
+            if (solid) faces += solid->face_count;
+        shared.clear();
+        // Counted as held: packed faces are not unpacked for their count.
+        p->collect_mapped_meshes(shared, true);
+        for (const Mapped_Mesh& m : shared)
+            if (m.item != nullptr)
+                faces += m.item->held_face_count();
+            else if (m.mesh != nullptr)
+                faces += m.mesh->face_count;
+    }
+    on_model_rank(rate_complexity(faces), drawable_.size(), load_ms_);
+}
+
+void IfcRenderer::note_load_time(double seconds) {
+    load_ms_ = seconds > 0 && std::isfinite(seconds) ? std::llround(seconds * 1000) : 0;
+}
+
 void IfcRenderer::set_tree(Ifc_Tree* tree) {
     frame.check_interval = 1000;
     // The worker contexts (and the driver's memory they hold) go with the model they drew.
@@ -437,25 +452,7 @@ void IfcRenderer::set_tree(Ifc_Tree* tree) {
         section_caps_stale = true;
     }
     draw_order = drawable_;
-    if (tree && on_model_rank) {
-        uint64_t faces = 0;
-        std::vector<Mapped_Mesh> shared;
-        for (Ifc_Product* p : drawable_) {
-            for (const auto& solid : p->solids)
-                if (solid) faces += solid->face_count;
-            shared.clear();
-            // Counted as held: packed faces are not unpacked for their count.
-            p->collect_mapped_meshes(shared, true);
-            for (const Mapped_Mesh& m : shared)
-                if (m.item != nullptr)
-                    faces += m.item->held_face_count();
-                else if (m.mesh != nullptr)
-                    faces += m.mesh->face_count;
-        }
-        const auto since_start = std::chrono::steady_clock::now() - renderer_started_at();
-        on_model_rank(rate_complexity(faces), drawable_.size(),
-                      std::chrono::duration_cast<std::chrono::milliseconds>(since_start).count());
-    }
+    if (tree) tell_model_rank();
     // The spread the model was saved with comes back with it; without a model nothing is spread.
     const int32_t none[3] = {0, 0, 0};
     const int32_t* spread = tree ? tree->storey_offsets : none;

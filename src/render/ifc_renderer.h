@@ -81,8 +81,14 @@ public:
     OpenGL::Render* render() const { return render_; }
 
     // ---- model, storeys, screenshots ----
-    // Attaches a model tree (null detaches): rebuilds the drawable products and the storeys.
+    // Attaches a model tree (null detaches): rebuilds the drawable products and the storeys, and
+    // tells the main window the model's rating with the load time last noted.
     void set_tree(Ifc_Tree* tree);
+    // How long the load of the model about to be attached took (0: not known); kept for the
+    // attaches after it (a revision added, a tree rebuilt) until the next load notes its own.
+    void note_load_time(double seconds);
+    // Tells the main window the attached model's rating, product count and noted load time.
+    void tell_model_rank();
     // A model whose load has just ended has its products' lists begun on the compiling thread
     // while the open goes on (from the view's first frame, which takes them); its meshes must
     // stay as they are until that frame or end_lists_ahead(model), which the paths that change
@@ -580,6 +586,8 @@ private:
     void weigh_model_for_workers();
     uint64_t frame_weight_for_workers() const;
     bool model_weighed_ = false;
+    // The milliseconds note_load_time was told last.
+    long long load_ms_ = 0;
     // The workers were made for the model's first large frame ahead of its gathering (once a model).
     bool workers_made_ahead_ = false;
     // make_workers_ahead made the workers and no frame has taken them yet.

@@ -50,6 +50,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -790,6 +791,34 @@ BOOST_AUTO_TEST_CASE(a_model_with_meshes_gets_its_rating_when_the_view_takes_it)
     BOOST_TEST_REQUIRE(shown.endsWith(QStringLiteral(" \u2605")), shown);
     BOOST_TEST(shown.chopped(2).toDouble() > 0.0, shown);
     BOOST_TEST(w.static_rank->toolTip().contains(QStringLiteral(" s")));
+}
+
+// The whole seconds of the rating's load time ("1 m 2 s", "5 s"): the second line of the tip's
+// second band, after its label.
+long long shown_loading_seconds(const QString& tip) {
+    const QStringList bands = tip.split(QStringLiteral("\n\n"));
+    BOOST_TEST_REQUIRE(bands.size() == 3, tip.toStdString());
+    const QStringList lines = bands[1].split(QLatin1Char('\n'));
+    BOOST_TEST_REQUIRE(lines.size() == 2, tip.toStdString());
+    const QStringList words =
+        lines[1].section(QStringLiteral(": "), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    long long seconds = 0;
+    for (qsizetype i = 0; i + 1 < words.size(); i += 2)
+        seconds += words[i].toLongLong() * (words[i + 1] == QStringLiteral("m") ? 60 : 1);
+    return seconds;
+}
+
+BOOST_AUTO_TEST_CASE(the_rating_tells_how_long_the_open_took_not_how_long_the_window_was_up) {
+    Window_Fixture f(true);
+    Tfrm_ifc_view& w = f.open(false);
+    // The user looks at the empty window a while before opening a model.
+    QTest::qWait(2600);
+    const auto before = std::chrono::steady_clock::now();
+    BOOST_TEST_REQUIRE(w.open_file(QString::fromUtf8(sample_path(house)).toStdWString()));
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    const QString tip = w.static_rank->toolTip();
+    BOOST_TEST(shown_loading_seconds(tip) <= std::max<long long>(1, std::llround(took)), tip.toStdString());
+    BOOST_TEST(shown_loading_seconds(tip) >= 1, tip.toStdString());
 }
 
 BOOST_AUTO_TEST_CASE(a_fixed_view_shows_the_whole_model_however_far_it_was_zoomed_in) {
