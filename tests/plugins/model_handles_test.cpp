@@ -815,24 +815,38 @@ BOOST_AUTO_TEST_CASE(nodes_the_history_freed_are_refused_and_never_followed) {
     BOOST_FAIL("no object with properties");
 }
 
+// The first material and type object handed out for the model's objects, and the first object
+// with a plain property row (its second) and that row.
+struct First_Handles {
+    std::uint64_t material = 0;
+    std::uint64_t type = 0;
+    std::uint64_t object = 0;
+    const void* property = nullptr;
+};
+First_Handles first_handles(Model_Fixture& f) {
+    PluginHolder* h = f.handle();
+    First_Handles out;
+    for (const Ifc_Tree_Node* n : f.objects()) {
+        plugin::Material_Info m{};
+        if (out.material == 0 && get_object_materials(h, n->get_object_id(), &m, 1) == 1)
+            out.material = m.handle;
+        plugin::Type_Style_Info t{};
+        if (out.type == 0 && get_object_type_style(h, n->get_object_id(), &t) == 1) out.type = t.handle;
+        plugin::Property_Row rows[4]{};
+        if (out.property == nullptr && get_object_properties(h, n->get_object_id(), 2, rows, 4) == 4 &&
+            rows[1].is_set == 0) {
+            out.property = rows[1].property;
+            out.object = n->get_object_id();
+        }
+    }
+    return out;
+}
+
 BOOST_AUTO_TEST_CASE(every_handle_of_a_model_that_is_gone_is_refused) {
     Model_Fixture f(sample_house);
     PluginHolder* h = f.handle();
-    std::uint64_t material = 0, type = 0, layer = 0;
-    const void* property = nullptr;
-    std::uint64_t object = 0;
-    for (const Ifc_Tree_Node* n : f.objects()) {
-        plugin::Material_Info m{};
-        if (material == 0 && get_object_materials(h, n->get_object_id(), &m, 1) == 1) material = m.handle;
-        plugin::Type_Style_Info t{};
-        if (type == 0 && get_object_type_style(h, n->get_object_id(), &t) == 1) type = t.handle;
-        plugin::Property_Row rows[4]{};
-        if (property == nullptr && get_object_properties(h, n->get_object_id(), 2, rows, 4) == 4 &&
-            rows[1].is_set == 0) {
-            property = rows[1].property;
-            object = n->get_object_id();
-        }
-    }
+    std::uint64_t layer = 0;
+    const auto [material, type, object, property] = first_handles(f);
     plugin::Group_Info l{};
     BOOST_TEST_REQUIRE(get_layers(h, &l, 1) == 1);
     layer = l.handle;
@@ -887,20 +901,7 @@ BOOST_AUTO_TEST_CASE(every_handle_of_a_model_that_is_gone_is_refused) {
 BOOST_AUTO_TEST_CASE(a_handle_of_a_model_that_is_gone_is_told_on_the_refusal_line) {
     Model_Fixture f(sample_house);
     PluginHolder* h = f.handle();
-    std::uint64_t material = 0, type = 0, object = 0;
-    const void* property = nullptr;
-    for (const Ifc_Tree_Node* n : f.objects()) {
-        plugin::Material_Info m{};
-        if (material == 0 && get_object_materials(h, n->get_object_id(), &m, 1) == 1) material = m.handle;
-        plugin::Type_Style_Info t{};
-        if (type == 0 && get_object_type_style(h, n->get_object_id(), &t) == 1) type = t.handle;
-        plugin::Property_Row rows[4]{};
-        if (property == nullptr && get_object_properties(h, n->get_object_id(), 2, rows, 4) == 4 &&
-            rows[1].is_set == 0) {
-            property = rows[1].property;
-            object = n->get_object_id();
-        }
-    }
+    const auto [material, type, object, property] = first_handles(f);
     plugin::Group_Info layer{};
     plugin::Classification_Info classification{};
     BOOST_TEST_REQUIRE(get_layers(h, &layer, 1) == 1);

@@ -544,6 +544,18 @@ std::vector<std::pair<Ifc_Tree_Node*, uint32_t>> runs_in_pieces(const std::vecto
     return runs;
 }
 
+// count holders, owned by owned, in the order of their addresses (the order held rows keep them in).
+std::vector<Ifc_Tree_Node*> holders_in_address_order(std::size_t count,
+                                                     std::vector<std::unique_ptr<Ifc_Tree_Node>>& owned) {
+    std::vector<Ifc_Tree_Node*> holders;
+    for (std::size_t k = 0; k < count; ++k) {
+        owned.push_back(std::make_unique<Ifc_Tree_Node>());
+        holders.push_back(owned.back().get());
+    }
+    std::sort(holders.begin(), holders.end(), std::less<Ifc_Tree_Node*>());
+    return holders;
+}
+
 } // namespace
 
 // However the runs were held (in order, in a few ordered pieces, in many), each holder's runs are
@@ -552,12 +564,7 @@ BOOST_DATA_TEST_CASE(runs_held_out_of_their_holders_order_are_made_in_the_order_
                      bdata::make(run_order_cases), c) {
     constexpr std::size_t holder_count = 300;
     std::vector<std::unique_ptr<Ifc_Tree_Node>> owned;
-    std::vector<Ifc_Tree_Node*> holders;
-    for (std::size_t k = 0; k < holder_count; ++k) {
-        owned.push_back(std::make_unique<Ifc_Tree_Node>());
-        holders.push_back(owned.back().get());
-    }
-    std::sort(holders.begin(), holders.end(), std::less<Ifc_Tree_Node*>());
+    const std::vector<Ifc_Tree_Node*> holders = holders_in_address_order(holder_count, owned);
     std::vector<std::pair<Ifc_Tree_Node*, uint32_t>> runs = runs_in_pieces(holders, c.first_pieces, 0);
     for (const auto& run : runs_in_pieces(holders, c.second_pieces, 1))
         runs.push_back(run);
@@ -614,12 +621,7 @@ const Ask_Order_Case ask_order_cases[] = {
 BOOST_DATA_TEST_CASE(holders_asked_in_any_order_find_their_own_runs, bdata::make(ask_order_cases), c) {
     constexpr std::size_t holder_count = 401; // prime to the stride
     std::vector<std::unique_ptr<Ifc_Tree_Node>> owned;
-    std::vector<Ifc_Tree_Node*> holders;
-    for (std::size_t k = 0; k < holder_count; ++k) {
-        owned.push_back(std::make_unique<Ifc_Tree_Node>());
-        holders.push_back(owned.back().get());
-    }
-    std::sort(holders.begin(), holders.end(), std::less<Ifc_Tree_Node*>());
+    const std::vector<Ifc_Tree_Node*> holders = holders_in_address_order(holder_count, owned);
     std::vector<std::size_t> asked;
     for (std::size_t i = 0; i < holder_count; ++i)
         asked.push_back(c.stride == 0 ? holder_count - 1 - i
