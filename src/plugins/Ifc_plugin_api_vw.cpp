@@ -25,6 +25,9 @@ namespace plugin {
 namespace {
 
 std::atomic<PluginContainer*> the_host{nullptr};
+// The GUI thread of the_host (0 while there is none), kept beside it: a plug-in's own thread asks
+// it on every call, and reading it from the container raced with the container's going.
+std::atomic<std::uint32_t> host_gui_thread{0};
 // Threads inside marshal_plugin_call: a container that stops serving waits for
 // none to be left before it goes (their channel answers them at once by then).
 std::atomic<int> calls_in_flight{0};
@@ -144,7 +147,8 @@ UnicodeString text_of(const char16_t* text) {
 } // namespace
 
 void set_api_host(PluginContainer* host, PluginContainer* expected) {
-    the_host.compare_exchange_strong(expected, host, std::memory_order_acq_rel);
+    if (the_host.compare_exchange_strong(expected, host, std::memory_order_acq_rel))
+        host_gui_thread.store(host != nullptr ? host->gui_thread_id : 0, std::memory_order_release);
 }
 
 PluginContainer* api_host() {
@@ -154,8 +158,8 @@ PluginContainer* api_host() {
 bool is_plugin_main_thread() {
     // A thread's id does not change: asked of the kernel once per thread.
     thread_local const auto this_thread = static_cast<std::uint32_t>(signal_safe_thread_id());
-    const PluginContainer* host = api_host();
-    return host != nullptr && host->gui_thread_id == this_thread;
+    // Only the GUI thread itself finds its id here; it is also the thread a container goes on.
+    return host_gui_thread.load(std::memory_order_acquire) == this_thread && api_host() != nullptr;
 }
 
 void wait_for_calls_in_flight() {
