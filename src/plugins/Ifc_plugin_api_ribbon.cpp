@@ -91,6 +91,50 @@ bool known_tab_sheet(Plugin& p, const char* function, std::int32_t number) {
     return false;
 }
 
+// The gallery, category or gallery item of that number; a number of a control of another kind,
+// one the plug-in was not given, or one of a category or item it deleted changed nothing without a
+// word (create_gallery_item then answered 0), and the author saw no reason. Logged now.
+Gallery_Item* known_gallery(Plugin& p, const char* function, std::int32_t number) {
+    if (Gallery_Item* found = p.ui().gallery(number)) return found;
+    log_refused_count(p, function, number, "not a gallery of this plug-in",
+                      "pass a number create_gallery_button of this plug-in answered");
+    return nullptr;
+}
+
+Gallery_Group* known_category(Plugin& p, const char* function, std::int32_t number) {
+    if (Gallery_Group* found = p.ui().category(number)) return found;
+    log_refused_count(
+        p, function, number, "not a gallery category of this plug-in",
+        "pass a number create_gallery_category of this plug-in answered, until the category is deleted");
+    return nullptr;
+}
+
+Bar_Item* known_gallery_item(Plugin& p, const char* function, std::int32_t number) {
+    if (Bar_Item* found = p.ui().gallery_item(number)) return found;
+    log_refused_count(
+        p, function, number, "not a gallery item of this plug-in",
+        "pass a number create_gallery_item of this plug-in answered, until the item is deleted");
+    return nullptr;
+}
+
+// Whether number names a control that holds others: a button (whose drop-down menu takes them), a
+// sub-menu, and for add_button a gallery too. Any other number added nothing without a word.
+bool known_container(Plugin& p, const char* function, std::int32_t number, bool gallery_too) {
+    const Plugin_Ui::Control* c = p.ui().find(number);
+    if (c != nullptr && (c->kind == Plugin_Ui::Kind::button || c->kind == Plugin_Ui::Kind::sub_menu ||
+                         (gallery_too && c->kind == Plugin_Ui::Kind::gallery)))
+        return true;
+    if (gallery_too)
+        log_refused_count(p, function, number, "not a button, sub-menu or gallery of this plug-in",
+                          "pass a number create_button, create_dropdown_button, create_sub_button or "
+                          "create_gallery_button of this plug-in answered");
+    else
+        log_refused_count(p, function, number, "not a button or sub-menu of this plug-in",
+                          "pass a number create_button, create_dropdown_button or create_sub_button of this "
+                          "plug-in answered");
+    return false;
+}
+
 // An entry for the menu being opened. A number the plug-in was not given, or a call while no
 // menu opens, added nothing without a word: the author saw an entry missing and no reason.
 void add_to_context(Plugin& p, const char* function, std::int32_t number, bool separated) {
@@ -202,7 +246,13 @@ void add_button(PluginHolder* h, std::int32_t container, std::int32_t item) {
     marshalled<void>(
         api_op::add_button, h,
         [](Plugin& p, std::int32_t c, std::int32_t i) {
-            if (Bar_Item* added = p.ui().bar_item(i)) p.ui().add_to_container(c, *added);
+            Bar_Item* added = p.ui().bar_item(i);
+            if (added == nullptr) {
+                log_refused_count(p, "add_button", i, "not a control of this plug-in",
+                                  "pass as the item a number a create_... call of this plug-in answered");
+                return;
+            }
+            if (known_container(p, "add_button", c, true)) p.ui().add_to_container(c, *added);
         },
         container, item);
 }
@@ -211,10 +261,8 @@ void add_separator(PluginHolder* h, std::int32_t container, const char16_t* capt
     marshalled<void>(
         api_op::add_separator, h,
         [](Plugin& p, std::int32_t c, const char16_t* text) {
+            if (!known_container(p, "add_separator", c, false)) return;
             const Plugin_Ui::Control* host = p.ui().find(c);
-            if (host == nullptr ||
-                (host->kind != Plugin_Ui::Kind::button && host->kind != Plugin_Ui::Kind::sub_menu))
-                return;
             // The separator has no number: it is the container's alone.
             auto* separator = new Bar_Item(QString(), host->object.data());
             separator->setSeparator(true);
@@ -343,7 +391,7 @@ void set_gallery_style(PluginHolder* h, std::int32_t gallery, std::int32_t colum
     marshalled<void>(
         api_op::set_gallery_style, h,
         [](Plugin& p, std::int32_t g, std::int32_t n, std::int32_t) {
-            if (Gallery_Item* item = p.ui().gallery(g)) {
+            if (Gallery_Item* item = known_gallery(p, "set_gallery_style", g)) {
                 item->ColumnCount = n;
                 item->MinColumnCount = n;
             }
@@ -354,14 +402,17 @@ void set_gallery_style(PluginHolder* h, std::int32_t gallery, std::int32_t colum
 std::int32_t create_gallery_category(PluginHolder* h, std::int32_t gallery) {
     return marshalled<std::int32_t>(
         api_op::create_gallery_category, h,
-        [](Plugin& p, std::int32_t g) { return p.ui().create_category(g); }, gallery);
+        [](Plugin& p, std::int32_t g) {
+            return known_gallery(p, "create_gallery_category", g) != nullptr ? p.ui().create_category(g) : 0;
+        },
+        gallery);
 }
 
 void set_gallery_category_text(PluginHolder* h, std::int32_t category, const char16_t* caption) {
     marshalled<void>(
         api_op::set_gallery_category_text, h,
         [](Plugin& p, std::int32_t c, const char16_t* text) {
-            if (Gallery_Group* group = p.ui().category(c)) {
+            if (Gallery_Group* group = known_category(p, "set_gallery_category_text", c)) {
                 group->caption = text_of(text);
                 group->ShowCaption = text != nullptr;
                 p.ui().refresh_category(*group);
@@ -375,12 +426,21 @@ void set_gallery_category_style(PluginHolder* h, std::int32_t category, std::int
     marshalled<void>(
         api_op::set_gallery_category_style, h,
         [](Plugin& p, std::int32_t c, std::int32_t kind, std::int32_t position) {
-            Gallery_Group* group = p.ui().category(c);
+            Gallery_Group* group = known_category(p, "set_gallery_category_style", c);
             if (group == nullptr) return;
-            if (kind >= 0 && kind <= 2) group->TextKind = static_cast<Gallery_Text_Kind>(kind);
+            // A kind or position out of range is left as it was, and said: the category looked as before.
+            if (kind >= 0 && kind <= 2)
+                group->TextKind = static_cast<Gallery_Text_Kind>(kind);
+            else
+                log_refused_count(p, "set_gallery_category_style", kind, "not a text kind",
+                                  "pass 0 for no texts, 1 for captions, 2 for captions and descriptions");
             // The interface numbers the positions its own way.
             static constexpr Gallery_Image_Position positions[] = {gipBottom, gipLeft, gipTop, gipRight};
-            if (position >= 0 && position <= 3) group->ImagePosition = positions[position];
+            if (position >= 0 && position <= 3)
+                group->ImagePosition = positions[position];
+            else
+                log_refused_count(p, "set_gallery_category_style", position, "not a picture position",
+                                  "pass 0 below, 1 left of, 2 above or 3 right of the texts");
             p.ui().refresh_category(*group);
         },
         category, text_kind, image_position);
@@ -388,15 +448,21 @@ void set_gallery_category_style(PluginHolder* h, std::int32_t category, std::int
 
 void delete_gallery_category(PluginHolder* h, std::int32_t category) {
     marshalled<void>(
-        api_op::delete_gallery_category, h, [](Plugin& p, std::int32_t c) { p.ui().delete_category(c); },
+        api_op::delete_gallery_category, h,
+        [](Plugin& p, std::int32_t c) {
+            if (known_category(p, "delete_gallery_category", c) != nullptr) p.ui().delete_category(c);
+        },
         category);
 }
 
 std::int32_t create_gallery_item(PluginHolder* h, std::int32_t category, Plain_Fn callback) {
     return marshalled<std::int32_t>(
         api_op::create_gallery_item, h,
-        [](Plugin& p, std::int32_t c, Plain_Fn fn) { return p.ui().create_gallery_item(c, fn); }, category,
-        callback);
+        [](Plugin& p, std::int32_t c, Plain_Fn fn) {
+            return known_category(p, "create_gallery_item", c) != nullptr ? p.ui().create_gallery_item(c, fn)
+                                                                          : 0;
+        },
+        category, callback);
 }
 
 void set_gallery_item_text(PluginHolder* h, std::int32_t item, const char16_t* caption,
@@ -404,7 +470,7 @@ void set_gallery_item_text(PluginHolder* h, std::int32_t item, const char16_t* c
     marshalled<void>(
         api_op::set_gallery_item_text, h,
         [](Plugin& p, std::int32_t n, const char16_t* text, const char16_t* more) {
-            Bar_Item* entry = p.ui().gallery_item(n);
+            Bar_Item* entry = known_gallery_item(p, "set_gallery_item_text", n);
             if (entry == nullptr) return;
             entry->setProperty("caption", text_of(text));
             entry->setProperty("description", text_of(more));
@@ -417,7 +483,8 @@ void set_gallery_item_image(PluginHolder* h, std::int32_t item, const char16_t* 
     marshalled<void>(
         api_op::set_gallery_item_image, h,
         [](Plugin& p, std::int32_t n, const char16_t* file) {
-            Bar_Item* entry = p.ui().gallery_item(n);
+            Bar_Item* entry = known_gallery_item(p, "set_gallery_item_image", n);
+            if (entry == nullptr) return;
             const QPixmap picture = picture_of(file);
             if (entry == nullptr || picture.isNull()) return;
             entry->set_icons(QIcon(picture), QIcon(picture));
@@ -428,13 +495,20 @@ void set_gallery_item_image(PluginHolder* h, std::int32_t item, const char16_t* 
 
 void delete_gallery_item(PluginHolder* h, std::int32_t item) {
     marshalled<void>(
-        api_op::delete_gallery_item, h, [](Plugin& p, std::int32_t n) { p.ui().delete_gallery_item(n); },
+        api_op::delete_gallery_item, h,
+        [](Plugin& p, std::int32_t n) {
+            if (known_gallery_item(p, "delete_gallery_item", n) != nullptr) p.ui().delete_gallery_item(n);
+        },
         item);
 }
 
 void clear_gallery(PluginHolder* h, std::int32_t gallery) {
     marshalled<void>(
-        api_op::clear_gallery, h, [](Plugin& p, std::int32_t g) { p.ui().clear_gallery(g); }, gallery);
+        api_op::clear_gallery, h,
+        [](Plugin& p, std::int32_t g) {
+            if (known_gallery(p, "clear_gallery", g) != nullptr) p.ui().clear_gallery(g);
+        },
+        gallery);
 }
 
 // ---- context menus ----
@@ -472,7 +546,10 @@ std::int32_t activate_tab_sheet(PluginHolder* h, std::int32_t number) {
     // No guard: the placement callback this causes reaches the plug-in during the call.
     return marshalled_unguarded<std::int32_t>(
         api_op::activate_tab_sheet, h,
-        [](Plugin& p, std::int32_t n) { return p.ui().activate_tab_sheet(n) ? 1 : 0; }, number);
+        [](Plugin& p, std::int32_t n) {
+            return known_tab_sheet(p, "activate_tab_sheet", n) && p.ui().activate_tab_sheet(n) ? 1 : 0;
+        },
+        number);
 }
 
 void close_tab_sheet(PluginHolder* h, std::int32_t number) {

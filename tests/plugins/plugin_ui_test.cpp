@@ -40,6 +40,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -558,12 +559,129 @@ BOOST_AUTO_TEST_CASE(a_button_guid_names_the_control_by_letters_and_digits_and_a
         append_user_actions(actions);
         BOOST_TEST(w.manager->find(QStringLiteral("plugin_btn__6f1e_a_")) == one);
         BOOST_TEST(other->objectName() == control_name(second));
-        BOOST_TEST(actions.to_utf8().find("set_button_guid (a name another ribbon item has)") != std::string::npos);
+        BOOST_TEST(actions.to_utf8().find("set_button_guid (a name another ribbon item has)") !=
+                   std::string::npos);
         // The same text again on the control that has it changes nothing and is not refused.
         set_button_guid(h, first, "{6f1e-a}");
         UnicodeString later;
         append_user_actions(later);
         BOOST_TEST(later.to_utf8().find("set_button_guid") == std::string::npos);
+    });
+}
+
+namespace {
+// A call given a number it cannot take (a control of another kind, one the plug-in was not given, a
+// style out of range): what it answered and logged.
+struct Wrong_Number_Case {
+    const char* name;
+    std::function<std::int32_t(PluginHolder*, const Site_Notes_State&)> call;
+    const char* logged;
+};
+const Wrong_Number_Case wrong_number_cases[] = {
+    {"add_button into a number not given",
+     [](PluginHolder* h, const Site_Notes_State& s) { return add_button(h, 9999, s.add_note), 0; },
+     "add_button count 9999 (not a button, sub-menu or gallery of this plug-in)"},
+    {"add_button into a gallery category",
+     [](PluginHolder* h, const Site_Notes_State& s) { return add_button(h, s.category, s.add_note), 0; },
+     "(not a button, sub-menu or gallery of this plug-in)"},
+    {"add_button of an item not given",
+     [](PluginHolder* h, const Site_Notes_State& s) { return add_button(h, s.dropdown, -7), 0; },
+     "add_button count -7 (not a control of this plug-in)"},
+    {"add_separator into a gallery",
+     [](PluginHolder* h, const Site_Notes_State& s) { return add_separator(h, s.gallery, u"x"), 0; },
+     "(not a button or sub-menu of this plug-in)"},
+    {"set_gallery_style of a button",
+     [](PluginHolder* h, const Site_Notes_State& s) { return set_gallery_style(h, s.add_note, 4, 0), 0; },
+     "(not a gallery of this plug-in)"},
+    {"create_gallery_category in a button",
+     [](PluginHolder* h, const Site_Notes_State& s) { return create_gallery_category(h, s.add_note); },
+     "create_gallery_category count"},
+    {"clear_gallery of a category",
+     [](PluginHolder* h, const Site_Notes_State& s) { return clear_gallery(h, s.category), 0; },
+     "(not a gallery of this plug-in)"},
+    {"create_gallery_item in the gallery itself",
+     [](PluginHolder* h, const Site_Notes_State& s) { return create_gallery_item(h, s.gallery, nullptr); },
+     "(not a gallery category of this plug-in)"},
+    {"set_gallery_category_text of an item",
+     [](PluginHolder* h, const Site_Notes_State& s) {
+         return set_gallery_category_text(h, s.item_plain, u"x"), 0;
+     },
+     "set_gallery_category_text count"},
+    {"set_gallery_category_style of a number not given",
+     [](PluginHolder* h, const Site_Notes_State&) { return set_gallery_category_style(h, 0, 1, 1), 0; },
+     "set_gallery_category_style count 0 (not a gallery category of this plug-in)"},
+    {"set_gallery_category_style of a text kind past 2",
+     [](PluginHolder* h, const Site_Notes_State& s) {
+         return set_gallery_category_style(h, s.category, 9, 1), 0;
+     },
+     "set_gallery_category_style count 9 (not a text kind)"},
+    {"set_gallery_category_style of a picture position past 3",
+     [](PluginHolder* h, const Site_Notes_State& s) {
+         return set_gallery_category_style(h, s.category, 2, -4), 0;
+     },
+     "set_gallery_category_style count -4 (not a picture position)"},
+    {"delete_gallery_category of the gallery",
+     [](PluginHolder* h, const Site_Notes_State& s) { return delete_gallery_category(h, s.gallery), 0; },
+     "(not a gallery category of this plug-in)"},
+    {"set_gallery_item_text of a category",
+     [](PluginHolder* h, const Site_Notes_State& s) {
+         return set_gallery_item_text(h, s.category, u"x", nullptr), 0;
+     },
+     "(not a gallery item of this plug-in)"},
+    {"set_gallery_item_image of a button",
+     [](PluginHolder* h, const Site_Notes_State& s) {
+         return set_gallery_item_image(h, s.add_note, u"/x.png"), 0;
+     },
+     "set_gallery_item_image count"},
+    {"delete_gallery_item of a button",
+     [](PluginHolder* h, const Site_Notes_State& s) { return delete_gallery_item(h, s.add_note), 0; },
+     "(not a gallery item of this plug-in)"},
+    {"activate_tab_sheet of a number not given",
+     [](PluginHolder* h, const Site_Notes_State&) { return activate_tab_sheet(h, 41); },
+     "activate_tab_sheet count 41 (not a tab sheet of this plug-in)"},
+};
+} // namespace
+
+BOOST_AUTO_TEST_CASE(
+    a_number_of_another_kind_or_out_of_range_is_refused_and_the_line_says_what_the_call_takes) {
+    if (!on_screen()) return;
+    with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer& c, Site_Notes_State& s) {
+        PluginHolder* h = c.holders.front();
+        auto& gallery = static_cast<Gallery_Item&>(control(w, s.gallery));
+        QMenu* dropdown = control(w, s.dropdown).DropDownMenu();
+        BOOST_TEST_REQUIRE(dropdown != nullptr);
+        const auto groups = gallery.groups().size();
+        const auto entries = dropdown->actions().size();
+        const auto sheet_page = w.page_control->currentIndex();
+        const QString caption = control(w, s.add_note).text();
+        for (const Wrong_Number_Case& wrong : wrong_number_cases) {
+            BOOST_TEST_CONTEXT(wrong.name) {
+                UnicodeString earlier; // the log so far, taken out
+                append_user_actions(earlier);
+                BOOST_TEST(wrong.call(h, s) == 0);
+                UnicodeString actions;
+                append_user_actions(actions);
+                const std::string log = actions.to_utf8();
+                BOOST_TEST(log.find("plugin call refused\tsite_notes.so: ") != std::string::npos, log);
+                BOOST_TEST(log.find(wrong.logged) != std::string::npos, log);
+                BOOST_TEST(log.find("pass ") != std::string::npos, log);
+            }
+        }
+        QCoreApplication::processEvents();
+        BOOST_TEST(gallery.groups().size() == groups);
+        BOOST_TEST(dropdown->actions().size() == entries);
+        BOOST_TEST(w.page_control->currentIndex() == sheet_page);
+        BOOST_TEST(control(w, s.add_note).text() == caption);
+        BOOST_TEST(w.manager->find(control_name(s.item_plain)) != nullptr);
+        // A number of the right kind is taken as before, without a refusal.
+        UnicodeString earlier;
+        append_user_actions(earlier);
+        set_gallery_item_text(h, s.item_plain, u"Crack in slab", u"Level 1");
+        add_separator(h, s.dropdown, nullptr);
+        UnicodeString actions;
+        append_user_actions(actions);
+        BOOST_TEST(actions.to_utf8().find("call refused") == std::string::npos, actions.to_utf8());
+        BOOST_TEST(dropdown->actions().size() == entries + 1);
     });
 }
 

@@ -34,7 +34,9 @@ typedef int32_t (*tessaline_create_group)(tessaline_handle handle, int32_t tab,
 typedef void (*tessaline_show_group)(tessaline_handle handle, int32_t group, uint8_t visible);
 /* Controls: numbered from 1 per plug-in in one sequence (galleries, categories and items too); group
    -1 places a control nowhere (add_button puts it into a drop-down), an unknown group in the common
-   plug-in group. */
+   plug-in group. add_button takes as container a button (its drop-down menu), a sub-menu or a
+   gallery, add_separator a button or a sub-menu; another container, or an item not given, adds
+   nothing and is logged as refused. */
 typedef int32_t (*tessaline_create_button)(tessaline_handle handle, int32_t group,
                                            tessaline_event_fn callback);
 typedef int32_t (*tessaline_create_small_button)(tessaline_handle handle, int32_t group,
@@ -75,7 +77,10 @@ typedef void (*tessaline_enable_button)(tessaline_handle handle, int32_t number,
 typedef void (*tessaline_show_button)(tessaline_handle handle, int32_t number, uint8_t visible);
 typedef void (*tessaline_begin_control_group)(tessaline_handle handle);
 /* Galleries: categories of items with caption, description and picture. Removing an item, a category
-   or all of them takes effect after the running event, so a click callback may remove its own item. */
+   or all of them takes effect after the running event, so a click callback may remove its own item.
+   Each function takes a number of its own kind (a gallery, a category, an item): another number, one
+   of a control of another kind or of a removed category or item, changes nothing (the create
+   functions answer 0) and is logged as refused. */
 typedef int32_t (*tessaline_create_gallery_button)(tessaline_handle handle, int32_t group, uint8_t small,
                                                    tessaline_event_fn callback);
 typedef void (*tessaline_set_gallery_style)(tessaline_handle handle, int32_t gallery, int32_t columns,
@@ -84,7 +89,7 @@ typedef int32_t (*tessaline_create_gallery_category)(tessaline_handle handle, in
 typedef void (*tessaline_set_gallery_category_text)(tessaline_handle handle, int32_t category,
                                                     const tessaline_char* caption);
 /* text kind 0 none, 1 caption, 2 caption and description; image position 0 bottom, 1 left, 2 top, 3
-   right. */
+   right; a kind or position out of range is left as it was and logged as refused. */
 typedef void (*tessaline_set_gallery_category_style)(tessaline_handle handle, int32_t category,
                                                      int32_t text_kind, int32_t image_position);
 typedef void (*tessaline_delete_gallery_category)(tessaline_handle handle, int32_t category);
@@ -102,7 +107,8 @@ typedef void (*tessaline_add_context_button)(tessaline_handle handle, int32_t nu
 typedef void (*tessaline_add_context_button_with_separator)(tessaline_handle handle, int32_t number);
 typedef void (*tessaline_clear_context_menu)(tessaline_handle handle);
 /* Tab sheets beside the view, numbered from 1 per plug-in, never reused. activate_tab_sheet calls
-   on_tab_sheet_placement before it returns. */
+   on_tab_sheet_placement before it returns; for a number that names no open sheet of the plug-in it
+   answers 0, as show_tab_sheet and close_tab_sheet do nothing, and the refusal is logged. */
 typedef int32_t (*tessaline_create_tab_sheet)(tessaline_handle handle, const tessaline_char* caption,
                                               uint8_t closable);
 typedef int32_t (*tessaline_activate_tab_sheet)(tessaline_handle handle, int32_t number);
