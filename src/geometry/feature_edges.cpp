@@ -1,5 +1,6 @@
 #include "geometry/feature_edges.h"
 
+#include "core/run_once.h"
 #include "geometry/detail/edge_search.h"
 #include "geometry/face.h"
 #include "geometry/solid.h"
@@ -11,7 +12,6 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
-#include <mutex>
 
 namespace OpenGL {
 
@@ -482,7 +482,7 @@ void Solid::compute_edges_by_set() {
 struct Edge_Search_Parts::Impl {
     Solid& solid;
     int parts;
-    std::once_flag indexed;
+    Run_Once indexed;
     Edge_Vct records;
     std::uint32_t used = 0;
     std::unique_ptr<detail::Crease_Index> index;
@@ -547,7 +547,7 @@ int Edge_Search_Parts::part_count() const {
 void Edge_Search_Parts::run_part(int part) {
     if (part < 0 || part >= impl_->parts) throw Exception("edge search part out of range");
     Impl& m = *impl_;
-    std::call_once(m.indexed, [&m] {
+    m.indexed.run([&m] {
         m.used = gather_records(m.solid, m.records);
         m.index = std::make_unique<detail::Crease_Index>(m.records.records, m.used);
     });

@@ -340,7 +340,7 @@ bool Mesh_Corners::transformed_bounds(const Solid& mesh, const Matrix& matrix, V
     const std::vector<Vector3d>* later = nullptr;
     if (entry.later) {
         Later_Hull& hull = *entry.later;
-        std::call_once(hull.made, [&] {
+        hull.made.run([&] {
             hull.values = candidates(mesh, true, packed);
             later_hulls_made_.fetch_add(1, std::memory_order_relaxed);
         });

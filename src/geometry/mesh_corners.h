@@ -1,12 +1,12 @@
 // Boxes of shared meshes under many placements, from the few corners of each mesh that can bound it.
 #pragma once
 
+#include "core/run_once.h"
 #include "geometry/math_types.h"
 
 #include <atomic>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -83,7 +83,7 @@ public:
 private:
     // The hull's corners of a mesh added by add_hull_later, once asked for.
     struct Later_Hull {
-        std::once_flag made;
+        Run_Once made;
         std::vector<Vector3d> values;
     };
     struct Gathered {

@@ -173,7 +173,7 @@ void Ifc_Surface_Of_Linear_Extrusion::renumber(Ifc_Entity_Table& target, Ifc_Ent
 // The profile's samples decide where its curve is given: in Position's xy plane,
 // as IFC has it, or already placed. A curve that lies in neither is read as IFC has it.
 const Ifc_Surface_Of_Linear_Extrusion::Frame& Ifc_Surface_Of_Linear_Extrusion::frame() {
-    std::call_once(frame_once_, [this] {
+    frame_once_.run([this] {
         if (Position == nullptr) return;
         Frame f;
         f.to_item = position_matrix();

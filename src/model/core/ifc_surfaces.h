@@ -4,10 +4,10 @@
 #pragma once
 
 #include "core/dptr_vct.h"
+#include "core/run_once.h"
 #include "geometry/math_types.h"
 #include "model/core/ifc_representation_item.h"
 
-#include <mutex>
 #include <vector>
 
 class Ifc_Axis1_Placement;
@@ -153,7 +153,7 @@ private:
     OpenGL::Vector3d sweep() const;
 
     Frame frame_;
-    std::once_flag frame_once_;
+    Run_Once frame_once_;
 };
 
 class Ifc_Surface_Of_Revolution : public Ifc_Swept_Surface {

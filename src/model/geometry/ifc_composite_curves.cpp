@@ -536,7 +536,7 @@ void Ifc_Composite_Curve::build_mesh() {
 // threads at once, both adding to the one list.
 void Ifc_Composite_Curve::build_points() {
     refuse_curve_in_cycle(*this);
-    std::call_once(points_made_, [this] { make_points(); });
+    points_made_.run([this] { make_points(); });
 }
 
 OpenGL::Vector3d Ifc_Composite_Curve::point(int index) {
@@ -963,7 +963,7 @@ Curve_Samples Ifc_Composite_Curve::sample_range(double a, double b) {
 }
 
 const Ifc_Composite_Curve::Segment_Lookup& Ifc_Composite_Curve::segment_lookup() const {
-    std::call_once(lookup_made_, [this] {
+    lookup_made_.run([this] {
         Segment_Lookup lookup;
         double c = 0;
         const bool vertical = has_vertical_segments();

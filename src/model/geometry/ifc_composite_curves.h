@@ -4,13 +4,13 @@
 #pragma once
 
 #include "core/dptr_vct.h"
+#include "core/run_once.h"
 #include "model/core/ifc_curves.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 class Ifc_Placement;
@@ -262,8 +262,8 @@ private:
 
     // build_points's: a build that throws leaves it unset, and the next build finds
     // beyond_points_ set.
-    std::once_flag points_made_;
-    mutable std::once_flag lookup_made_;
+    Run_Once points_made_;
+    mutable Run_Once lookup_made_;
     // Null until the first lookup, and after it for a curve the lookup does not serve.
     mutable std::unique_ptr<const Segment_Lookup> lookup_;
 };

@@ -1,6 +1,7 @@
 #include "step/detail/read_in_chunks.h"
 
 #include "core/progress_bar.h"
+#include "core/run_once.h"
 #include "platform/processes.h"
 #include "step/detail/file_number_ids.h"
 #include "step/detail/ids_by_file_number.h"
@@ -620,13 +621,13 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
     // are the same in any order, as each chunk keeps its own and they are stored by its place.
     const std::size_t tail_from = cuts.size() - std::min(cuts.size() - 1, tail_chunks_per_thread * spread);
     std::vector<std::size_t> tail_order;
-    std::once_flag tail_ordered;
+    Run_Once tail_ordered;
     const std::size_t order_at = tail_from > spread ? tail_from - spread : tail_from;
     const auto chunk_at = [&](std::size_t taken, Chunk_Reader& reader) {
         // Only the thread that orders them and those that take them wait for the order: the other
         // chunks of the round before (taken while it orders) are in the file's order.
         if (taken < order_at || (taken > order_at && taken < tail_from)) return taken;
-        std::call_once(tail_ordered, [&] {
+        tail_ordered.run([&] {
             tail_order.resize(chunks.size() - tail_from);
             std::vector<std::size_t> sizes(tail_order.size() + 1);
             for (std::size_t i = 0; i < sizes.size(); ++i)
