@@ -486,7 +486,7 @@ void set_gallery_item_image(PluginHolder* h, std::int32_t item, const char16_t* 
             Bar_Item* entry = known_gallery_item(p, "set_gallery_item_image", n);
             if (entry == nullptr) return;
             const QPixmap picture = picture_of(file);
-            if (entry == nullptr || picture.isNull()) return;
+            if (picture.isNull()) return;
             entry->set_icons(QIcon(picture), QIcon(picture));
             if (auto* group = dynamic_cast<Gallery_Group*>(entry->parent())) p.ui().refresh_category(*group);
         },
