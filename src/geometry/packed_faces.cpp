@@ -297,6 +297,10 @@ Packed_Faces::Owner Packed_Faces::from_numbers(const Numbered& in) {
     s.numbers.reserve(4 * std::size_t{in.faces});
     s.corners.values.clear();
     s.normals.values.clear();
+    // Room for every entry of the tables, which the record holds (the caller checked them against
+    // its bytes): a larger mesh's were grown a doubling at a time.
+    s.corners.values.reserve(in.corner_count);
+    s.normals.values.reserve(in.normal_count);
     const auto number_at = [](const unsigned char* at, std::uint32_t bytes) {
         std::uint32_t n = 0;
         for (std::uint32_t i = 0; i < bytes; ++i)
@@ -343,66 +347,103 @@ Packed_Faces::Owner Packed_Faces::from_tables(const Vector3d* corners, std::size
     head.normals_ = static_cast<std::uint32_t>(normal_count);
     head.wide_ = head.corners_ >= narrow_limit || head.normals_ >= narrow_limit ? 1 : 0;
     head.textured_ = slots != nullptr ? 1 : 0;
-    // The body, written into the scratch first: faces alike to held ones take no block.
-    body.resize(head.body_bytes());
-    unsigned char* at = body.data();
-    const std::size_t corner_bytes = corner_count * sizeof(Vector3d);
-    const std::size_t normal_bytes = normal_count * sizeof(Vector3f);
-    const std::size_t number_count = 4 * std::size_t{faces};
-    if (corner_bytes != 0) std::memcpy(at, corners, corner_bytes);
-    at += corner_bytes;
-    if (normal_bytes != 0) std::memcpy(at, normals, normal_bytes);
-    at += normal_bytes;
-    if (head.wide_ != 0) {
-        if (number_count != 0) std::memcpy(at, numbers, 4 * number_count);
-        at += 4 * number_count;
-    } else {
-        for (std::size_t k = 0; k < number_count; ++k) {
-            const auto narrow = static_cast<std::uint16_t>(numbers[k]);
-            std::memcpy(at, &narrow, 2);
-            at += 2;
+    const std::size_t body_size = head.body_bytes();
+    const auto write_body = [&](unsigned char* at) {
+        const std::size_t corner_bytes = corner_count * sizeof(Vector3d);
+        const std::size_t normal_bytes = normal_count * sizeof(Vector3f);
+        const std::size_t number_count = 4 * std::size_t{faces};
+        if (corner_bytes != 0) std::memcpy(at, corners, corner_bytes);
+        at += corner_bytes;
+        if (normal_bytes != 0) std::memcpy(at, normals, normal_bytes);
+        at += normal_bytes;
+        if (head.wide_ != 0) {
+            if (number_count != 0) std::memcpy(at, numbers, 4 * number_count);
+            at += 4 * number_count;
+        } else {
+            for (std::size_t k = 0; k < number_count; ++k) {
+                const auto narrow = static_cast<std::uint16_t>(numbers[k]);
+                std::memcpy(at, &narrow, 2);
+                at += 2;
+            }
         }
+        if (slots != nullptr) std::memcpy(at, slots, std::size_t{faces} * 4);
+    };
+    if (faces > kept_scratch_faces) {
+        // A larger mesh's body written straight into its own block, given back when the faces are
+        // held already: written into the scratch, which such a mesh does not keep, its body was
+        // zeroed on fresh pages and then copied once more (a fifth of the furniture export's
+        // cache open).
+        void* block = ::operator new(sizeof(Packed_Faces) + body_size);
+        write_body(static_cast<unsigned char*>(block) + sizeof(Packed_Faces));
+        return held_or_placed(head, block, body_size);
     }
-    if (slots != nullptr) std::memcpy(at, slots, std::size_t{faces} * 4);
+    // The body, written into the scratch first: faces alike to held ones take no block.
+    body.resize(body_size);
+    write_body(body.data());
     return held_or_made(head, body.data(), body.size());
 }
 
-Packed_Faces::Owner Packed_Faces::held_or_made(Packed_Faces& head, const unsigned char* body,
-                                               std::size_t body_size) {
-    const std::uint32_t counts[3] = {head.faces_, head.corners_, head.normals_};
+namespace {
+
+std::uint64_t packed_hash(std::uint32_t faces, std::uint32_t corners, std::uint32_t normals,
+                          const unsigned char* body, std::size_t body_size) {
+    const std::uint32_t counts[3] = {faces, corners, normals};
     std::uint64_t h =
         fold_bytes(word_hash_seed, reinterpret_cast<const unsigned char*>(counts), sizeof counts);
     h = fold_bytes(h, body, body_size);
-    head.hash_ = h ^ (h >> 31);
+    return h ^ (h >> 31);
+}
 
+} // namespace
+
+Packed_Faces::Owner Packed_Faces::held_or_made(Packed_Faces& head, const unsigned char* body,
+                                               std::size_t body_size) {
+    head.hash_ = packed_hash(head.faces_, head.corners_, head.normals_, body, body_size);
     Packed_Store& store = Packed_Store::one();
-    Owner out;
     {
         const std::lock_guard<std::mutex> hold(store.lock);
-        out.reset(store.find(head, body));
+        if (Packed_Faces* held = store.find(head, body)) return Owner(held);
     }
-    if (out == nullptr) {
-        void* block = ::operator new(sizeof(Packed_Faces) + body_size);
-        auto* made = new (block) Packed_Faces();
-        made->faces_ = head.faces_;
-        made->corners_ = head.corners_;
-        made->normals_ = head.normals_;
-        made->wide_ = head.wide_;
-        made->textured_ = head.textured_;
-        made->hash_ = head.hash_;
-        if (body_size != 0) std::memcpy(reinterpret_cast<unsigned char*>(made + 1), body, body_size);
+    void* block = ::operator new(sizeof(Packed_Faces) + body_size);
+    if (body_size != 0)
+        std::memcpy(static_cast<unsigned char*>(block) + sizeof(Packed_Faces), body, body_size);
+    return added(head, block);
+}
+
+Packed_Faces::Owner Packed_Faces::held_or_placed(Packed_Faces& head, void* block, std::size_t body_size) {
+    const auto* body = static_cast<const unsigned char*>(block) + sizeof(Packed_Faces);
+    head.hash_ = packed_hash(head.faces_, head.corners_, head.normals_, body, body_size);
+    Packed_Store& store = Packed_Store::one();
+    {
         const std::lock_guard<std::mutex> hold(store.lock);
-        // Another thread may have added the same faces meanwhile: both are held, apart.
-        try {
-            store.add(made);
-        } catch (...) {
-            made->~Packed_Faces();
+        if (Packed_Faces* held = store.find(head, body)) {
             ::operator delete(block);
-            throw;
+            return Owner(held);
         }
-        out.reset(made);
     }
-    return out;
+    return added(head, block);
+}
+
+Packed_Faces::Owner Packed_Faces::added(const Packed_Faces& head, void* block) {
+    // The head made in front of the body the block holds already.
+    auto* made = new (block) Packed_Faces();
+    made->faces_ = head.faces_;
+    made->corners_ = head.corners_;
+    made->normals_ = head.normals_;
+    made->wide_ = head.wide_;
+    made->textured_ = head.textured_;
+    made->hash_ = head.hash_;
+    Packed_Store& store = Packed_Store::one();
+    const std::lock_guard<std::mutex> hold(store.lock);
+    // Another thread may have added the same faces meanwhile: both are held, apart.
+    try {
+        store.add(made);
+    } catch (...) {
+        made->~Packed_Faces();
+        ::operator delete(block);
+        throw;
+    }
+    return Owner(made);
 }
 
 std::uint32_t Packed_Faces::index_at(std::size_t at) const noexcept {

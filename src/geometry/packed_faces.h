@@ -78,6 +78,11 @@ private:
     // The faces alike to head (its counts, flags and the body, hashed here) held already, held
     // once more, else a new block of them added to the store.
     static Owner held_or_made(Packed_Faces& head, const unsigned char* body, std::size_t body_size);
+    // The same for a body written already into block (operator new, room for the head in front):
+    // the block becomes the faces, or is given back when alike ones are held.
+    static Owner held_or_placed(Packed_Faces& head, void* block, std::size_t body_size);
+    // head's counts, flags and hash made in front of block's body and added to the store.
+    static Owner added(const Packed_Faces& head, void* block);
     // The faces of the tables (each distinct corner and normal once, four numbers a face, the
     // texture slots or null), their body written into the scratch body first, then held_or_made.
     static Owner from_tables(const Vector3d* corners, std::size_t corner_count, const Vector3f* normals,

@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -63,14 +66,50 @@ void* allocate_large_block(std::size_t bytes) {
         large_block_hint_wanted(together, size, free_large_pages_now(), quick)) {
         auto* const first = reinterpret_cast<unsigned char*>(aligned);
         madvise(first, size, MADV_HUGEPAGE);
-        const auto start = std::chrono::steady_clock::now();
+        const First_Touch_Clock touch;
         *static_cast<volatile unsigned char*>(first) = 0; // the block is zero-filled: it stays so
-        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        note_large_page_touch(took);
+        note_large_page_touch(touch.seconds());
         if (!large_page_hints_allowed() && size > large_page)
             madvise(first + large_page, size - large_page, MADV_NOHUGEPAGE);
     }
     return reinterpret_cast<void*>(aligned);
+}
+
+namespace {
+
+double clock_seconds(clockid_t clock) noexcept {
+    timespec now{};
+    if (clock_gettime(clock, &now) != 0) return std::numeric_limits<double>::quiet_NaN();
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The thread's involuntary context switches so far (its processor taken by another), or -1 where
+// the system does not tell.
+long times_preempted() noexcept {
+#ifdef RUSAGE_THREAD
+    rusage usage{};
+    if (getrusage(RUSAGE_THREAD, &usage) == 0) return usage.ru_nivcsw;
+#endif
+    return -1;
+}
+
+} // namespace
+
+First_Touch_Clock::First_Touch_Clock() noexcept
+    : wall_(clock_seconds(CLOCK_MONOTONIC)), processor_(clock_seconds(CLOCK_THREAD_CPUTIME_ID)),
+      preempted_(times_preempted()) {}
+
+double First_Touch_Clock::seconds() const noexcept {
+    const double wall = clock_seconds(CLOCK_MONOTONIC) - wall_;
+    const double processor = clock_seconds(CLOCK_THREAD_CPUTIME_ID) - processor_;
+    const long preempted = times_preempted();
+    return first_touch_seconds(wall, processor, preempted_ >= 0 && preempted > preempted_);
+}
+
+double first_touch_seconds(double wall, double thread_processor, bool preempted) noexcept {
+    // Without the thread's own time (or a wall time) the wall time stands, as it would unpreempted.
+    if (!preempted || wall != wall || thread_processor != thread_processor) return wall;
+    return std::min(wall, std::max(thread_processor, 0.0));
 }
 
 void note_large_page_touch(double seconds) noexcept {

@@ -20,6 +20,27 @@ void* allocate_large_block(std::size_t bytes);
 // seconds and more) 2 to 4.5 ms, and a few of them touched at once on several threads wait for each
 // other (4.7 ms each on two threads, where small pages' faults take 0.8 ms a block on each).
 constexpr double quick_large_page_touch = 0.001;
+// A first touch of a large page timed as the system served it: from its making to seconds(), the
+// wall-clock time, or where the thread lost its processor to another meanwhile (it was preempted),
+// the thread's own processor time, the system's work for the page in it (first_touch_seconds). A
+// touch on a loaded processor that waits for its turn is so not found slow for the system's pages:
+// one such touch turned the large pages off for the rest of a cache open on one processor, whose
+// opens then came in two kinds, one with twice the page faults of the other. Made just before the
+// touch, on the touching thread.
+class First_Touch_Clock {
+public:
+    First_Touch_Clock() noexcept;
+    double seconds() const noexcept;
+
+private:
+    double wall_ = 0;
+    double processor_ = 0;
+    long preempted_ = 0;
+};
+// The seconds a first touch counts for: wall, or where the thread was preempted during it its own
+// processor time, thread_processor (never more than wall; wall where that is not a number). Not a
+// number where wall is not. Pure.
+double first_touch_seconds(double wall, double thread_processor, bool preempted) noexcept;
 // Notes how long a large page's first touch took: one slower than quick_large_page_touch has
 // allocate_large_block ask for no large pages until allow_large_page_hints. Any thread.
 void note_large_page_touch(double seconds) noexcept;

@@ -133,7 +133,18 @@ struct Cache_Read_Result {
 // cache that does not match it fails: bytes changed since the save may still read as a model.
 Cache_Read_Result read_model_cache_bytes(const uint8_t* data, std::size_t size, Ifc_Tree& model,
                                          std::optional<std::uint32_t> checksum = std::nullopt);
-// The same for a memory-image handle (open_cache_entry); a direct handle is read whole first.
+// An open from a cache of `bytes` is a load: a large page found slow to touch in an earlier one, or
+// none at hand at its start (the file's own load before a save, say, on a busy machine), does not
+// keep this one's blocks in small pages. The first large page's touch is timed again (as a file's
+// load does, allow_large_page_hints), the model objects' blocks are touched in large pages again,
+// and for a cache of 2 MiB and more the stores' blocks ask for them where the system's free lists
+// hold them now (large_pages_at_hand, a block for each MiB of the cache; never turned off here).
+// Every later touch found slow turns them off again. A cache open on one processor came in two kinds so, one
+// with 2.8 times the other's page faults.
+void let_a_load_ask_for_large_pages(std::size_t bytes) noexcept;
+// The same for a memory-image handle (open_cache_entry); a direct handle is read whole first. As
+// a load of a file does, it first lets the model's blocks ask for large pages again, where the
+// system has them at hand now (see let_a_load_ask_for_large_pages).
 Cache_Read_Result read_model_cache(int handle, Ifc_Tree& model,
                                    std::optional<std::uint32_t> checksum = std::nullopt);
 

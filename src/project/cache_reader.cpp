@@ -26,6 +26,7 @@
 #include "project/detail/cache_items.h"
 #include "project/project_files.h"
 #include "step/generated/ifc_entity_types.h"
+#include "step/spare_blocks.h"
 #include "step/step_id_map.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
@@ -980,8 +981,18 @@ Cache_Read_Result read_model_cache_bytes(const uint8_t* data, std::size_t size, 
     return reader.run();
 }
 
+void let_a_load_ask_for_large_pages(std::size_t bytes) noexcept {
+    allow_large_page_hints();
+    set_model_object_touches_large_pages(true);
+    // Turned on only, from the size a file's read probes for them at: a smaller cache's stores
+    // stay as the last load left them.
+    constexpr std::size_t stores_ask_from = std::size_t{2} << 20;
+    if (bytes >= stores_ask_from && large_pages_at_hand(bytes >> 20)) allow_large_pages(true);
+}
+
 Cache_Read_Result read_model_cache(int handle, Ifc_Tree& model, std::optional<std::uint32_t> checksum) {
     const uint32_t size = kvfh_size(handle);
+    let_a_load_ask_for_large_pages(size);
     if (const uint8_t* image = kvfh_data_at(handle, 0); image != nullptr)
         return read_model_cache_bytes(image, size, model, checksum);
     std::vector<uint8_t> bytes(size);

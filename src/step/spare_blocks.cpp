@@ -290,9 +290,9 @@ bool take_large_pages(void* block, std::size_t bytes) noexcept {
     if (block == nullptr || !large_pages_on.load(std::memory_order_relaxed) || !large_page_hints_allowed())
         return false;
     advise_large_pages(block, bytes);
-    const auto start = std::chrono::steady_clock::now();
+    const First_Touch_Clock touch;
     *static_cast<volatile unsigned char*>(block) = 0; // the block is zero-filled: its contents stay
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double took = touch.seconds();
     if (took > large_page_touch_bound) large_pages_on.store(false, std::memory_order_relaxed);
     note_large_page_touch(took);
     return true;
@@ -321,9 +321,9 @@ void probe_large_pages(std::size_t blocks) noexcept {
                 return;
             }
             advise_large_pages(block, spare_block_bytes);
-            const auto start = std::chrono::steady_clock::now();
+            const First_Touch_Clock touch;
             *static_cast<volatile unsigned char*>(block) = 0;
-            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double took = touch.seconds();
             // Given back, not kept: a block that comes to the kept ones at any time, after the read
             // perhaps, would make their count depend on the probe's timing.
             free_large_block(block, spare_block_bytes);

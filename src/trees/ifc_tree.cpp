@@ -774,26 +774,10 @@ void move_model_origin(Ifc_Tree& model, double dx, double dy, double dz) {
 
 Held_Row_Holders held_row_holders(const Ifc_Tree& model, const std::function<bool(int)>& cacheable) {
     Held_Row_Holders holders;
-    // Whether each class met is an Ifc_Object and where its Ifc_Object part lies, told once a
-    // class: the railway's 352,649 entities come in more classes in turn than entity_cast's small
-    // table on a thread keeps, and each class it had let go was cast again, a failed cast
-    // comparing class names along the whole hierarchy (the walk was 4 % of the railway save's
-    // samples so, 5 % with dynamic_cast alone).
-    struct Object_Part {
-        bool is_object = false;
-        std::ptrdiff_t offset = 0;
-    };
-    std::unordered_map<const std::type_info*, Object_Part> parts;
     const uint32_t count = model.entities.count();
     for (uint32_t id = 1; id < count; ++id) {
-        Ifc_Node* const entity = model.entities.made_at(static_cast<int32_t>(id));
-        if (entity == nullptr) continue;
-        const auto [known, added] = parts.try_emplace(&typeid(*entity));
-        if (added)
-            if (auto* cast = dynamic_cast<Ifc_Object*>(entity))
-                known->second = {true, reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(entity)};
-        if (!known->second.is_object) continue;
-        auto* object = reinterpret_cast<Ifc_Object*>(reinterpret_cast<char*>(entity) + known->second.offset);
+        Ifc_Object* const object = entity_cast<Ifc_Object>(model.entities.made_at(static_cast<int32_t>(id)));
+        if (object == nullptr) continue;
         if (object->id != static_cast<int32_t>(id)) continue;
         const Ifc_Tree_Node* holder = object->property_node;
         if (holder == nullptr || (holder->view_flags & node_rows_held) == 0 || holder->parent() != nullptr)

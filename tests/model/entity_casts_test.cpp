@@ -19,8 +19,12 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <thread>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -67,6 +71,9 @@ template <typename T> int disagreements_in_every_order(const std::vector<Ifc_Nod
            const_disagreements<T>(reversed);
 }
 
+// A class no entity is: every cast to it fails, and only these tests cast to it.
+class Never_Made_Entity : public Ifc_Node {};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(entity_casts)
@@ -92,6 +99,91 @@ BOOST_AUTO_TEST_CASE(entity_cast_answers_as_dynamic_cast_for_every_class) {
     BOOST_TEST(disagreements_in_every_order<Ifc_Mapped_Item>(entities) == 0);
     BOOST_TEST(entity_cast<Ifc_Product>(nullptr) == nullptr);
     BOOST_TEST(entity_cast<Ifc_Product>(static_cast<const Ifc_Node*>(nullptr)) == nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(a_walk_over_many_classes_casts_each_class_once) {
+    // A walk by id over a large model meets a hundred classes and more in turn; once each class
+    // was met, none is cast again, however the classes follow each other.
+    Model_Fixture model;
+    const auto owned = one_entity_of_every_class();
+    const std::size_t classes = 150;
+    // One entity a class (some type codes share their class).
+    std::vector<Ifc_Node*> order;
+    std::vector<const std::type_info*> types;
+    for (const auto& entity : owned) {
+        const std::type_info* type = &typeid(*entity);
+        if (order.size() == classes || std::find(types.begin(), types.end(), type) != types.end()) continue;
+        types.push_back(type);
+        order.push_back(entity.get());
+    }
+    BOOST_TEST_REQUIRE(order.size() == classes);
+    const auto& table = detail::entity_cast_table<Never_Made_Entity>;
+    const std::size_t before = table.casts();
+    BOOST_TEST(disagreements<Never_Made_Entity>(order) == 0);
+    BOOST_TEST(table.casts() - before == classes);
+    std::vector<Ifc_Node*> interleaved;
+    for (std::size_t i = 0; i < classes; ++i) {
+        interleaved.push_back(order[i]);
+        interleaved.push_back(order[classes - 1 - i]);
+        interleaved.push_back(order[(i * 37) % classes]);
+    }
+    BOOST_TEST(disagreements<Never_Made_Entity>(interleaved) == 0);
+    BOOST_TEST(const_disagreements<Never_Made_Entity>(order) == 0);
+    BOOST_TEST(table.casts() - before == classes);
+}
+
+BOOST_AUTO_TEST_CASE(a_full_cast_table_keeps_what_it_took_and_answers_none_for_the_rest) {
+    // Types of many sizes stand for classes: the table takes them until three quarters of it is
+    // claimed and answers every one it took as it was kept; the rest it reports as not kept.
+    Model_Fixture model;
+    const auto owned = one_entity_of_every_class();
+    std::vector<const std::type_info*> types;
+    for (const auto& entity : owned) {
+        const std::type_info* type = &typeid(*entity);
+        if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
+    }
+    BOOST_TEST_REQUIRE(types.size() > detail::Entity_Cast_Table::slot_count);
+    const auto offset_of = [](std::size_t i) { return static_cast<std::ptrdiff_t>(i % 3) * 8 - 8; };
+    auto table = std::make_unique<detail::Entity_Cast_Table>();
+    for (std::size_t i = 0; i < types.size(); ++i)
+        table->keep(types[i], offset_of(i), i % 2 == 0);
+    std::size_t kept = 0, wrong = 0;
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        std::ptrdiff_t offset = 1;
+        bool is_t = false;
+        if (!table->find(types[i], offset, is_t)) continue;
+        ++kept;
+        if (offset != offset_of(i) || is_t != (i % 2 == 0)) ++wrong;
+    }
+    BOOST_TEST(kept == detail::Entity_Cast_Table::most_claimed);
+    BOOST_TEST(wrong == 0u);
+}
+
+BOOST_AUTO_TEST_CASE(threads_casting_the_same_classes_at_once_get_what_dynamic_cast_gives) {
+    Model_Fixture model;
+    const auto owned = one_entity_of_every_class();
+    std::vector<Ifc_Node*> entities;
+    for (const auto& entity : owned)
+        entities.push_back(entity.get());
+    // Each thread walks every class from its own starting place, several times, for three classes
+    // whose tables start empty or half filled.
+    constexpr int threads = 4;
+    std::vector<int> wrong(threads, 0);
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t)
+        running.emplace_back([&, t] {
+            std::vector<Ifc_Node*> order;
+            for (std::size_t i = 0; i < entities.size(); ++i)
+                order.push_back(entities[(i + static_cast<std::size_t>(t) * 97) % entities.size()]);
+            for (int pass = 0; pass < 3; ++pass)
+                wrong[static_cast<std::size_t>(t)] +=
+                    disagreements<Ifc_Geometric_Representation_Item>(order) +
+                    disagreements<Ifc_Element_Type>(order) + disagreements<Ifc_Curve>(order);
+        });
+    for (auto& thread : running)
+        thread.join();
+    for (int t = 0; t < threads; ++t)
+        BOOST_TEST(wrong[static_cast<std::size_t>(t)] == 0);
 }
 
 BOOST_AUTO_TEST_CASE(references_of_the_wrong_class_stay_unset) {

@@ -11,6 +11,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstddef>
 #include <fstream>
 #include <limits>
@@ -125,6 +126,27 @@ const Touch_Row touch_rows[] = {
     {"a touch timed as not a number", {std::numeric_limits<double>::quiet_NaN()}, false},
 };
 
+struct First_Touch_Row {
+    const char* what;
+    double wall;
+    double processor; // the thread's own
+    bool preempted;
+    double counted;
+};
+std::ostream& operator<<(std::ostream& out, const First_Touch_Row& row) {
+    return out << row.what;
+}
+
+const First_Touch_Row first_touch_rows[] = {
+    {"not preempted: the wall time, a wait for the host's memory in it", 0.0044, 0.0001, false, 0.0044},
+    {"preempted, waiting 4 ms for its processor: its own time", 0.0044, 0.0002, true, 0.0002},
+    {"preempted, the system's compaction its own work", 0.0060, 0.0050, true, 0.0050},
+    {"preempted, its own time read past the wall's", 0.0010, 0.0012, true, 0.0010},
+    {"preempted, its own time unknown: the wall time", 0.0044, std::numeric_limits<double>::quiet_NaN(), true,
+     0.0044},
+    {"preempted, its own time below zero", 0.0044, -0.5, true, 0.0},
+};
+
 } // namespace large_blocks_test
 
 using namespace large_blocks_test;
@@ -178,6 +200,35 @@ BOOST_DATA_TEST_CASE(a_slow_first_touch_of_a_large_page_ends_the_hints_until_the
     BOOST_TEST(large_page_hints_allowed() == row.allowed_after);
     allow_large_page_hints();
     BOOST_TEST(large_page_hints_allowed());
+}
+
+// A first touch that waited for its processor on a loaded machine counts the thread's own time, so
+// that the wait does not end the hints; one that was slow on its own processor still does.
+BOOST_DATA_TEST_CASE(a_preempted_first_touch_counts_the_threads_own_time, bdata::make(first_touch_rows),
+                     row) {
+    BOOST_TEST(first_touch_seconds(row.wall, row.processor, row.preempted) == row.counted);
+    allow_large_page_hints();
+    note_large_page_touch(first_touch_seconds(row.wall, row.processor, row.preempted));
+    BOOST_TEST(large_page_hints_allowed() == (row.counted <= quick_large_page_touch));
+    allow_large_page_hints();
+}
+
+BOOST_AUTO_TEST_CASE(a_first_touch_timed_without_a_wall_time_is_not_a_number) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    BOOST_TEST(std::isnan(first_touch_seconds(nan, 0.0001, true)));
+    BOOST_TEST(std::isnan(first_touch_seconds(nan, 0.0001, false)));
+}
+
+// The clock read around a real first touch gives a time that is a number and not below zero.
+BOOST_AUTO_TEST_CASE(a_first_touch_clock_gives_a_time_within_the_wall_time_around_it) {
+    const std::size_t bytes = std::size_t{2} << 20;
+    void* const block = allocate_large_block(bytes);
+    const First_Touch_Clock touch;
+    *static_cast<volatile unsigned char*>(block) = 1;
+    const double seconds = touch.seconds();
+    free_large_block(block, bytes);
+    BOOST_TEST(std::isfinite(seconds));
+    BOOST_TEST(seconds >= 0.0);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

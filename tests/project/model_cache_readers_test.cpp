@@ -16,6 +16,7 @@
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_representation_item.h"
 #include "model/core/ifc_spatial_elements.h"
+#include "model/core/model_object_pool.h"
 #include "model/geometry/ifc_composite_curves.h"
 #include "model/geometry/ifc_door_window_properties.h"
 #include "model/geometry/ifc_face_sets.h"
@@ -30,6 +31,7 @@
 #include "model/registry/ifc_entity_table.h"
 #include "model/registry/ifc_entity_trees.h"
 #include "model/registry/waiting_properties.h"
+#include "platform/large_blocks.h"
 #include "platform/worker_threads.h"
 #include "project/cache_index.h"
 #include "project/cache_read_workers.h"
@@ -1570,6 +1572,31 @@ BOOST_DATA_TEST_CASE(object_trees_read_beside_the_records_end_as_read_at_once, b
                 BOOST_TEST(read == alone, boost::test_tools::per_element());
             }
         }
+    }
+}
+
+// An open from a cache lets its blocks ask for large pages again, whatever an earlier load found:
+// the first touch is timed again and the model objects' blocks touch large pages again; a cache
+// below 2 MiB leaves the stores' own hint as it was, on or off.
+BOOST_AUTO_TEST_CASE(an_open_from_a_cache_asks_for_large_pages_again) {
+    struct Restore {
+        bool stores = large_pages_allowed();
+        bool objects = model_object_touches_large_pages();
+        ~Restore() {
+            allow_large_pages(stores);
+            set_model_object_touches_large_pages(objects);
+            allow_large_page_hints();
+        }
+    } restore;
+    for (const bool stores : {false, true}) {
+        allow_large_pages(stores);
+        note_large_page_touch(1.0);
+        set_model_object_touches_large_pages(false);
+        BOOST_TEST_REQUIRE(!large_page_hints_allowed());
+        let_a_load_ask_for_large_pages(std::size_t{1} << 20);
+        BOOST_TEST(large_page_hints_allowed());
+        BOOST_TEST(model_object_touches_large_pages());
+        BOOST_TEST(large_pages_allowed() == stores);
     }
 }
 

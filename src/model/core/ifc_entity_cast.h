@@ -3,7 +3,7 @@
 
 #include "model/core/ifc_node.h"
 
-#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -11,42 +11,107 @@
 
 namespace detail {
 
-// What dynamic_cast<T*> gave for one most-derived class: the step from the Ifc_Node part to the
-// T part, or no T at all.
-struct Entity_Cast_Entry {
-    const std::type_info* type = nullptr;
-    std::ptrdiff_t offset = 0;
-    bool is_t = false;
+// What dynamic_cast<T*> gave for the most-derived classes met, for every thread: an open table
+// keyed by the class's type_info. A slot is claimed by setting its type once and then given its
+// answer (the step from the Ifc_Node part to the T part, or no T at all); it never changes after,
+// so a reader that finds its type with an answer may use it whatever thread wrote it. The table
+// takes classes until three quarters of it is claimed (a model's walk over every entity meets a
+// hundred classes or more, in turn); past that the classes it does not know are cast each time.
+class Entity_Cast_Table {
+public:
+    static constexpr std::size_t slot_count = 256;
+    static constexpr std::size_t most_claimed = slot_count / 4 * 3;
+
+    // The answer kept for type: true with offset and is_t set, or false (not kept yet).
+    bool find(const std::type_info* type, std::ptrdiff_t& offset, bool& is_t) const {
+        std::size_t at = first_slot(type);
+        for (std::size_t probes = 0; probes < slot_count; ++probes, at = (at + 1) % slot_count) {
+            const std::type_info* kept = slots_[at].type.load(std::memory_order_relaxed);
+            if (kept == nullptr) return false;
+            if (kept != type) continue;
+            const std::uint64_t answer = slots_[at].answer.load(std::memory_order_acquire);
+            if ((answer & answered) == 0) return false;
+            is_t = (answer & answer_is_t) != 0;
+            offset = static_cast<std::ptrdiff_t>(static_cast<std::int64_t>(answer) >> 2);
+            return true;
+        }
+        return false;
+    }
+
+    // Keeps the answer for type, unless the table is as full as it takes or another thread
+    // claimed the type first (it then gives the same answer).
+    void keep(const std::type_info* type, std::ptrdiff_t offset, bool is_t) {
+        if (claimed_.load(std::memory_order_relaxed) >= most_claimed) return;
+        std::size_t at = first_slot(type);
+        for (std::size_t probes = 0; probes < slot_count; ++probes, at = (at + 1) % slot_count) {
+            const std::type_info* kept = slots_[at].type.load(std::memory_order_relaxed);
+            if (kept == type) return;
+            if (kept != nullptr) continue;
+            if (!slots_[at].type.compare_exchange_strong(kept, type, std::memory_order_relaxed)) {
+                if (kept == type) return;
+                continue;
+            }
+            if (claimed_.fetch_add(1, std::memory_order_relaxed) >= most_claimed) {
+                // Left claimed without an answer: its type is cast each time, as past the bound.
+                return;
+            }
+            const std::uint64_t answer =
+                (static_cast<std::uint64_t>(static_cast<std::int64_t>(offset)) << 2) |
+                (is_t ? answer_is_t : 0u) | answered;
+            slots_[at].answer.store(answer, std::memory_order_release);
+            return;
+        }
+    }
+
+    // The real casts made through this table: for tests.
+    std::size_t casts() const { return casts_.load(std::memory_order_relaxed); }
+    void count_cast() { casts_.fetch_add(1, std::memory_order_relaxed); }
+
+private:
+    static constexpr std::uint64_t answered = 1;
+    static constexpr std::uint64_t answer_is_t = 2;
+
+    static std::size_t first_slot(const std::type_info* type) {
+        const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(type));
+        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 56) % slot_count;
+    }
+
+    struct Slot {
+        std::atomic<const std::type_info*> type{nullptr};
+        std::atomic<std::uint64_t> answer{0};
+    };
+    Slot slots_[slot_count];
+    std::atomic<std::size_t> claimed_{0};
+    std::atomic<std::size_t> casts_{0};
 };
 
-inline std::size_t entity_cast_slot(const std::type_info* type) {
-    const auto bits = reinterpret_cast<std::uintptr_t>(type);
-    return static_cast<std::size_t>((bits >> 3) ^ (bits >> 9)) & 7u;
-}
+// The table of casts to T (zero until its first cast; its pages untouched until then).
+template <typename T> inline Entity_Cast_Table entity_cast_table;
 
 } // namespace detail
 
 // dynamic_cast<T*>(entity), with the same result for every class (a class derived from T is a T).
 // A failed cast compares the class names along the whole hierarchy, and the load asks for the
-// same few pairs of classes millions of times; the answer depends on the entity's most-derived
-// class only, so it is kept per thread in a small table per T, keyed by the class's type_info.
-// A type_info met under two addresses only costs a second real cast. Any thread may call it.
+// same pairs of classes millions of times; the answer depends on the entity's most-derived class
+// only, so it is kept in a table per T shared by every thread, keyed by the class's type_info. A
+// type_info met under two addresses only costs a second real cast. Any thread may call it.
 template <typename T> T* entity_cast(Ifc_Node* entity) {
     static_assert(std::is_base_of_v<Ifc_Node, T>, "entity_cast casts to entity classes");
     if (entity == nullptr) return nullptr;
     if constexpr (std::is_same_v<T, Ifc_Node>) {
         return entity;
     } else {
-        static thread_local std::array<detail::Entity_Cast_Entry, 8> known;
+        detail::Entity_Cast_Table& table = detail::entity_cast_table<T>;
         const std::type_info* type = &typeid(*entity);
-        detail::Entity_Cast_Entry& entry = known[detail::entity_cast_slot(type)];
-        if (entry.type == type)
-            return entry.is_t ? reinterpret_cast<T*>(reinterpret_cast<char*>(entity) + entry.offset)
-                              : nullptr;
+        std::ptrdiff_t offset = 0;
+        bool is_t = false;
+        if (table.find(type, offset, is_t))
+            return is_t ? reinterpret_cast<T*>(reinterpret_cast<char*>(entity) + offset) : nullptr;
         T* cast = dynamic_cast<T*>(entity);
-        entry.type = type;
-        entry.is_t = cast != nullptr;
-        entry.offset = cast == nullptr ? 0 : reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(entity);
+        table.count_cast();
+        table.keep(type,
+                   cast == nullptr ? 0 : reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(entity),
+                   cast != nullptr);
         return cast;
     }
 }

@@ -102,9 +102,9 @@ void* touched_large_page() noexcept {
     if (touch_in_large_pages.load(std::memory_order_relaxed) && large_page_hints_allowed() &&
         large_pages_at_hand(1)) {
         madvise(block, block_bytes, MADV_HUGEPAGE);
-        const auto start = std::chrono::steady_clock::now();
+        const First_Touch_Clock touch;
         bytes[0] = 0;
-        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double took = touch.seconds();
         if (took > touch_bound) touch_in_large_pages.store(false, std::memory_order_relaxed);
         note_large_page_touch(took);
     }
