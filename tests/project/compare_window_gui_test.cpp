@@ -236,11 +236,11 @@ BOOST_AUTO_TEST_CASE(the_resized_wall_shows_red_and_blue_apart_with_its_differen
     std::vector<std::string> opened;
     w.open_exported = [&](const std::string& written) { opened.push_back(written); };
     click(w, w.btn_export);
-    // (The samples' folder where a file can be made there, else the folder for saves.)
+    // (The samples' folder where it is offered for saves, else the folder for saves.)
     const std::filesystem::path samples_folder =
         std::filesystem::path(TESSALINE_SAMPLES_DIR) / "opensourceBIM-TestFiles";
     const std::filesystem::path expected_folder =
-        folder_takes_files(QString::fromStdString(samples_folder.string()))
+        folder_offered_for_saves(QString::fromStdString(samples_folder.string()))
             ? samples_folder
             : std::filesystem::path(writable_folder_for_saves().toStdString());
     BOOST_TEST(std::filesystem::equivalent(std::filesystem::path(proposed).parent_path(), expected_folder));
