@@ -44,6 +44,8 @@
 #include <QtCore/QUrl>
 #include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QOpenGLContext>
+#include <QtGui/QOpenGLFunctions>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -737,6 +739,51 @@ BOOST_AUTO_TEST_CASE(a_file_named_at_the_start_shows_the_picture_the_open_comman
         BOOST_TEST(renderer.frame.is_complete());
     }
     lists.compiling_thread_from_processors = processors_were;
+}
+
+// Found by a new user: a file named on the command line waited behind the graphics driver's
+// warning, a modal box the view's first paint showed before the open began. The model opens first
+// now; the warning, where the driver earns one (a software renderer), comes once it is open.
+BOOST_AUTO_TEST_CASE(a_file_named_at_the_start_opens_before_the_graphics_drivers_warning) {
+    struct Noting_Ui : Answering_Ui {
+        const Tfrm_ifc_view* window = nullptr;
+        // For each warning of the driver: whether the model was open when it was shown.
+        std::vector<bool> model_open;
+        int show_warning(int number, const Message_Args& args) override {
+            if (number == 65 || number == 45)
+                model_open.push_back(window != nullptr && window->model() != nullptr);
+            return Answering_Ui::show_warning(number, args);
+        }
+    } ui;
+    const Scoped_Ui_Services scope{ui};
+    BOOST_TEST_REQUIRE(load_screenshot_texts(QStringLiteral(TESSALINE_LANG_DIR), QStringLiteral("English")));
+    Ifc_Config settings{UnicodeString()};
+    main_config = &settings;
+    IfcRenderer::check_gpu_again();
+    arm_first_paint();
+    {
+        const Scoped_Arguments arguments({rev_1.c_str()});
+        auto window = std::make_unique<Tfrm_ifc_view>();
+        ui.window = window.get();
+        show_window(*window);
+        BOOST_TEST(
+            (QTest::qWaitFor([&] { return window->model() != nullptr && !ui.model_open.empty(); }, 60000) ||
+             window->model() != nullptr));
+        BOOST_TEST_REQUIRE(window->model() != nullptr);
+        // What the driver deserves, from its own strings.
+        window->renderer().control()->makeCurrent();
+        const auto text = [](GLenum name) {
+            const auto* s = reinterpret_cast<const char*>(
+                QOpenGLContext::currentContext()->functions()->glGetString(name));
+            return std::string(s != nullptr ? s : "");
+        };
+        const bool warned = IfcRenderer::gpu_warning(text(GL_RENDERER), text(GL_VERSION)) != 0;
+        window->renderer().control()->doneCurrent();
+        BOOST_TEST(ui.model_open == (warned ? std::vector<bool>{true} : std::vector<bool>{}),
+                   boost::test_tools::per_element());
+        ui.window = nullptr;
+    }
+    main_config = nullptr;
 }
 
 struct Broken_Row {
