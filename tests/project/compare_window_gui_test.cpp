@@ -643,6 +643,34 @@ BOOST_DATA_TEST_CASE(each_side_names_its_own_revision_for_an_object_of_one_versi
     BOOST_TEST(w.combo_revision_second->currentIndex() == w.second_index());
 }
 
+// Found by a new user: the object selected in the main window showed in the selection's green in
+// the comparison's view. The window's view draws without the selection colour.
+BOOST_AUTO_TEST_CASE(the_comparison_view_draws_a_selected_object_without_the_selection_colour) {
+    One_Revision m("compare_window_selected");
+    BOOST_TEST_REQUIRE(m.loaded);
+    Ifc_Tree_Node* node = product_node(m.model, u"WallSame");
+    BOOST_TEST_REQUIRE(node != nullptr);
+    node->set_selected(true);
+    Tfrm_ifc_compare w(nullptr);
+    show_window(w);
+    w.set_revision_mode(0x1FE);
+    w.show_object(node);
+    BOOST_TEST_REQUIRE(w.object_a() == node);
+    const QImage picture = draw(w);
+    int green = 0, drawn = 0;
+    const QColor background = picture.pixelColor(1, 1);
+    for (int y = 0; y < picture.height(); y += 2)
+        for (int x = 0; x < picture.width(); x += 2) {
+            const QColor p = picture.pixelColor(x, y);
+            // The selection's light green (the pure green of the axis cross is no selection).
+            green += p.green() > p.red() + 40 && p.green() > p.blue() + 40 && p.red() > 60 && p.blue() > 60;
+            drawn += p != background;
+        }
+    BOOST_TEST(drawn > 100);
+    BOOST_TEST(green == 0);
+    node->set_selected(false);
+}
+
 // Found by a new user: in the English window a revision without a version of the object read
 // "Rev. 1 (brak)" in the revision lists and above its side. Every caption, list entry, tip and
 // menu of the window over a chain with such a revision reads in the window's language.

@@ -23,6 +23,7 @@
 #include "project/detail/texts.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
+#include "render/renderer_navigation.h"
 #include "step/generated/ifc_entity_types.h"
 #include "trees/ifc_file_tree.h"
 
@@ -234,6 +235,12 @@ Tfrm_ifc_compare::Tfrm_ifc_compare(QWidget* owner, Icon_Source icons) : QWidget(
     split->setObjectName(QStringLiteral("splitter"));
     layout->addWidget(split, 1);
     renderer_ = std::make_unique<IfcRenderer>(split, 0);
+    // The window's own view: no selection colour (the main window's selection is no difference),
+    // the revision changes shown, no drawing-progress line and the products drawn in their order.
+    renderer_->view_options.colours.selection_highlight = 0;
+    renderer_->view_options.colours.revision_colouring = 1;
+    renderer_->view_options.progress_line = 0;
+    renderer_->navigation().navigation.depth_sorting = false;
     split->addWidget(renderer_->control());
     auto* legend = new Compare_Legend(renderer_->control(), [this](int side) { return side_caption(side); });
     legend->move(8, 8);
