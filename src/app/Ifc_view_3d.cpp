@@ -161,6 +161,13 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setObjectName(QStringLiteral("frm_ifc_view"));
+    // A file named at the start opens first: a warning of the graphics driver that the view's first
+    // paint finds is shown once that open is over (in a modal box in front of it, the open waited
+    // for its answer).
+    if (first_paint_pending && !first_file_argument().is_empty()) {
+        IfcRenderer::hold_gpu_warning();
+        holds_gpu_warning_ = true;
+    }
     grid_root_ = std::make_unique<Smp_Node>();
     plugins_ = program_parts().make_plugin_container ? program_parts().make_plugin_container(*this)
                                                      : std::make_unique<Ifc_Plugin_Link>();
@@ -251,6 +258,7 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
 }
 
 Tfrm_ifc_view::~Tfrm_ifc_view() {
+    if (std::exchange(holds_gpu_warning_, false)) IfcRenderer::release_gpu_warning(false);
     plugins_->unload_all();
     // The dumps are the open model's only: nobody reads them after the program.
     remove_relations_folder(relations_folder_);
@@ -713,10 +721,18 @@ void Tfrm_ifc_view::paintEvent(QPaintEvent* e) {
 
 void Tfrm_ifc_view::on_form_paint() {
     if (!first_paint_pending) {
+        if (std::exchange(holds_gpu_warning_, false)) IfcRenderer::release_gpu_warning();
         show_view_in_place(*view);
         return;
     }
     first_paint_pending = false;
+    // The driver's warning, held for the open below, comes once it is over (also when it failed).
+    struct Gpu_Warning_After {
+        bool& held;
+        ~Gpu_Warning_After() {
+            if (std::exchange(held, false)) IfcRenderer::release_gpu_warning();
+        }
+    } warning_after{holds_gpu_warning_};
     // Absolute paths start with '/' here: only '-' marks a switch.
     const UnicodeString first = first_file_argument();
     // A file named from the folder the program started in opens by its whole path, as one handed

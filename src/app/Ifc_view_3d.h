@@ -556,6 +556,8 @@ private:
     bool session_ending_ = false;
     bool ctrl_multiple_measure_ = false;
     bool first_paint_done_ = false;
+    // The graphics driver's warning waits for the open of the file named at the start.
+    bool holds_gpu_warning_ = false;
     int qat_design_links_ = 0;
     const QEvent* escape_seen_ = nullptr;
     const QEvent* escape_override_seen_ = nullptr;

@@ -11,6 +11,7 @@
 #include "core/kv_config_list.h"
 #include "core/ui/last_opened_files.h"
 #include "core/ui_services.h"
+#include "model/product/ifc_product.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
@@ -18,6 +19,7 @@
 #include "project/project_reader.h"
 #include "render/ifc_renderer.h"
 #include "step/ifc_progress_bar.h"
+#include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 #include "trees/lay_tree.h"
 #include "trees/model_file_loading.h"
@@ -34,6 +36,9 @@
 #include <QtWidgets/QTreeView>
 
 #include <memory>
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -372,13 +377,15 @@ bool Tfrm_ifc_view::load_revisions_into_model(Ifc_File_Tree& files, Ifc_File_Nod
 void Tfrm_ifc_view::btn_revision_list_click() {
     if (!model_) return;
     if (open_link().show_file_list(*model_, false) || show_file_list_window()) apply_file_visibility();
-    clear_location_bar();
+    // The location bar names nodes that may be gone; an object kept selected is named again.
+    if (renderer().selected_nodes.empty()) clear_location_bar();
 }
 
 void Tfrm_ifc_view::btn_file_list_click() {
     if (!model_) return;
     if (open_link().show_file_list(*model_, true) || show_file_list_window()) apply_file_visibility();
-    clear_location_bar();
+    // The location bar names nodes that may be gone; an object kept selected is named again.
+    if (renderer().selected_nodes.empty()) clear_location_bar();
 }
 
 bool Tfrm_ifc_view::show_file_list_window() {
@@ -389,8 +396,26 @@ bool Tfrm_ifc_view::show_file_list_window() {
     // Files or revisions that went take their nodes and products with them: everything that holds
     // them lets go first; the auxiliary trees, the view, the grids and the read-out are made again
     // from what is left while the list is still open, as they are once it closes.
-    hooks.clear_selection = [this] { release_model_holders(false); };
-    hooks.refresh_views = [this](bool) {
+    // The objects selected in the files that stay are selected again once a file is deleted: the
+    // user took one model away, not the choice made in the other.
+    auto kept = std::make_shared<std::vector<std::pair<const Ifc_File_Frame*, Ifc_Tree_Node*>>>();
+    hooks.clear_selection = [this, kept] {
+        kept->clear();
+        for (Ifc_Tree_Node* node : renderer().selected_nodes)
+            if (const Ifc_Product* p = node->get_product(); p != nullptr && p->owning_file != nullptr)
+                kept->emplace_back(p->owning_file, node);
+        release_model_holders(false);
+    };
+    hooks.refresh_views = [this, kept](bool revisions) {
+        // A revision's deletion moves and removes products of the files that stay: nothing is kept.
+        if (!revisions && model_) {
+            std::set<const Ifc_File_Frame*> files;
+            for (Smp_Node* n = model_->files.first(); n != nullptr; n = n->next())
+                files.insert(static_cast<const Ifc_File_Node*>(n));
+            for (const auto& [file, node] : *kept)
+                if (files.count(file) != 0) renderer().selection.select_node(node, true, false, false);
+        }
+        kept->clear();
         apply_file_visibility();
         update_measure_results();
     };
@@ -428,6 +453,11 @@ void Tfrm_ifc_view::apply_file_visibility() {
                 model_->add_first(root);
         }
     }
+    // What is selected in the files still shown stays selected (the list opened and closed, a file
+    // switched off or deleted beside them).
+    std::vector<Ifc_Tree_Node*> selected;
+    for (Ifc_Tree_Node* node : renderer().selected_nodes)
+        if (node->tree() == model_.get()) selected.push_back(node);
     model_->rebuild_node_table();
     set_current_node_table(*model_);
     Window_Load_Services services(*this);
@@ -437,6 +467,11 @@ void Tfrm_ifc_view::apply_file_visibility() {
     renderer().selection.clear_selection();
     services.refresh_view(*model_, 0);
     renderer().zoom_to_products();
+    if (!selected.empty()) {
+        for (Ifc_Tree_Node* node : selected)
+            renderer().selection.select_node(node, true, false, false);
+        view_selection_changed(false);
+    }
     update_controls();
 }
 

@@ -17,16 +17,28 @@ bool folder_takes_files(const QString& folder) {
     return true;
 }
 
+bool folder_marked_read_only(const QString& folder) {
+    const QFileInfo info(folder);
+    if (!info.isDir()) return false;
+    return (info.permissions() &
+            (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)) == 0;
+}
+
+bool folder_offered_for_saves(const QString& folder) {
+    // A folder marked read-only is not tried: the try would leave a file's trace in it.
+    return !folder_marked_read_only(folder) && folder_takes_files(folder);
+}
+
 QString writable_folder_for_saves() {
     for (const QString& folder :
          {QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath()})
-        if (folder_takes_files(folder)) return folder;
+        if (folder_offered_for_saves(folder)) return folder;
     return QString();
 }
 
 UnicodeString in_a_writable_folder(const UnicodeString& path) {
     const QFileInfo info(to_qstring(path));
-    if (folder_takes_files(info.absolutePath())) return path;
+    if (folder_offered_for_saves(info.absolutePath())) return path;
     const QString folder = writable_folder_for_saves();
     return folder.isEmpty() ? path : to_unicode(QDir(folder).filePath(info.fileName()));
 }

@@ -13,12 +13,19 @@
 // own (the folder's modes alone do not tell: a read-only mount, an immutable folder, the owner).
 bool folder_takes_files(const QString& folder);
 
-// Where a save goes when the model's own folder takes no files: the user's documents folder, else
+// Whether the folder's modes leave out writing for everyone: its owner made it read-only (a shared
+// sample folder), also where this process could write there all the same (root).
+bool folder_marked_read_only(const QString& folder);
+
+// Whether a save proposes the folder: it takes files and is not marked read-only.
+bool folder_offered_for_saves(const QString& folder);
+
+// Where a save goes when the model's own folder is not offered: the user's documents folder, else
 // the home folder; empty when neither takes files.
 QString writable_folder_for_saves();
 
-// The path in its own folder when that takes files, else its name in the folder for saves (the
-// path as it stands when no folder takes files).
+// The path in its own folder when that is offered for saves, else its name in the folder for saves
+// (the path as it stands when no folder is offered).
 UnicodeString in_a_writable_folder(const UnicodeString& path);
 
 struct Save_Path_Choice {

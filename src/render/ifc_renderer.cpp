@@ -37,6 +37,19 @@ bool gpu_checked = false;
 // Drawing by a software renderer: it works, slowly (its name in the text).
 constexpr int message_software_renderer = 65;
 
+// The holds of the warning and the warning that waits for their end (0 for none).
+int gpu_warning_holds = 0;
+int gpu_warning_waiting = 0;
+std::string gpu_warning_renderer;
+
+void show_gpu_warning(int warning, const std::string& renderer_name) {
+    // The software renderer's warning names it.
+    if (warning == message_software_renderer)
+        show_warning(warning, UnicodeString::from_utf8(renderer_name));
+    else if (warning != 0)
+        show_warning(warning);
+}
+
 } // namespace
 
 IfcRenderer::IfcRenderer(QWidget* owner, int samples) : colouring(color_product_by_category) {
@@ -103,11 +116,30 @@ void IfcRenderer::check_gpu() {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const std::string renderer_name = renderer ? renderer : "";
     const int warning = gpu_warning(renderer_name, version ? version : "");
-    // The software renderer's warning names it.
-    if (warning == message_software_renderer)
-        show_warning(warning, UnicodeString::from_utf8(renderer_name));
-    else if (warning != 0)
-        show_warning(warning);
+    if (warning == 0) return;
+    // A modal box here would keep the file named at the start from opening until it is answered.
+    if (gpu_warning_holds > 0) {
+        gpu_warning_waiting = warning;
+        gpu_warning_renderer = renderer_name;
+        return;
+    }
+    show_gpu_warning(warning, renderer_name);
+}
+
+void IfcRenderer::hold_gpu_warning() {
+    ++gpu_warning_holds;
+}
+
+void IfcRenderer::release_gpu_warning(bool show) {
+    if (gpu_warning_holds > 0) --gpu_warning_holds;
+    if (!show || gpu_warning_holds > 0 || gpu_warning_waiting == 0) return;
+    const int warning = std::exchange(gpu_warning_waiting, 0);
+    show_gpu_warning(warning, std::exchange(gpu_warning_renderer, std::string()));
+}
+
+void IfcRenderer::check_gpu_again() {
+    gpu_checked = false;
+    gpu_warning_waiting = 0;
 }
 
 bool IfcRenderer::software_renderer(const std::string& renderer) {

@@ -146,6 +146,14 @@ public:
     static int gpu_warning(const std::string& renderer, const std::string& version);
     // Whether the renderer sets triangles up on the processors (Mesa's software renderers).
     static bool software_renderer(const std::string& renderer);
+    // While a hold lasts (the window opening the file named at its start), the driver's warning a
+    // paint finds waits: it is shown when the last hold ends, not in front of the open. One count for
+    // the process, as the check is.
+    static void hold_gpu_warning();
+    // Ends a hold; the last one shows a warning that waited (show false: keeps it waiting).
+    static void release_gpu_warning(bool show = true);
+    // The check made again by the next paint (for tests: the process checks once).
+    static void check_gpu_again();
     // The rating of a model by its face count: F / 20000 below 20000 faces, else log2(F / 10000),
     // truncated to tenths.
     static double rate_complexity(uint64_t faces);

@@ -44,6 +44,8 @@
 #include <QtCore/QUrl>
 #include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QOpenGLContext>
+#include <QtGui/QOpenGLFunctions>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -490,6 +492,72 @@ BOOST_AUTO_TEST_CASE(a_revision_deleted_in_the_file_list_leaves_the_model_and_th
     BOOST_TEST(!picked_products(w).empty());
 }
 
+// Found in use: with two models open, the file list opened and closed, or one model deleted in it,
+// took away the selection made in the other. What is selected in the files that stay stays
+// selected, and the panels show it.
+BOOST_AUTO_TEST_CASE(deleting_one_of_two_models_in_the_file_list_keeps_the_selection_in_the_other) {
+    Window_Run run;
+    Tfrm_ifc_view& w = *run.window;
+    const std::string second = std::string(TESSALINE_SOURCE_DIR) + "/samples/small_building.ifc";
+    BOOST_TEST_REQUIRE(w.open_file(std::wstring(rev_1.begin(), rev_1.end())));
+    BOOST_TEST_REQUIRE(w.add_model_files({std::wstring(second.begin(), second.end())}));
+    BOOST_TEST_REQUIRE(w.model()->files.count() == 2u);
+    const auto* kept_file = static_cast<const Ifc_File_Node*>(w.model()->files.first()->next_sibling());
+    BOOST_TEST_REQUIRE(kept_file != nullptr);
+    // A wall of the second model, selected as a click in the tree selects it.
+    Ifc_Tree_Node* wall = nullptr;
+    for (Smp_Node* s = w.model()->first(); s != nullptr && wall == nullptr; s = s->next())
+        if (auto* n = static_cast<Ifc_Tree_Node*>(s);
+            n->type_code == IfcWall || n->type_code == IfcWallStandardCase)
+            if (const Ifc_Product* p = n->get_product();
+                p != nullptr && p->tree_node == n &&
+                p->owning_file == static_cast<const Ifc_File_Frame*>(kept_file))
+                wall = n;
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    w.select_object(wall, false);
+    BOOST_TEST_REQUIRE(wall->is_selected());
+
+    const auto selected_is_the_wall = [&] {
+        BOOST_TEST(wall->is_selected());
+        BOOST_TEST(w.renderer().selected_nodes.size() == 1u);
+        BOOST_TEST((w.renderer().selected_nodes.empty() ? nullptr : *w.renderer().selected_nodes.begin()) ==
+                   wall);
+        BOOST_TEST(w.property_entity() == wall->entity);
+    };
+    // Opened and closed without a change.
+    QTimer::singleShot(0, [&] {
+        auto* list = dynamic_cast<Tfrm_revision_list*>(QApplication::activeModalWidget());
+        BOOST_TEST_REQUIRE(list != nullptr);
+        QTest::mouseClick(list->btn_close, Qt::LeftButton);
+    });
+    w.item("btn_file_list").trigger();
+    selected_is_the_wall();
+
+    // The first model's row ticked and deleted.
+    QTimer::singleShot(0, [&] {
+        auto* list = dynamic_cast<Tfrm_revision_list*>(QApplication::activeModalWidget());
+        BOOST_TEST_REQUIRE(list != nullptr);
+        QTreeWidgetItem* first_row = list->grid->topLevelItem(0);
+        BOOST_TEST_REQUIRE(first_row != nullptr);
+        QStyleOptionViewItem option;
+        option.initFrom(list->grid->viewport());
+        option.rect =
+            list->grid->visualRect(list->grid->indexFromItem(first_row, Tfrm_revision_list::COL_NONE));
+        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.text = first_row->text(Tfrm_revision_list::COL_NONE);
+        const QRect box =
+            list->grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list->grid);
+        QTest::mouseClick(list->grid->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+        BOOST_TEST_REQUIRE(list->btn_delete_revision->isEnabled());
+        QTest::mouseClick(list->btn_delete_revision, Qt::LeftButton);
+        QTest::mouseClick(list->btn_close, Qt::LeftButton);
+    });
+    w.item("btn_file_list").trigger();
+    BOOST_TEST_REQUIRE(w.model()->files.count() == 1u);
+    BOOST_TEST(w.model()->files.first() == kept_file);
+    selected_is_the_wall();
+}
+
 BOOST_AUTO_TEST_CASE(an_opened_models_first_picture_is_drawn_in_one_paint_and_later_frames_are_timed) {
     Window_Run run;
     Tfrm_ifc_view& w = *run.window;
@@ -737,6 +805,51 @@ BOOST_AUTO_TEST_CASE(a_file_named_at_the_start_shows_the_picture_the_open_comman
         BOOST_TEST(renderer.frame.is_complete());
     }
     lists.compiling_thread_from_processors = processors_were;
+}
+
+// Found by a new user: a file named on the command line waited behind the graphics driver's
+// warning, a modal box the view's first paint showed before the open began. The model opens first
+// now; the warning, where the driver earns one (a software renderer), comes once it is open.
+BOOST_AUTO_TEST_CASE(a_file_named_at_the_start_opens_before_the_graphics_drivers_warning) {
+    struct Noting_Ui : Answering_Ui {
+        const Tfrm_ifc_view* window = nullptr;
+        // For each warning of the driver: whether the model was open when it was shown.
+        std::vector<bool> model_open;
+        int show_warning(int number, const Message_Args& args) override {
+            if (number == 65 || number == 45)
+                model_open.push_back(window != nullptr && window->model() != nullptr);
+            return Answering_Ui::show_warning(number, args);
+        }
+    } ui;
+    const Scoped_Ui_Services scope{ui};
+    BOOST_TEST_REQUIRE(load_screenshot_texts(QStringLiteral(TESSALINE_LANG_DIR), QStringLiteral("English")));
+    Ifc_Config settings{UnicodeString()};
+    main_config = &settings;
+    IfcRenderer::check_gpu_again();
+    arm_first_paint();
+    {
+        const Scoped_Arguments arguments({rev_1.c_str()});
+        auto window = std::make_unique<Tfrm_ifc_view>();
+        ui.window = window.get();
+        show_window(*window);
+        BOOST_TEST(
+            (QTest::qWaitFor([&] { return window->model() != nullptr && !ui.model_open.empty(); }, 60000) ||
+             window->model() != nullptr));
+        BOOST_TEST_REQUIRE(window->model() != nullptr);
+        // What the driver deserves, from its own strings.
+        window->renderer().control()->makeCurrent();
+        const auto text = [](GLenum name) {
+            const auto* s = reinterpret_cast<const char*>(
+                QOpenGLContext::currentContext()->functions()->glGetString(name));
+            return std::string(s != nullptr ? s : "");
+        };
+        const bool warned = IfcRenderer::gpu_warning(text(GL_RENDERER), text(GL_VERSION)) != 0;
+        window->renderer().control()->doneCurrent();
+        BOOST_TEST(ui.model_open == (warned ? std::vector<bool>{true} : std::vector<bool>{}),
+                   boost::test_tools::per_element());
+        ui.window = nullptr;
+    }
+    main_config = nullptr;
 }
 
 struct Broken_Row {

@@ -1233,6 +1233,59 @@ BOOST_AUTO_TEST_CASE(save_as_from_a_folder_that_takes_no_file_proposes_the_docum
     w.window->model()->changed = 0;
 }
 
+// Found by a new user: a model from a folder marked read-only (the shared samples, its modes
+// leaving out writing) had Save project open in that folder, since the program, run by root, could
+// write there all the same. Such a folder is not proposed: the documents folder is; a folder that
+// takes files is proposed as before.
+struct Proposed_Folder_Row {
+    const char* what;
+    bool marked_read_only;
+};
+std::ostream& operator<<(std::ostream& out, const Proposed_Folder_Row& row) {
+    return out << row.what;
+}
+const Proposed_Folder_Row proposed_folder_rows[] = {
+    {"a folder marked read-only", true},
+    {"a folder that takes files", false},
+};
+
+BOOST_DATA_TEST_CASE(save_as_proposes_the_models_folder_only_when_it_is_not_marked_read_only,
+                     bdata::make(proposed_folder_rows), row) {
+    const Home_In_Test_Folder home;
+    Test_Folder folder;
+    const std::filesystem::path models = models_folder_with(folder, small_building);
+    namespace fs = std::filesystem;
+    if (row.marked_read_only)
+        fs::permissions(models, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    struct Modes_Back {
+        fs::path path;
+        ~Modes_Back() {
+            std::error_code ec;
+            fs::permissions(path, fs::perms::owner_all, ec);
+        }
+    } back{models};
+    Project_Window w;
+    BOOST_TEST_REQUIRE(w.window->open_file(wide((models / "small_building.ifc").string())));
+    const std::string beside = (models / "small_building.TSF").string();
+    const std::string expected = row.marked_read_only ? home.documents("small_building.TSF") : beside;
+    w.ui.save_path = expected;
+    w.click("btn_save_project_as");
+    BOOST_TEST_REQUIRE(w.ui.proposed.size() == 1u);
+    BOOST_TEST(w.ui.proposed[0] == expected);
+    BOOST_TEST(w.ui.error_boxes.empty());
+    BOOST_TEST(fs::exists(expected));
+    // Nothing was made in the read-only folder, not even a try's file.
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(models))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    const std::vector<std::string> kept =
+        row.marked_read_only ? std::vector<std::string>{"small_building.ifc"}
+                             : std::vector<std::string>{"small_building.TSF", "small_building.ifc"};
+    BOOST_TEST(names == kept, boost::test_tools::per_element());
+}
+
 BOOST_AUTO_TEST_CASE(a_model_file_touched_on_disk_asks_at_the_next_tick_and_yes_reads_it_again) {
     Project_Window w;
     const std::string copy = w.folder.file("touched.ifc");

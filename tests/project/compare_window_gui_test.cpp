@@ -236,11 +236,11 @@ BOOST_AUTO_TEST_CASE(the_resized_wall_shows_red_and_blue_apart_with_its_differen
     std::vector<std::string> opened;
     w.open_exported = [&](const std::string& written) { opened.push_back(written); };
     click(w, w.btn_export);
-    // (The samples' folder where a file can be made there, else the folder for saves.)
+    // (The samples' folder where it is offered for saves, else the folder for saves.)
     const std::filesystem::path samples_folder =
         std::filesystem::path(TESSALINE_SAMPLES_DIR) / "opensourceBIM-TestFiles";
     const std::filesystem::path expected_folder =
-        folder_takes_files(QString::fromStdString(samples_folder.string()))
+        folder_offered_for_saves(QString::fromStdString(samples_folder.string()))
             ? samples_folder
             : std::filesystem::path(writable_folder_for_saves().toStdString());
     BOOST_TEST(std::filesystem::equivalent(std::filesystem::path(proposed).parent_path(), expected_folder));
@@ -550,6 +550,125 @@ BOOST_AUTO_TEST_CASE(the_revision_combos_compare_any_two_versions_of_a_chain) {
     // Two objects picked by the user have no revisions to choose.
     w.show_object_pair(moved, load);
     BOOST_TEST(!w.combo_revision_first->isVisible());
+}
+
+namespace {
+
+// The base model and one revision of it (revision_fixture's: one wall never changes, a slab is
+// gone and a door is new), or two revisions in Three_Versions.
+struct One_Revision {
+    explicit One_Revision(const char* name) : folder(name), scope(ui) {
+        using namespace revision_fixture;
+        Ifc_File_Tree pending;
+        trees_test::queue_file(pending, folder.write("base.ifc", model_text(base_elements)), "base.ifc");
+        if (load_files(model, pending, {}).loaded != 1u) return;
+        Ifc_File_Tree queue;
+        trees_test::queue_file(queue, folder.write("rev1.ifc", model_text(revised_elements())), "rev1.ifc");
+        loaded = load_revisions(model, queue, model.files.first_file(), {}) == model_load_ok;
+    }
+    trees_test::Scratch_Folder folder;
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope;
+    trees_test::Comparing_Services comparing;
+    Ifc_Tree model;
+    bool loaded = false;
+};
+
+// The node of the product named name anywhere in the model (a revision's products too).
+Ifc_Tree_Node* product_node(Ifc_Tree& model, const char16_t* name) {
+    for (Smp_Node* n = model.first(); n != nullptr; n = n->next())
+        if (auto* node = static_cast<Ifc_Tree_Node*>(n);
+            node->get_product() != nullptr && node->get_product()->tree_node == node &&
+            node->get_name() != nullptr && std::u16string_view(node->get_name()) == name)
+            return node;
+    return nullptr;
+}
+
+struct Own_Revision_Row {
+    const char* what;
+    bool three_versions;
+    const char16_t* name;
+    const char* caption_a;
+    const char* caption_b;
+    bool a_shown, b_shown;
+};
+std::ostream& operator<<(std::ostream& out, const Own_Revision_Row& row) {
+    return out << row.what;
+}
+const Own_Revision_Row own_revision_rows[] = {
+    {"unchanged in one revision", false, u"WallSame", "Object A: Rev. 0 \u2013 base.ifc",
+     "Object B: Rev. 1 \u2013 rev1.ifc", true, true},
+    {"unchanged in two revisions", true, u"WallSame", "Object A: Rev. 0 \u2013 base.ifc",
+     "Object B: Rev. 2 \u2013 rev2.ifc", true, true},
+    {"deleted by the revision", false, u"SlabGone", "Object A: Rev. 0 \u2013 base.ifc",
+     "Object B: Rev. 1 (none)", true, false},
+    {"added by the revision", false, u"DoorNew", "Object A: Rev. 0 (none)",
+     "Object B: Rev. 1 \u2013 rev1.ifc", false, true},
+};
+
+} // namespace
+
+// Found by a new user: an object that did not change between two revisions had both sides named
+// "Rev. 0". Each side names the revision it stands for: the unchanged object is also the newest
+// revision's, a deleted one is missing from the revision that deleted it, an added one from the
+// revision before it; the export's name says the same two.
+BOOST_DATA_TEST_CASE(each_side_names_its_own_revision_for_an_object_of_one_version,
+                     boost::unit_test::data::make(own_revision_rows), row) {
+    std::optional<One_Revision> one;
+    std::optional<Three_Versions> three;
+    Ifc_Tree* model = nullptr;
+    if (row.three_versions) {
+        three.emplace("compare_window_own_three");
+        BOOST_TEST_REQUIRE(three->loaded);
+        model = &three->model;
+    } else {
+        one.emplace("compare_window_own_one");
+        BOOST_TEST_REQUIRE(one->loaded);
+        model = &one->model;
+    }
+    Ifc_Tree_Node* node = product_node(*model, row.name);
+    BOOST_TEST_REQUIRE(node != nullptr);
+    BOOST_TEST_REQUIRE(node->get_product()->previous_revision == nullptr);
+    BOOST_TEST_REQUIRE(node->get_product()->next_revision == nullptr);
+    Tfrm_ifc_compare w(nullptr);
+    show_window(w);
+    w.set_revision_mode(0x1FE);
+    w.show_object(node);
+    BOOST_TEST((w.object_a() == node) == row.a_shown);
+    BOOST_TEST((w.object_b() == node) == row.b_shown);
+    BOOST_TEST(w.side_caption(0).toStdString() == row.caption_a);
+    BOOST_TEST(w.side_caption(1).toStdString() == row.caption_b);
+    BOOST_TEST(w.first_index() != w.second_index());
+    BOOST_TEST(w.combo_revision_first->currentIndex() == w.first_index());
+    BOOST_TEST(w.combo_revision_second->currentIndex() == w.second_index());
+}
+
+// Found by a new user: the object selected in the main window showed in the selection's green in
+// the comparison's view. The window's view draws without the selection colour.
+BOOST_AUTO_TEST_CASE(the_comparison_view_draws_a_selected_object_without_the_selection_colour) {
+    One_Revision m("compare_window_selected");
+    BOOST_TEST_REQUIRE(m.loaded);
+    Ifc_Tree_Node* node = product_node(m.model, u"WallSame");
+    BOOST_TEST_REQUIRE(node != nullptr);
+    node->set_selected(true);
+    Tfrm_ifc_compare w(nullptr);
+    show_window(w);
+    w.set_revision_mode(0x1FE);
+    w.show_object(node);
+    BOOST_TEST_REQUIRE(w.object_a() == node);
+    const QImage picture = draw(w);
+    int green = 0, drawn = 0;
+    const QColor background = picture.pixelColor(1, 1);
+    for (int y = 0; y < picture.height(); y += 2)
+        for (int x = 0; x < picture.width(); x += 2) {
+            const QColor p = picture.pixelColor(x, y);
+            // The selection's light green (the pure green of the axis cross is no selection).
+            green += p.green() > p.red() + 40 && p.green() > p.blue() + 40 && p.red() > 60 && p.blue() > 60;
+            drawn += p != background;
+        }
+    BOOST_TEST(drawn > 100);
+    BOOST_TEST(green == 0);
+    node->set_selected(false);
 }
 
 // Found by a new user: in the English window a revision without a version of the object read

@@ -23,6 +23,7 @@
 #include "project/detail/texts.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
+#include "render/renderer_navigation.h"
 #include "step/generated/ifc_entity_types.h"
 #include "trees/ifc_file_tree.h"
 
@@ -202,6 +203,18 @@ const Ifc_File_Node* file_of(const Ifc_Product* p) {
     return p != nullptr ? dynamic_cast<const Ifc_File_Node*>(p->owning_file) : nullptr;
 }
 
+// The record of revision position `revision` among the base file of `file` and its revisions;
+// `file` itself when there is none of that position.
+const Ifc_File_Node* revision_file(const Ifc_File_Node* file, int revision) {
+    const Ifc_File_Node* base =
+        file->is_revision() ? static_cast<const Ifc_File_Node*>(file->parent()) : file;
+    if (revision == 0 || base == nullptr) return base != nullptr ? base : file;
+    for (const Smp_Node* n = base->first_child(); n != nullptr; n = n->next_sibling())
+        if (static_cast<const Ifc_File_Node*>(n)->revision_number == revision)
+            return static_cast<const Ifc_File_Node*>(n);
+    return file;
+}
+
 } // namespace
 
 Tfrm_ifc_compare::Tfrm_ifc_compare(QWidget* owner, Icon_Source icons) : QWidget(owner, Qt::Window) {
@@ -222,6 +235,12 @@ Tfrm_ifc_compare::Tfrm_ifc_compare(QWidget* owner, Icon_Source icons) : QWidget(
     split->setObjectName(QStringLiteral("splitter"));
     layout->addWidget(split, 1);
     renderer_ = std::make_unique<IfcRenderer>(split, 0);
+    // The window's own view: no selection colour (the main window's selection is no difference),
+    // the revision changes shown, no drawing-progress line and the products drawn in their order.
+    renderer_->view_options.colours.selection_highlight = 0;
+    renderer_->view_options.colours.revision_colouring = 1;
+    renderer_->view_options.progress_line = 0;
+    renderer_->navigation().navigation.depth_sorting = false;
     split->addWidget(renderer_->control());
     auto* legend = new Compare_Legend(renderer_->control(), [this](int side) { return side_caption(side); });
     legend->move(8, 8);
@@ -584,15 +603,25 @@ void Tfrm_ifc_compare::pick_objects() {
         object_a_ = node_at(first_index_);
         object_b_ = node_at(second_index_);
         // An object of one version only (unchanged since it was read, added or deleted) is
-        // compared with itself, as a chain of one slot is.
+        // compared with itself, as a chain of one slot is. Each side names the revision it stands
+        // for: an unchanged object is its version's in the newest revision too, a deleted one is
+        // missing from the revision that deleted it, an added one from the revision before.
         if (last_two_revisions_ && first_index_ < 0 && second_index_ >= 0) {
-            first_index_ = second_index_;
-            const Ifc_Product* p = slots_[std::size_t(second_index_)];
+            const int version = second_index_;
+            const int newest = int(slots_.size()) - 1;
+            const Ifc_Product* p = slots_[std::size_t(version)];
+            first_index_ = version;
             if (p->revision_state & revision_deleted) {
                 object_a_ = p->tree_node;
                 object_b_ = nullptr;
+                if (version < newest)
+                    second_index_ = std::clamp(int(p->deleted_in_revision), version + 1, newest);
+            } else if (p->revision_state & revision_added) {
+                object_a_ = nullptr;
+                if (version > 0) first_index_ = version - 1;
             } else {
-                object_a_ = (p->revision_state & revision_added) ? nullptr : p->tree_node;
+                object_a_ = p->tree_node;
+                second_index_ = newest;
             }
         }
     }
@@ -627,11 +656,15 @@ QString Tfrm_ifc_compare::side_caption(int side) const {
     QString caption = text_or("txt_object", "Object") + (side == 0 ? QStringLiteral(" A") : QStringLiteral(" B"));
     const int slot = slot_of_side(side);
     if (slot < 0) return caption;
-    const Ifc_Product* p = slots_[std::size_t(slot)];
     const Ifc_Tree_Node* shown = side == 0 ? object_a_ : object_b_;
+    const Ifc_Product* p = shown != nullptr ? shown->get_product() : nullptr;
     if (!pair_mode_) caption += QStringLiteral(": ") + revision_label(slot);
-    if (shown == nullptr || p == nullptr) return caption + missing_mark();
-    if (const Ifc_File_Node* file = file_of(p); file != nullptr) {
+    if (p == nullptr) return caption + missing_mark();
+    // The file of the revision the side stands for: an unchanged object's version came from an
+    // older one.
+    const Ifc_File_Node* file = file_of(p);
+    if (!pair_mode_ && file != nullptr) file = revision_file(file, slot);
+    if (file != nullptr) {
         QString name = to_qstring(file->display_name);
         if (name.isEmpty()) name = QFileInfo(to_qstring(file->file.path)).fileName();
         if (!name.isEmpty()) caption += QStringLiteral(" \u2013 ") + name;
