@@ -224,9 +224,8 @@ inline std::string building_text(const Unit& unit) {
             converted("VOLUMEUNIT", "CUBIC_METRE", "IFCVOLUMEMEASURE", 3, "CUBIC FOOT", unit.cubic_metres);
     }
     const int assignment = w.add("IFCUNITASSIGNMENT((" + units + "," + w.ref(radian) + "))");
-    const int project =
-        w.add("IFCPROJECT(" + w.guid("Project", 0) + ",$,'Building in " + std::string(unit.name) +
-              "',$,$,$,$,(" + w.ref(context) + ")," + w.ref(assignment) + ")");
+    const int project = w.add("IFCPROJECT(" + w.guid("Project", 0) + ",$,'Building',$,$,$,$,(" +
+                              w.ref(context) + ")," + w.ref(assignment) + ")");
 
     // The spatial structure, each placement relative to the one above.
     const int site_place = w.local(0, 100, 50, 2, 30);
@@ -242,7 +241,7 @@ inline std::string building_text(const Unit& unit) {
     w.add("IFCRELAGGREGATES(" + w.guid("Agg", 2) + ",$,$,$," + w.ref(site) + ",(" + w.ref(building) + "))");
     w.add("IFCRELAGGREGATES(" + w.guid("Agg", 3) + ",$,$,$," + w.ref(building) + ",(" + w.ref(storey) + "))");
     const int room_place = w.local(storey_place, 2, 1, 0, 15);
-    const int row_place = w.local(room_place, 0.5, 0, 0, 90);
+    const int row_place = w.local(room_place, -2.0, 0, 0, 90);
     std::string contained;
     const auto contain = [&](int product) { contained += (contained.empty() ? "" : ",") + w.ref(product); };
     const auto shape = [&](const std::string& items, const char* kind) {

@@ -2,16 +2,19 @@
 // files give the same model in metres (every product's box, its triangles and its area, the
 // furniture placed hundreds of times through mapped items, turned, scaled, mirrored and nested),
 // and the quantities and properties each file gives are shown in that file's units.
+#include "comparing_services.h"
 #include "property_test_support.h"
 #include "trees_test_support.h"
 
 #include "../../bench/unit_building_model.h"
 
+#include "geometry/tessellation.h"
 #include "model/core/ifc_units.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_property_sets.h"
 #include "model/product/ifc_tree_node.h"
+#include "trees/revisions.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -242,6 +245,130 @@ BOOST_DATA_TEST_CASE(quantities_and_properties_show_in_the_files_units, bdata::m
             BOOST_TEST(shown_unit_text(text).to_utf8() == symbol);
         }
     }
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(one_building_three_units_compared)
+
+// The feet file (and the millimetre one) opened as a revision of the metre file: the same
+// building, so every product is unchanged, its quantities and properties in other units too.
+BOOST_DATA_TEST_CASE(a_revision_in_another_unit_changes_nothing, bdata::make(other_units), unit) {
+    Settings_Scope settings;
+    Scratch_Folder folder("one_building_revision");
+    const std::string base =
+        folder.write("building-m.ifc", unit_building::building_text(unit_building::metre));
+    const std::string other =
+        folder.write(std::string("building-") + unit.name + ".ifc", unit_building::building_text(unit));
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    trees_test::Comparing_Services comparing;
+    Ifc_Tree model;
+    Ifc_File_Tree pending;
+    trees_test::queue_file(pending, base);
+    BOOST_TEST_REQUIRE(load_files(model, pending, {}).loaded == 1u);
+    Ifc_File_Tree queue;
+    trees_test::queue_file(queue, other, "other");
+    BOOST_TEST_REQUIRE(load_revisions(model, queue, model.files.first_file(), {}) == model_load_ok);
+    const Ifc_File_Node* file = model.files.first_file();
+    int seen = 0;
+    for (Smp_Node* n = file->root; n != nullptr;
+         n = n == file->root->last_descendant() ? nullptr : n->next()) {
+        const auto* node = static_cast<Ifc_Tree_Node*>(n);
+        const Ifc_Product* p = node->get_product();
+        if (p == nullptr || p->tree_node != n) continue;
+        ++seen;
+        BOOST_TEST(p->revision_state == revision_unchanged, utf8(node->get_name())
+                                                                << ": " << p->revision_state);
+    }
+    BOOST_TEST(seen >= 3 + unit_building::furniture_count);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+struct Product_Cut {
+    std::string name;
+    double loops = 0; // the length of the section outlines, metres
+    double caps = 0;  // the area of the caps, square metres
+    size_t points = 0;
+};
+
+// Every product cut by the planes (world coordinates, metres) as the view's section cuts it.
+std::map<std::string, Product_Cut> cuts_of(Ifc_Tree& tree,
+                                           const std::vector<std::pair<OpenGL::Vector3d, double>>& planes) {
+    std::vector<OpenGL::Plane> model_planes;
+    for (const auto& [normal, at] : planes) {
+        // n . p = at in the world, the model lying global_model_offset from it.
+        const double d = -(at - (normal.x * global_model_offset.x + normal.y * global_model_offset.y +
+                                 normal.z * global_model_offset.z));
+        model_planes.emplace_back(OpenGL::Vector3f(float(normal.x), float(normal.y), float(normal.z)), d);
+    }
+    std::map<std::string, Product_Cut> cuts;
+    for (Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
+        Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+        if (p == nullptr || p->tree_node != n || p->GlobalId == nullptr) continue;
+        Product_Cut c;
+        c.name = utf8(static_cast<Ifc_Tree_Node*>(n)->get_name());
+        p->build_section_lines(model_planes);
+        for (const Section_Line& line : p->section_lines)
+            for (const Section_Loop& loop : line.loops)
+                for (size_t i = 0; i < loop.points.size(); ++i)
+                    c.loops += (loop.points[(i + 1) % loop.points.size()] - loop.points[i]).length();
+        p->build_section_caps(model_planes);
+        for (const Section_Cap& cap : p->section_caps)
+            for (size_t i = 0; i + 2 < cap.triangles.size(); i += 3)
+                c.caps += 0.5 * OpenGL::cross(cap.triangles[i + 1] - cap.triangles[i],
+                                              cap.triangles[i + 2] - cap.triangles[i])
+                                    .length();
+        c.points = p->section_points.size();
+        cuts[UnicodeString(p->GlobalId).to_utf8()] = c;
+    }
+    return cuts;
+}
+
+struct Section_Mode {
+    Section_Mode() { OpenGL::set_section_cap_mode(true); }
+    ~Section_Mode() { OpenGL::set_section_cap_mode(false); }
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(one_building_three_units_cut)
+
+// Cut through the chairs' legs, through the opening and along the walls: the outlines, caps and
+// section points of every product are those of the metre file.
+BOOST_DATA_TEST_CASE(the_section_cuts_the_same_outlines_in_every_unit, bdata::make(other_units), unit) {
+    Section_Mode caps;
+    const std::vector<std::pair<OpenGL::Vector3d, double>> planes = {
+        {{0, 0, 1}, 5.3}, {{0, 0, 1}, 6.5}, {{1, 0, 0}, 103.0}};
+    std::map<std::string, Product_Cut> want, got;
+    for (int pass = 0; pass < 2; ++pass) {
+        Loaded_Building building(pass == 0 ? unit_building::metre : unit);
+        BOOST_TEST_REQUIRE(building.loaded.result == model_load_ok);
+        (pass == 0 ? want : got) = cuts_of(building.loaded.tree, {planes[0]});
+        for (size_t i = 1; i < planes.size(); ++i)
+            for (auto& [id, c] : cuts_of(building.loaded.tree, {planes[i]})) {
+                Product_Cut& all = (pass == 0 ? want : got)[id];
+                all.loops += c.loops;
+                all.caps += c.caps;
+                all.points += c.points;
+            }
+    }
+    BOOST_TEST_REQUIRE(got.size() == want.size());
+    int cut = 0;
+    for (const auto& [id, w] : want) {
+        BOOST_TEST_CONTEXT(w.name) {
+            const Product_Cut& g = got[id];
+            BOOST_TEST(std::fabs(g.loops - w.loops) <= 1e-6 * (1 + w.loops),
+                       g.loops << " against " << w.loops);
+            BOOST_TEST(std::fabs(g.caps - w.caps) <= 1e-6 * (1 + w.caps), g.caps << " against " << w.caps);
+            BOOST_TEST(g.points == w.points);
+            if (w.caps > 0) ++cut;
+        }
+    }
+    BOOST_TEST(cut > unit_building::furniture_count / 2);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
