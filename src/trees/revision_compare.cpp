@@ -69,21 +69,12 @@ bool numbers_differ(double older, double newer) {
     return std::fabs(older - newer) > std::fabs(older) * round / 100.0;
 }
 
-// The units of the two versions of the pair being compared: lengths, areas, volumes and masses
-// in SI units per unit of each file. Values of those measures that name no unit of their own are
-// compared in SI units when the two files count in different units, so that a version exported in
-// feet and one in metres of the same object are alike; in files of the same units the numbers are
-// compared as written. Per thread: the pairs are told alike on several threads.
-struct Pair_Units {
-    double older[4] = {1, 1, 1, 1};
-    double newer[4] = {1, 1, 1, 1};
-    bool differ = false;
-};
+// The units of the two versions of the pair being compared (Compared_Units_Scope). Per thread:
+// the pairs are told alike on several threads.
+thread_local Compared_Unit_Sizes pair_units;
 
-thread_local Pair_Units pair_units;
-
-void project_scales(const Ifc_Product& product, double (&out)[4]) {
-    const Ifc_Project* project = product.tree_node != nullptr ? product.tree_node->find_project() : nullptr;
+void project_scales(const Ifc_Tree_Node* node, double (&out)[4]) {
+    const Ifc_Project* project = node != nullptr ? node->find_project() : nullptr;
     if (project == nullptr) return;
     out[0] = project->length_scale;
     out[1] = project->area_scale;
@@ -91,26 +82,7 @@ void project_scales(const Ifc_Product& product, double (&out)[4]) {
     out[3] = project->mass_scale;
 }
 
-// Sets pair_units for one pair while it lives.
-class Pair_Units_Scope {
-public:
-    Pair_Units_Scope(const Ifc_Product& older, const Ifc_Product& newer) : previous_(pair_units) {
-        Pair_Units units;
-        project_scales(older, units.older);
-        project_scales(newer, units.newer);
-        for (int i = 0; i < 4; ++i)
-            if (units.older[i] != units.newer[i]) units.differ = true;
-        pair_units = units;
-    }
-    ~Pair_Units_Scope() { pair_units = previous_; }
-    Pair_Units_Scope(const Pair_Units_Scope&) = delete;
-    Pair_Units_Scope& operator=(const Pair_Units_Scope&) = delete;
-
-private:
-    Pair_Units previous_;
-};
-
-// The index in Pair_Units of a value or quantity kind; -1 for kinds compared as written.
+// The index in Compared_Unit_Sizes of a value or quantity kind; -1 for kinds compared as written.
 int pair_unit_index(int kind) {
     switch (kind) {
     case param_length_measure:
@@ -688,7 +660,7 @@ bool same_signature_texts(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
 // compare_products(older, newer, true, false) would answer true, with nothing made or measured.
 bool surely_same(const Ifc_Product& older, const Ifc_Product& newer, const Held_Rows_Reading& held) {
     if (!newer.geometry_alike_unmeasured(older)) return false;
-    const Pair_Units_Scope units(older, newer);
+    const Compared_Units_Scope units(older.tree_node, newer.tree_node);
     const Ifc_Tree_Node* a = older.tree_node;
     const Ifc_Tree_Node* b = newer.tree_node;
     if (a == nullptr || b == nullptr) return true;
@@ -836,6 +808,20 @@ uint32_t node_signature(const Ifc_Tree_Node& node, bool child_names) {
     return h;
 }
 
+Compared_Units_Scope::Compared_Units_Scope(const Ifc_Tree_Node* older, const Ifc_Tree_Node* newer)
+    : previous_(pair_units) {
+    Compared_Unit_Sizes units;
+    project_scales(older, units.older);
+    project_scales(newer, units.newer);
+    for (int i = 0; i < 4; ++i)
+        if (units.older[i] != units.newer[i]) units.differ = true;
+    pair_units = units;
+}
+
+Compared_Units_Scope::~Compared_Units_Scope() {
+    pair_units = previous_;
+}
+
 bool value_differs(const Ifc_Tree_Node& older, const Ifc_Tree_Node& newer) {
     if (const Told plain = plain_value_differs(older, newer); plain != Told::unknown)
         return plain == Told::differ;
@@ -848,7 +834,7 @@ bool value_differs(const Ifc_Tree_Node& older, const Ifc_Tree_Node& newer) {
 bool compare_products(Ifc_Product* older, Ifc_Product* newer, bool child_names,
                       bool skip_unchanged_children) {
     if (older == nullptr || newer == nullptr) return false;
-    const Pair_Units_Scope units(*older, *newer);
+    const Compared_Units_Scope units(older->tree_node, newer->tree_node);
     bool same = true;
     if (newer->geometry_differs(older)) {
         newer->add_revision_flags(revision_geometry_new);
