@@ -1,7 +1,8 @@
 // The building of bench/unit_building_model.h in metres, millimetres and feet, looked at from above
 // under Xvfb as a user looks at it: a click on any piece of furniture (each a mapped copy of one
-// chair, turned, scaled, mirrored or nested) picks that piece, not the first copy of the chair, and
-// a distance measured between two seats with the point mode is the same in every unit.
+// chair, turned, scaled, mirrored or nested) picks that piece, not the first copy of the chair; a
+// distance and an angle measured between seats with the point modes are the same in every unit,
+// and the area of a scaled seat's top is its area in square metres.
 #include "view_fixture.h"
 
 #include "../../bench/unit_building_model.h"
@@ -70,7 +71,8 @@ BOOST_AUTO_TEST_SUITE(unit_building_gui, *boost::unit_test::label("gui"))
 BOOST_AUTO_TEST_CASE(a_click_picks_the_copy_under_it_and_measures_alike_in_every_unit) {
     const unit_building::Unit units[] = {unit_building::metre, unit_building::millimetre,
                                          unit_building::foot};
-    std::vector<double> lengths;
+    std::vector<double> lengths, angles;
+    std::vector<std::vector<double>> areas;
     for (const unit_building::Unit& unit : units) {
         BOOST_TEST_CONTEXT(unit.name) {
             Unit_View u(unit);
@@ -111,13 +113,56 @@ BOOST_AUTO_TEST_CASE(a_click_picks_the_copy_under_it_and_measures_alike_in_every
             BOOST_TEST(segments.front().start.product == product_named(view, "Chair 0"));
             BOOST_TEST(segments.front().end.product ==
                        product_named(view, ("Chair " + std::to_string(clicked_chairs().back())).c_str()));
+            // The angle at the first chair's seat between two others' (mode 27: three points).
+            view.renderer->measurement().clear();
+            view.renderer->navigation().state.mode = 27;
+            view.renderer->measurement().kind = 27;
+            for (const QPoint& at : {seats[2], seats[0], seats[4]}) {
+                view.draw_frame();
+                send_click(view.renderer->control(), at);
+            }
+            view.draw_frame();
+            BOOST_TEST_REQUIRE(segments.size() == 2u);
+            const Vector3d d1 = segments[0].start.position - segments[0].end.position;
+            const Vector3d d2 = segments[1].end.position - segments[1].start.position;
+            angles.push_back(std::acos(d1.dot(d2) / d1.length() / d2.length()) * 180 / OpenGL::pi);
+            // The areas of the tops of two seats, one scaled, one scaled unevenly (mode 7).
+            std::vector<double> tops;
+            for (const int k : {1, 3}) {
+                view.renderer->measurement().clear();
+                view.renderer->navigation().state.mode = 7;
+                view.renderer->measurement().kind = 7;
+                Ifc_Product* chair = product_named(view, ("Chair " + std::to_string(k)).c_str());
+                BOOST_TEST_REQUIRE(chair != nullptr);
+                Vector3d top;
+                BOOST_TEST_REQUIRE(seat_top(*chair, top));
+                int x = 0, y = 0;
+                BOOST_TEST_REQUIRE(view.pixel_of(top, x, y));
+                view.draw_frame();
+                send_click(view.renderer->control(), QPoint(x, y));
+                view.draw_frame();
+                BOOST_TEST_REQUIRE(view.renderer->measurement().areas.size() == 1u);
+                std::vector<double> each;
+                tops.push_back(view.renderer->measurement().areas.total_area(each, 1, 0));
+            }
+            areas.push_back(tops);
         }
     }
     BOOST_TEST_REQUIRE(lengths.size() == 3u);
+    BOOST_TEST_REQUIRE(angles.size() == 3u);
+    BOOST_TEST_REQUIRE(areas.size() == 3u);
     BOOST_TEST(lengths[0] > 10.0);
     // The same pixels on the same building: the same points, to the depth buffer's precision.
     BOOST_TEST(std::fabs(lengths[1] - lengths[0]) <= 1e-3, lengths[1] << " against " << lengths[0]);
     BOOST_TEST(std::fabs(lengths[2] - lengths[0]) <= 1e-3, lengths[2] << " against " << lengths[0]);
+    BOOST_TEST(std::fabs(angles[1] - angles[0]) <= 1e-3, angles[1] << " against " << angles[0]);
+    BOOST_TEST(std::fabs(angles[2] - angles[0]) <= 1e-3, angles[2] << " against " << angles[0]);
+    // The seats' tops: 0.5 x 0.45 m scaled by 1.5 (chair 1) and by 1 x 0.5 (chair 3).
+    for (const std::vector<double>& a : areas) {
+        BOOST_TEST_REQUIRE(a.size() == 2u);
+        BOOST_TEST(std::fabs(a[0] - 0.5 * 0.45 * 1.5 * 1.5) <= 1e-6, a[0]);
+        BOOST_TEST(std::fabs(a[1] - 0.5 * 0.45 * 0.5) <= 1e-6, a[1]);
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()
