@@ -246,6 +246,8 @@ bool Prop_Tree_Node::has_difference() const {
 
 std::unique_ptr<Prop_Tree_Node> build_comparison_tree(Ifc_Tree_Node* a, Ifc_Tree_Node* b) {
     if (a == nullptr && b == nullptr) return nullptr;
+    // Two objects of files in different units hold the same measures in other numbers.
+    const Compared_Units_Scope units(a, b);
     auto root = std::make_unique<Prop_Tree_Node>(row_root, difference_none, a, b);
     // The view colours a pair whose meshes differ (box, area, the areas facing each way) as
     // changed: the rows say so too, also where no property row shows it (a reshaped object in

@@ -28,6 +28,7 @@
 #include "platform/unicode_string.h"
 #include "platform/worker_threads.h"
 #include "step/generated/ifc_entity_types.h"
+#include "step/generated/ifc_value_types.h"
 #include "step/ifc_progress_bar.h"
 
 #include <algorithm>
@@ -68,6 +69,44 @@ bool numbers_differ(double older, double newer) {
     return std::fabs(older - newer) > std::fabs(older) * round / 100.0;
 }
 
+// The units of the two versions of the pair being compared (Compared_Units_Scope). Per thread:
+// the pairs are told alike on several threads.
+thread_local Compared_Unit_Sizes pair_units;
+
+void project_scales(const Ifc_Tree_Node* node, double (&out)[4]) {
+    const Ifc_Project* project = node != nullptr ? node->find_project() : nullptr;
+    if (project == nullptr) return;
+    out[0] = project->length_scale;
+    out[1] = project->area_scale;
+    out[2] = project->volume_scale;
+    out[3] = project->mass_scale;
+}
+
+// The index in Compared_Unit_Sizes of a value or quantity kind; -1 for kinds compared as written.
+int pair_unit_index(int kind) {
+    switch (kind) {
+    case param_length_measure:
+    case param_non_negative_length_measure:
+        return 0;
+    case param_area_measure:
+        return 1;
+    case param_volume_measure:
+        return 2;
+    case param_mass_measure:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+// numbers_differ of two values of the kind, in SI units where the files' units differ.
+bool measures_differ(int kind, double older, double newer) {
+    if (pair_units.differ)
+        if (const int i = pair_unit_index(kind); i >= 0)
+            return numbers_differ(older * pair_units.older[i], newer * pair_units.newer[i]);
+    return numbers_differ(older, newer);
+}
+
 bool is_quantity(int type_code) {
     return (type_code >= IfcQuantityArea && type_code <= IfcQuantityWeight) || type_code == IfcQuantityNumber;
 }
@@ -86,8 +125,9 @@ Told told(bool differs) {
     return differs ? Told::differ : Told::same;
 }
 
-// Two single values' nominal values, the older first.
-Told nominal_values_differ(const Ifc_Value& x, const Ifc_Value& y) {
+// Two single values' nominal values, the older first; with own_units, values that name a unit of
+// their own (compared as written).
+Told nominal_values_differ(const Ifc_Value& x, const Ifc_Value& y, bool own_units = false) {
     // A value that became another kind (a number turned text, a value set or cleared) is a
     // change whatever the payloads hold.
     if (x.kind != y.kind || x.is_text != y.is_text) return Told::differ;
@@ -111,7 +151,8 @@ Told nominal_values_differ(const Ifc_Value& x, const Ifc_Value& y) {
         return told(x.integer != y.integer);
     default:
         if (x.is_text) return told(!same_text(x.text, y.text));
-        return told(numbers_differ(x.number, y.number));
+        if (own_units) return told(numbers_differ(x.number, y.number));
+        return told(measures_differ(x.kind, x.number, y.number));
     }
 }
 
@@ -123,13 +164,16 @@ Told plain_value_differs(const Ifc_Tree_Node& older, const Ifc_Tree_Node& newer)
         const auto* a = entity_cast<Ifc_Property_Single_Value>(older.entity);
         const auto* b = entity_cast<Ifc_Property_Single_Value>(newer.entity);
         if (a == nullptr || b == nullptr) return told((a == nullptr) != (b == nullptr));
-        return nominal_values_differ(a->NominalValue, b->NominalValue);
+        return nominal_values_differ(a->NominalValue, b->NominalValue,
+                                     a->Unit != nullptr || b->Unit != nullptr);
     }
     if (is_quantity(older.type_code)) {
         const auto* a = entity_cast<Ifc_Physical_Simple_Quantity>(older.entity);
         const auto* b = entity_cast<Ifc_Physical_Simple_Quantity>(newer.entity);
         if (a == nullptr || b == nullptr) return told((a == nullptr) != (b == nullptr));
-        return told(numbers_differ(a->value, b->value));
+        if (a->Unit != nullptr || b->Unit != nullptr || a->unit_kind() != b->unit_kind())
+            return told(numbers_differ(a->value, b->value));
+        return told(measures_differ(a->unit_kind(), a->value, b->value));
     }
     return Told::unknown;
 }
@@ -616,6 +660,7 @@ bool same_signature_texts(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
 // compare_products(older, newer, true, false) would answer true, with nothing made or measured.
 bool surely_same(const Ifc_Product& older, const Ifc_Product& newer, const Held_Rows_Reading& held) {
     if (!newer.geometry_alike_unmeasured(older)) return false;
+    const Compared_Units_Scope units(older.tree_node, newer.tree_node);
     const Ifc_Tree_Node* a = older.tree_node;
     const Ifc_Tree_Node* b = newer.tree_node;
     if (a == nullptr || b == nullptr) return true;
@@ -763,6 +808,20 @@ uint32_t node_signature(const Ifc_Tree_Node& node, bool child_names) {
     return h;
 }
 
+Compared_Units_Scope::Compared_Units_Scope(const Ifc_Tree_Node* older, const Ifc_Tree_Node* newer)
+    : previous_(pair_units) {
+    Compared_Unit_Sizes units;
+    project_scales(older, units.older);
+    project_scales(newer, units.newer);
+    for (int i = 0; i < 4; ++i)
+        if (units.older[i] != units.newer[i]) units.differ = true;
+    pair_units = units;
+}
+
+Compared_Units_Scope::~Compared_Units_Scope() {
+    pair_units = previous_;
+}
+
 bool value_differs(const Ifc_Tree_Node& older, const Ifc_Tree_Node& newer) {
     if (const Told plain = plain_value_differs(older, newer); plain != Told::unknown)
         return plain == Told::differ;
@@ -775,6 +834,7 @@ bool value_differs(const Ifc_Tree_Node& older, const Ifc_Tree_Node& newer) {
 bool compare_products(Ifc_Product* older, Ifc_Product* newer, bool child_names,
                       bool skip_unchanged_children) {
     if (older == nullptr || newer == nullptr) return false;
+    const Compared_Units_Scope units(older->tree_node, newer->tree_node);
     bool same = true;
     if (newer->geometry_differs(older)) {
         newer->add_revision_flags(revision_geometry_new);

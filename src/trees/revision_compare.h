@@ -34,6 +34,28 @@ uint32_t node_signature(const Ifc_Tree_Node& node, bool child_names);
 // their numbers, anything else by its display text.
 bool value_differs(const Ifc_Tree_Node& older, const Ifc_Tree_Node& newer);
 
+// The sizes in SI units of one file's length, area, volume and mass units.
+struct Compared_Unit_Sizes {
+    double older[4] = {1, 1, 1, 1};
+    double newer[4] = {1, 1, 1, 1};
+    bool differ = false;
+};
+
+// While it lives, value_differs on this thread compares the values of lengths, areas, volumes
+// and masses that name no unit of their own in SI units when the two objects' files count in
+// different units (a version exported in feet against one in metres); values of files of the
+// same units are compared as written. compare_products sets one for each pair it compares.
+class Compared_Units_Scope {
+public:
+    Compared_Units_Scope(const Ifc_Tree_Node* older, const Ifc_Tree_Node* newer);
+    ~Compared_Units_Scope();
+    Compared_Units_Scope(const Compared_Units_Scope&) = delete;
+    Compared_Units_Scope& operator=(const Compared_Units_Scope&) = delete;
+
+private:
+    Compared_Unit_Sizes previous_;
+};
+
 // Compares two versions of one object. True when nothing differs; then a newer product with
 // no marks points back to the older one. Otherwise the paired change bits are set (geometry
 // 8/16, material signature 32/64, properties 128/256), the two are linked both ways and the

@@ -27,6 +27,7 @@
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
 
+#include "../../bench/unit_building_model.h"
 #include "../../plugin_framework/examples/selection_watch/selection_watch_state.h"
 
 #include "step/generated/ifc_entity_types.h"
@@ -41,6 +42,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -993,6 +995,116 @@ BOOST_AUTO_TEST_CASE(inside_on_hover_the_objects_passed_are_shown_and_the_hovere
     UnicodeString after;
     append_user_actions(after);
     BOOST_TEST(after.to_utf8().find("call refused") == std::string::npos, after.to_utf8());
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+std::string text_of(const char16_t* text) {
+    return text == nullptr ? std::string() : UnicodeString(text).to_utf8();
+}
+
+// What a plug-in reads of one object of the building of bench/unit_building_model.h.
+struct Object_Answers {
+    double bounds[6] = {};
+    double volume = 0, area = 0;
+    std::string quantities; // the wall quantities: name, value and unit text
+};
+
+std::map<std::string, Object_Answers> answers_of(Sample_World& w, double length_metres, double area_metres,
+                                                 double volume_metres) {
+    std::map<std::string, Object_Answers> out;
+    plugin::PluginHolder* h = w.handle();
+    for (const int type : {IfcWall, IfcFurniture})
+        for (Ifc_Tree_Node* node : w.nodes_of(type)) {
+            const std::uint64_t id = node->get_object_id();
+            Object_Answers a;
+            BOOST_TEST(get_bounds(h, id, a.bounds) == 1);
+            a.volume = get_volume(h, id);
+            a.area = get_total_area(h, id);
+            plugin::Property_Set_Info sets[16]{};
+            const std::int32_t count = get_property_sets(h, id, sets, 16);
+            for (std::int32_t i = 0; i < std::min(count, 16); ++i) {
+                if (text_of(sets[i].name) != "Qto_WallBaseQuantities") continue;
+                const plugin::Property_Request request{id, sets[i].set_index};
+                plugin::Property_Value_Info2 values[16]{};
+                const std::int32_t n = get_properties2(h, &request, values, 16);
+                for (std::int32_t k = 0; k < std::min(n, 16); ++k) {
+                    const std::string unit = values[k].unit != nullptr ? values[k].unit : "";
+                    // Back in SI units by the file's unit the text names, to compare across files.
+                    const bool area = unit.find('2') != std::string::npos || unit.find("SQUARE") == 0;
+                    const bool volume = unit.find('3') != std::string::npos || unit.find("CUBIC") == 0;
+                    const double size = area ? area_metres : volume ? volume_metres : length_metres;
+                    char line[160];
+                    std::snprintf(line, sizeof line, "%s=%.6f;", text_of(values[k].info.name).c_str(),
+                                  values[k].info.value.number * size);
+                    a.quantities += line;
+                }
+            }
+            out[text_of(node->get_name())] = a;
+        }
+    return out;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(unit_building_api)
+
+// The building written in metres, millimetres and feet: the boxes, volumes and areas a plug-in
+// reads are the same metres in all three, and the quantities come in the file's units with the
+// names of those units (worked back to metres here by them).
+BOOST_AUTO_TEST_CASE(a_plugin_reads_the_same_building_in_metres_from_every_unit) {
+    const unit_building::Unit units[] = {unit_building::metre, unit_building::millimetre,
+                                         unit_building::foot};
+    std::map<std::string, Object_Answers> want;
+    for (const unit_building::Unit& unit : units) {
+        BOOST_TEST_CONTEXT(unit.name) {
+            Program_Folder files;
+            files.write("building.ifc", unit_building::building_text(unit));
+            Sample_World w((files.path / "building.ifc").string());
+            BOOST_TEST(get_unit_factor(w.handle()) == 1.0);
+            const std::map<std::string, Object_Answers> got =
+                answers_of(w, unit.metres, unit.square_metres, unit.cubic_metres);
+            BOOST_TEST_REQUIRE(got.size() == 2u + unit_building::furniture_count);
+            // The units the quantities name.
+            plugin::PluginHolder* h = w.handle();
+            Ifc_Tree_Node* wall = w.first_of(IfcWall);
+            plugin::Property_Set_Info sets[16]{};
+            const std::int32_t count = get_property_sets(h, wall->get_object_id(), sets, 16);
+            std::string units_named;
+            for (std::int32_t i = 0; i < std::min(count, 16); ++i)
+                if (text_of(sets[i].name) == "Qto_WallBaseQuantities") {
+                    const plugin::Property_Request request{wall->get_object_id(), sets[i].set_index};
+                    plugin::Property_Value_Info2 values[16]{};
+                    const std::int32_t n = get_properties2(h, &request, values, 16);
+                    for (std::int32_t k = 0; k < std::min(n, 16); ++k)
+                        units_named += std::string(values[k].unit != nullptr ? values[k].unit : "") + ";";
+                }
+            // As the file names them (plug-ins read the unit's own text, the panel shows "ft"), in
+            // the order of the names: Height, Length, NetSideArea, NetVolume, Width.
+            const std::string l = unit.metres == 0.3048 ? "FOOT" : unit.length;
+            const std::string a = unit.metres == 0.3048 ? "SQUARE FOOT" : unit.area;
+            const std::string v = unit.metres == 0.3048 ? "CUBIC FOOT" : unit.volume;
+            BOOST_TEST(units_named == l + ";" + l + ";" + a + ";" + v + ";" + l + ";");
+            if (want.empty()) {
+                want = got;
+                continue;
+            }
+            for (const auto& [name, w_answer] : want) {
+                BOOST_TEST_CONTEXT(name) {
+                    const Object_Answers& g = got.at(name);
+                    for (int i = 0; i < 6; ++i)
+                        BOOST_TEST(std::fabs(g.bounds[i] - w_answer.bounds[i]) <= 1e-6,
+                                   i << ": " << g.bounds[i] << " against " << w_answer.bounds[i]);
+                    BOOST_TEST(near(g.volume, w_answer.volume, 1e-6),
+                               g.volume << " against " << w_answer.volume);
+                    BOOST_TEST(near(g.area, w_answer.area, 1e-6), g.area << " against " << w_answer.area);
+                    BOOST_TEST(g.quantities == w_answer.quantities);
+                }
+            }
+        }
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -7,6 +7,8 @@
 
 #include "revision_pair.h"
 
+#include "../../bench/unit_building_model.h"
+
 #include "core/Localization.h"
 #include "core/ifc_config.h"
 #include "core/text_reason.h"
@@ -323,6 +325,40 @@ BOOST_AUTO_TEST_CASE(a_workbook_that_cannot_be_written_throws) {
     compare::Exporter e;
     e.columns = compare::Exporter::default_columns();
     BOOST_CHECK_THROW(e.write("/nonexistent-folder/x.xlsx"), Exception);
+}
+
+// The same building written in metres and in feet, a wall of each compared in the window: no row
+// is marked, though every length, area and volume is written in other numbers; each side shows
+// its own units.
+BOOST_AUTO_TEST_CASE(the_same_wall_in_metres_and_in_feet_differs_in_no_row) {
+    trees_test::Scratch_Folder folder("compare_units");
+    Loaded_File metres(folder.write("building-m.ifc", unit_building::building_text(unit_building::metre)),
+                       {});
+    Loaded_File feet(folder.write("building-ft.ifc", unit_building::building_text(unit_building::foot)), {});
+    BOOST_TEST_REQUIRE((metres.result == model_load_ok && feet.result == model_load_ok));
+    const auto wall_of = [](Ifc_Tree& tree) -> Ifc_Tree_Node* {
+        for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
+            if (auto* node = static_cast<Ifc_Tree_Node*>(n);
+                node->get_name() != nullptr && std::u16string_view(node->get_name()) == u"Wall with opening")
+                return node;
+        return nullptr;
+    };
+    Ifc_Tree_Node* a = wall_of(metres.tree);
+    Ifc_Tree_Node* b = wall_of(feet.tree);
+    BOOST_TEST_REQUIRE((a != nullptr && b != nullptr));
+    const auto root = build_comparison_tree(a, b);
+    BOOST_TEST_REQUIRE(root != nullptr);
+    for (const Smp_Node* n = root.get(); n != nullptr; n = n->next()) {
+        const auto* r = static_cast<const Prop_Tree_Node*>(n);
+        const Ifc_Tree_Node* side = r->node_a != nullptr ? r->node_a : r->node_b;
+        BOOST_TEST(r->difference_column == compare::difference_none,
+                   (side != nullptr && side->get_name() != nullptr ? UnicodeString(side->get_name()).to_utf8()
+                                                                   : std::string("row")));
+    }
+    const Prop_Tree_Node* length = find_row(*root, u"Length");
+    BOOST_TEST_REQUIRE(length != nullptr);
+    BOOST_TEST(comparison_cell(*length, 2, false).text.to_utf8() == "m");
+    BOOST_TEST(comparison_cell(*length, 5, false).text.to_utf8() == "ft");
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -2,6 +2,7 @@
 // the order of their records, waiting subtrees, property blocks cut or changed anywhere, and
 // meshes read beside the records.
 #include "../../bench/furniture_model.h"
+#include "../../bench/unit_building_model.h"
 #include "model_cache_bytes.h"
 #include "project_test_support.h"
 
@@ -47,10 +48,12 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -1597,6 +1600,120 @@ BOOST_AUTO_TEST_CASE(an_open_from_a_cache_asks_for_large_pages_again) {
         BOOST_TEST(large_page_hints_allowed());
         BOOST_TEST(model_object_touches_large_pages());
         BOOST_TEST(large_pages_allowed() == stores);
+    }
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+// A product's box, triangles and area as its meshes place them (mapped copies included).
+struct Placed_Shape {
+    bool boxed = false;
+    OpenGL::Vector3d lo, hi;
+    std::size_t triangles = 0, placed = 0;
+    double area = 0;
+};
+
+// The same shapes, the boxes to within tolerance metres and the areas to 1e-6 of theirs.
+void check_same_shapes(const std::map<std::string, Placed_Shape>& got,
+                       const std::map<std::string, Placed_Shape>& want, double tolerance) {
+    BOOST_TEST(got.size() == want.size());
+    for (const auto& [id, w] : want)
+        BOOST_TEST_CONTEXT(id) {
+            const auto found = got.find(id);
+            BOOST_TEST_REQUIRE((found != got.end()));
+            const Placed_Shape& g = found->second;
+            BOOST_TEST(g.boxed == w.boxed);
+            BOOST_TEST((g.lo - w.lo).length() <= tolerance, g.lo.x << "," << g.lo.y << "," << g.lo.z);
+            BOOST_TEST((g.hi - w.hi).length() <= tolerance, g.hi.x << "," << g.hi.y << "," << g.hi.z);
+            BOOST_TEST(g.triangles == w.triangles);
+            BOOST_TEST(g.placed == w.placed);
+            BOOST_TEST(std::fabs(g.area - w.area) <= 1e-6 * w.area, g.area << " against " << w.area);
+        }
+}
+
+// Every product's placed shape, by GlobalId.
+std::map<std::string, Placed_Shape> placed_shapes_of(Ifc_Tree& model) {
+    std::map<std::string, Placed_Shape> shapes;
+    for (uint32_t id = 1; id < model.entities.count(); ++id) {
+        Ifc_Node* e = model.entities.at(static_cast<int32_t>(id));
+        if (e == nullptr || !e->is_product()) continue;
+        auto* p = static_cast<Ifc_Product*>(e);
+        if (p->get_global_id() == nullptr) continue;
+        std::size_t triangles = 0;
+        double area = 0, oriented[6];
+        for (auto& solid : p->solids) {
+            triangles += solid->face_count;
+            double a = 0;
+            solid->measure_shape(nullptr, a, oriented);
+            area += a;
+        }
+        std::vector<Mapped_Mesh> meshes;
+        p->collect_mapped_meshes(meshes);
+        for (const Mapped_Mesh& m : meshes)
+            if (m.mesh != nullptr) {
+                triangles += m.mesh->face_count;
+                double a = 0;
+                m.mesh->measure_shape(&m.matrix, a, oriented);
+                area += a;
+            }
+        Placed_Shape& shape = shapes[UnicodeString(p->get_global_id()).to_utf8()];
+        shape.boxed = p->get_mesh_bounds(shape.lo, shape.hi);
+        shape.triangles = triangles;
+        shape.placed = meshes.size();
+        shape.area = area;
+    }
+    return shapes;
+}
+
+const unit_building::Unit cached_units[] = {unit_building::metre, unit_building::millimetre,
+                                            unit_building::foot};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(unit_building_cache)
+
+// The building in metres, millimetres and feet saved into a model cache and read back: the model,
+// its products' properties in the file's units and every mapped copy's place, triangles and area
+// come back as they were saved, and the three files' products lie where the metre file's do.
+BOOST_AUTO_TEST_CASE(the_building_comes_back_from_its_cache_in_every_unit) {
+    std::map<std::string, Placed_Shape> metre_shapes;
+    for (const unit_building::Unit& unit : cached_units) {
+        BOOST_TEST_CONTEXT(unit.name) {
+            const std::filesystem::path folder =
+                std::filesystem::temp_directory_path() /
+                ("cache_unit_building_" + std::string(unit.name) + "_" + std::to_string(getpid()));
+            struct Removed {
+                std::filesystem::path path;
+                ~Removed() {
+                    std::error_code ignored;
+                    std::filesystem::remove_all(path, ignored);
+                }
+            } removed{folder};
+            std::filesystem::create_directories(folder);
+            const std::string path = (folder / (std::string("building-") + unit.name + ".ifc")).string();
+            std::ofstream(path, std::ios::binary) << unit_building::building_text(unit);
+            Ifc_Tree saved;
+            BOOST_TEST_REQUIRE(load_into(saved, {path}).failed == 0u);
+            make_held_rows_whole(saved);
+            const Model_Digest saved_digest = digest_of(saved);
+            const std::map<std::string, Placed_Shape> saved_shapes = placed_shapes_of(saved);
+            // The walls, the opening and the chairs; the site, the building and the storey.
+            BOOST_TEST(saved_shapes.size() == 6u + unit_building::furniture_count);
+            const int handle = create_cache_entry_file();
+            BOOST_TEST_REQUIRE(handle >= 0);
+            write_model_cache(handle, saved);
+            auto model = std::make_unique<Ifc_Tree>();
+            const bool read = read_model_cache_bytes(kvfh_data_at(handle, 0), kvfh_size(handle), *model).ok;
+            kvfh_close(handle);
+            BOOST_TEST_REQUIRE(read);
+            check_same_tree_and_products(saved_digest, digest_of(*model));
+            const std::map<std::string, Placed_Shape> read_shapes = placed_shapes_of(*model);
+            check_same_shapes(read_shapes, saved_shapes, 1e-9);
+            if (metre_shapes.empty()) metre_shapes = read_shapes;
+            check_same_shapes(read_shapes, metre_shapes, 1e-6);
+        }
     }
 }
 

@@ -326,7 +326,9 @@ typedef struct {
 typedef int32_t (*tessaline_get_property_sets)(tessaline_handle handle, uint64_t id,
                                                tessaline_property_set_info* sets, int32_t max);
 /* get_properties2 and 3: the set's direct children with the unit text (8-bit) and
-   (3 only) the value's defined type. */
+   (3 only) the value's defined type. Values of properties and quantities are those
+   the file holds, in its own units (not metres), and the unit text is the unit's
+   own name there ("mm", "m2", "FOOT", "SQUARE FOOT"). */
 typedef struct {
     tessaline_property_value_info info;
     const char* unit;
