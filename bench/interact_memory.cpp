@@ -6,6 +6,8 @@
 //   measure  the products' areas selected as the total-area command selects them, and the total;
 //   section  the section caps, then the section lines, of one horizontal plane through the middle
 //            of the model's box.
+// The hover sweep, the measure and the section print what they found (hovered ..., measured ...,
+// sectioned ...): the same between builds where their answers are.
 // Prints a line for the open and one after each step:
 //   step=NAME rss_mb=M faces_live=N packed_meshes=N packed_mb=M
 // (NAME open for the first: after the render records), then
@@ -26,6 +28,7 @@
 #include "trees/model_file_loading.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -48,6 +51,8 @@ struct Boxed {
 };
 
 void hover(const std::vector<Boxed>& products) {
+    std::size_t areas = 0, corners = 0, edges = 0, hits = 0;
+    double sum = 0;
     for (const Boxed& b : products) {
         Ifc_Product* p = b.product;
         const OpenGL::Vector3d centre((b.min.x + b.max.x) / 2, (b.min.y + b.max.y) / 2,
@@ -57,13 +62,21 @@ void hover(const std::vector<Boxed>& products) {
         collect_nearest_product_area(p, world, found);
         const SelectedArea* area = found.empty() ? nullptr : found.front().get();
         MeasurePoint corner;
-        snap_to_corner(p, world, corner, area);
+        if (area != nullptr)
+            ++areas, sum += area->plane.d + area->plane.n.x + area->plane.n.y + area->plane.n.z;
+        if (snap_to_corner(p, world, corner, area) < DBL_MAX)
+            ++corners, sum += corner.position.x + corner.position.y + corner.position.z;
         Segment edge;
-        snap_to_edge(p, world, edge, area);
+        if (snap_to_edge(p, world, edge, area) < DBL_MAX)
+            ++edges, sum += edge.start.position.x + edge.end.position.y + edge.end.position.z;
         OpenGL::Vector3d target = world;
         const OpenGL::Vector3d eye(world.x, world.y, b.max.z + p->offset.z + 10);
-        ray_hit_product(p, eye, target, OpenGL::Vector3d(0, 0, 1), 0);
+        if (ray_hit_product(p, eye, target, OpenGL::Vector3d(0, 0, 1), 0))
+            ++hits, sum += target.x + target.y + target.z;
     }
+    // What the sweep found, to compare between builds.
+    std::printf("hovered areas=%zu corners=%zu edges=%zu hits=%zu sum=%.9g\n", areas, corners, edges, hits,
+                sum);
 }
 
 void measure(const std::vector<Boxed>& products) {
