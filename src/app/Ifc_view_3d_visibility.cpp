@@ -12,7 +12,9 @@
 #include "core/command_line.h"
 #include "core/ifc_config.h"
 #include "geometry/face.h"
+#include "geometry/mesh_faces.h"
 #include "geometry/solid.h"
+#include "model/core/ifc_representation_item.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/forms/qt_strings.h"
@@ -104,21 +106,31 @@ bool what_to_show_rule(int type, bool& active, bool& hide_instead) {
 // The signed distances of the product's vertices from the plane, as the view places them.
 void vertex_distance_range(Ifc_Product& product, const OpenGL::Plane& plane, double& lo, double& hi) {
     lo = DBL_MAX, hi = -DBL_MAX;
-    auto take = [&](const OpenGL::Solid& mesh, const OpenGL::Matrix* to_model) {
-        for (const OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next)
-            for (const OpenGL::Vector3d* v : {&f->p0, &f->p1, &f->p2}) {
+    auto take = [&](const OpenGL::Solid& mesh, const OpenGL::Matrix* to_model,
+                    const OpenGL::Packed_Faces* packed) {
+        OpenGL::Mesh_Faces(mesh, packed).for_each([&](const OpenGL::Face& face) {
+            for (const OpenGL::Vector3d* v : {&face.p0, &face.p1, &face.p2}) {
                 OpenGL::Vector3d p = to_model != nullptr ? to_model->transformed_point(*v) : *v;
                 product.offset_matrix().transform_point(p);
                 const double d = OpenGL::plane_distance(plane, p);
                 lo = std::min(lo, d), hi = std::max(hi, d);
             }
+        });
     };
     for (const auto& solid : product.solids)
-        take(*solid, nullptr);
+        take(*solid, nullptr, nullptr);
+    // Packed faces are read where they are packed.
     std::vector<Mapped_Mesh> mapped;
-    product.collect_mapped_meshes(mapped);
-    for (const Mapped_Mesh& m : mapped)
-        if (m.mesh != nullptr) take(*m.mesh, &m.matrix);
+    product.collect_mapped_meshes(mapped, true);
+    for (const Mapped_Mesh& m : mapped) {
+        if (m.mesh == nullptr) continue;
+        if (m.item != nullptr)
+            m.item->read_held_faces([&](const OpenGL::Solid& mesh, const OpenGL::Packed_Faces* packed) {
+                take(mesh, &m.matrix, packed);
+            });
+        else
+            take(*m.mesh, &m.matrix, nullptr);
+    }
 }
 
 // Whether any part of the product lies on the kept side (n . p + d > 0) of the plane.

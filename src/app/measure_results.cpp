@@ -128,8 +128,9 @@ double edge_count(const std::vector<Ifc_Product*>& products) {
             n += static_cast<double>(s->edges.size()) / 2;
         }
     if (!products.empty()) {
+        // The edges alone are read: packed faces stay packed.
         std::vector<Mapped_Mesh> reached;
-        products.front()->collect_mapped_meshes(reached);
+        products.front()->collect_mapped_meshes(reached, true);
         for (const Mapped_Mesh& m : reached) {
             if (m.mesh == nullptr) continue;
             auto* mesh = const_cast<OpenGL::Solid*>(m.mesh);

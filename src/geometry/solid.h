@@ -204,13 +204,19 @@ public:
     void surface_centroid(Vector3d& point, double& weight) const;
     void oriented_areas(double out[6]);
     // The area and the six oriented sums of the mesh as matrix (null: none) would move it, from the
-    // faces as they are: no copy is made.
-    void measure_shape(const Matrix* matrix, double& area, double oriented[6]) const;
+    // faces as they are: no copy is made. packed: the faces while they are packed, read in place.
+    void measure_shape(const Matrix* matrix, double& area, double oriented[6],
+                       const Packed_Faces* packed = nullptr) const;
 
     // Snapping, ray hits and corner points.
     void build_corner_points();
-    bool intersect_ray(const Vector3d& from, const Vector3d& to, Vector3d& hit) const;
+    // packed: the faces while they are packed (Mesh_Faces), read in place.
+    bool intersect_ray(const Vector3d& from, const Vector3d& to, Vector3d& hit,
+                       const Packed_Faces* packed = nullptr) const;
     double nearest_face_plane(const Vector3d& point, Plane& plane) const;
+    // As nearest_face_plane, the faces read from packed while they are packed, as they are: packed
+    // faces cannot be turned, so the caller orients them first (the mesh is then marked oriented).
+    double nearest_face_plane(const Vector3d& point, Plane& plane, const Packed_Faces* packed) const;
     void group_faces_by_plane(Plane_Map<std::vector<Face*>>& groups);
     bool nearest_corner(Vector3d& point, const Plane_Filter& filter);
     void corners_near(std::vector<Vector3d>& out, const Plane_Filter& filter);

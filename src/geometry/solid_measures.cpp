@@ -1,5 +1,6 @@
 // Surface area, enclosed volume with its doubtful flag, centres and the directional column
 // volumes of a mesh.
+#include "geometry/mesh_faces.h"
 #include "geometry/solid.h"
 
 #include <algorithm>
@@ -146,26 +147,29 @@ void Solid::oriented_areas(double out[6]) {
         add_oriented_share(min, max, f->p0, f->p1, f->p2, f->normal, face_area(*f), out);
 }
 
-void Solid::measure_shape(const Matrix* matrix, double& area_out, double oriented[6]) const {
+void Solid::measure_shape(const Matrix* matrix, double& area_out, double oriented[6],
+                          const Packed_Faces* packed) const {
     area_out = 0;
     std::fill(oriented, oriented + 6, 0.0);
-    if (first_face == nullptr) return;
+    const Mesh_Faces faces(*this, packed);
+    if (faces.empty()) return;
     Vector3d min{DBL_MAX, DBL_MAX, DBL_MAX}, max{-DBL_MAX, -DBL_MAX, -DBL_MAX};
     auto moved = [matrix](const Vector3d& p) { return matrix != nullptr ? matrix->transformed_point(p) : p; };
-    for (const Face* f = first_face; f; f = f->next)
-        for (const Vector3d* p : {&f->p0, &f->p1, &f->p2}) {
+    faces.for_each([&](const Face& f) {
+        for (const Vector3d* p : {&f.p0, &f.p1, &f.p2}) {
             const Vector3d q = moved(*p);
             min = {std::min(min.x, q.x), std::min(min.y, q.y), std::min(min.z, q.z)};
             max = {std::max(max.x, q.x), std::max(max.y, q.y), std::max(max.z, q.z)};
         }
-    for (const Face* f = first_face; f; f = f->next) {
-        const Vector3d a = moved(f->p0), b = moved(f->p1), c = moved(f->p2);
-        Vector3f normal = f->normal;
+    });
+    faces.for_each([&](const Face& f) {
+        const Vector3d a = moved(f.p0), b = moved(f.p1), c = moved(f.p2);
+        Vector3f normal = f.normal;
         if (matrix != nullptr) matrix->transform_normal(normal);
         const double face = 0.5 * cross(b - a, c - a).length();
         area_out += face;
         add_oriented_share(min, max, a, b, c, normal, face, oriented);
-    }
+    });
 }
 
 } // namespace OpenGL

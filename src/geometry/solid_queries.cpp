@@ -2,6 +2,7 @@
 // point, faces grouped by plane, corner points and the nearest corner or edge to a picked point.
 #include "geometry/solid_queries.h"
 
+#include "geometry/mesh_faces.h"
 #include "geometry/solid.h"
 
 #include <algorithm>
@@ -112,21 +113,23 @@ void Solid::build_corner_points() {
         corners.insert(p);
 }
 
-bool Solid::intersect_ray(const Vector3d& from, const Vector3d& to, Vector3d& hit) const {
+bool Solid::intersect_ray(const Vector3d& from, const Vector3d& to, Vector3d& hit,
+                          const Packed_Faces* packed) const {
     const Vector3d dir = to - from;
     double best = DBL_MAX;
-    for (const Face* f = first_face; f; f = f->next) {
-        if (!f->is_valid()) continue;
+    Mesh_Faces(*this, packed).for_each([&](const Face& face) {
+        const Face* f = &face;
+        if (!f->is_valid()) return;
         const double b = dot_float_double(f->normal, dir);
-        if (b == 0) continue;
+        if (b == 0) return;
         const double t = (dot_float_double(f->normal, f->p0) - dot_float_double(f->normal, from)) / b;
-        if (t < 0) continue;
+        if (t < 0) return;
         const Vector3d h = from + Vector3d::scaled(dir, t);
         if (t < best && f->contains_point(h)) {
             hit = h;
             best = t;
         }
-    }
+    });
     return best < DBL_MAX;
 }
 
@@ -134,18 +137,26 @@ bool Solid::intersect_ray(const Vector3d& from, const Vector3d& to, Vector3d& hi
 // solid is changed by that although the query is const (see solid.h).
 double Solid::nearest_face_plane(const Vector3d& point, Plane& plane) const {
     const_cast<Solid*>(this)->orient_outward();
+    return nearest_face_plane(point, plane, nullptr);
+}
+
+double Solid::nearest_face_plane(const Vector3d& point, Plane& plane, const Packed_Faces* packed) const {
     double best = DBL_MAX;
-    const Face* found = nullptr;
-    for (const Face* f = first_face; f; f = f->next) {
-        if (!f->contains_point(point) || !f->is_valid()) continue;
+    // A copy: a packed face is handed out for the call alone.
+    Face found{};
+    bool any = false;
+    Mesh_Faces(*this, packed).for_each([&](const Face& face) {
+        const Face* f = &face;
+        if (!f->contains_point(point) || !f->is_valid()) return;
         const double dist =
             std::fabs(dot_float_double(f->normal, point) - dot_float_double(f->normal, f->p0));
         if (dist < best) {
             best = dist;
-            found = f;
+            found.assign(*f);
+            any = true;
         }
-    }
-    if (found) plane = Plane(found->normal, -dot_float_double(found->normal, found->p0));
+    });
+    if (any) plane = Plane(found.normal, -dot_float_double(found.normal, found.p0));
     return best;
 }
 

@@ -57,11 +57,17 @@ std::shared_ptr<Area_Shape> build_shape(std::vector<Area_Shape::Placement> place
     auto shape = std::make_shared<Area_Shape>();
     shape->placements = std::move(placements);
     std::map<const OpenGL::Solid*, OpenGL::Plane_Map<std::vector<Face*>>> grouped;
+    // The copy in face_copies of each mesh grouped from packed faces.
+    std::map<const OpenGL::Solid*, std::size_t> copied;
     OpenGL::Plane_Map<std::vector<std::pair<std::uint32_t, const Face*>>> merged;
     for (std::uint32_t i = 0; i < shape->placements.size(); ++i) {
         const Area_Shape::Placement& p = shape->placements[i];
         auto [it, fresh] = grouped.try_emplace(p.mesh);
-        if (fresh) const_cast<OpenGL::Solid*>(p.mesh)->group_faces_by_plane(it->second);
+        if (fresh) {
+            const std::size_t before = shape->face_copies.size();
+            p.source.group_faces_by_plane(it->second, shape->face_copies);
+            if (shape->face_copies.size() != before) copied[p.mesh] = before;
+        }
         for (const auto& [mesh_plane, faces] : it->second) {
             Plane key = mesh_plane;
             p.to_shape.transform_plane(key.n, key.d);
@@ -70,8 +76,13 @@ std::shared_ptr<Area_Shape> build_shape(std::vector<Area_Shape::Placement> place
                 slot.emplace_back(i, f);
         }
         std::vector<const Face*> all;
-        for (const Face* f = p.mesh->first_face; f != nullptr; f = f->next)
-            all.push_back(f);
+        if (const auto copy = copied.find(p.mesh); copy != copied.end()) {
+            for (const Face& f : shape->face_copies[copy->second])
+                all.push_back(&f);
+        } else {
+            for (const Face* f = p.mesh->first_face; f != nullptr; f = f->next)
+                all.push_back(f);
+        }
         shape->placement_faces.push_back(std::move(all));
     }
     std::vector<bool> mirrored;
@@ -178,7 +189,7 @@ bool Area_Shape_Cache::block_of(Ifc_Product* product, Area_Block& out) {
     std::vector<std::int64_t> key;
     for (const Measure_Mesh& m : meshes) {
         if (!m.mapped) return false;
-        Area_Shape::Placement p{m.mesh, inverse};
+        Area_Shape::Placement p{m.mesh, inverse, m};
         p.to_shape.multiply(m.item_matrix);
         key.push_back(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(m.mesh)));
         if (!append_key(key, p.to_shape)) return false;

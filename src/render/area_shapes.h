@@ -6,6 +6,7 @@
 #pragma once
 
 #include "geometry/math_types.h"
+#include "render/measure_points.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,8 @@ struct Area_Shape {
     struct Placement {
         const OpenGL::Solid* mesh = nullptr;
         OpenGL::Matrix to_shape; // mesh frame to shape frame
+        // The mesh as the measures found it (its faces held while they are packed).
+        Measure_Mesh source;
     };
     struct Group {
         OpenGL::Plane plane{OpenGL::Vector3f(0, 0, 0), 0}; // shape frame
@@ -41,6 +44,9 @@ struct Area_Shape {
     std::vector<std::uint32_t> face_placement;
     // Per placement, every face of its mesh (for drawing under the placement's matrix).
     std::vector<std::vector<const OpenGL::Face*>> placement_faces;
+    // The faces of meshes whose faces are packed, copied for the shape (faces and
+    // placement_faces point into them): the meshes stay packed.
+    std::vector<std::vector<OpenGL::Face>> face_copies;
     double total_area = 0;
 };
 

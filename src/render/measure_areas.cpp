@@ -618,10 +618,12 @@ void collect_product_areas_within(Ifc_Product* product, const Vector3d& point, A
     const std::vector<Measure_Mesh> meshes = measure_meshes(product);
     // Each mesh is grouped by plane once, however often the product places it.
     std::map<const OpenGL::Solid*, OpenGL::Plane_Map<std::vector<Face*>>> grouped;
+    // Packed faces grouped from copies, kept to the end of the call.
+    std::vector<std::vector<Face>> copies;
     std::size_t mapped_faces = 0;
     for (const Measure_Mesh& m : meshes) {
         auto [it, fresh] = grouped.try_emplace(m.mesh);
-        if (fresh) m.mesh->group_faces_by_plane(it->second);
+        if (fresh) m.group_faces_by_plane(it->second, copies);
         if (!m.mapped) continue;
         for (const auto& [plane, faces] : it->second)
             mapped_faces += faces.size();
@@ -636,7 +638,8 @@ void collect_product_areas_within(Ifc_Product* product, const Vector3d& point, A
         if (search) {
             Plane plane;
             const Vector3d p = m.mapped ? inverse_of(m.item_matrix).transformed_point(local) : local;
-            const double d = m.mesh->nearest_face_plane(p, plane);
+            m.orient_outward();
+            const double d = m.mesh->nearest_face_plane(p, plane, m.packed());
             if (d < nearest) {
                 nearest = d;
                 best = m.mapped ? transformed_plane(plane, m.item_matrix) : plane;
@@ -705,7 +708,8 @@ bool product_normal_at_point(Ifc_Product* product, const Vector3d& point, Vector
     for (const Measure_Mesh& m : measure_meshes(product)) {
         Plane plane;
         const Vector3d p = m.mapped ? inverse_of(m.item_matrix).transformed_point(local) : local;
-        const double d = m.mesh->nearest_face_plane(p, plane);
+        m.orient_outward();
+        const double d = m.mesh->nearest_face_plane(p, plane, m.packed());
         if (d >= nearest) continue;
         nearest = d;
         if (m.mapped) plane = transformed_plane(plane, m.item_matrix);

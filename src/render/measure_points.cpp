@@ -1,10 +1,15 @@
 #include "render/measure_points.h"
 
+#include "geometry/mesh_faces.h"
+#include "geometry/packed_faces.h"
 #include "geometry/solid.h"
+#include "model/core/ifc_representation_item.h"
 #include "model/product/ifc_product.h"
 #include "render/measure_areas.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using OpenGL::Matrix;
 using OpenGL::Vector3d;
@@ -54,21 +59,104 @@ MeasurePoint measure_point_at(const Vector3d& world, Ifc_Product* product) {
     return point;
 }
 
+const OpenGL::Packed_Faces* Measure_Mesh::packed() const {
+    return held != nullptr && mesh->first_face == nullptr ? held.get() : nullptr;
+}
+
+namespace {
+
+// Whether a and b hold the same corners and normals, face by face in order.
+bool same_face_shapes(const OpenGL::Solid& a, const OpenGL::Packed_Faces& b) {
+    const OpenGL::Face* f = a.first_face;
+    bool same = true;
+    OpenGL::Mesh_Faces(a, &b).for_each([&](const OpenGL::Face& g) {
+        if (!same) return;
+        same = f != nullptr && std::memcmp(&f->p0, &g.p0, sizeof f->p0) == 0 &&
+               std::memcmp(&f->p1, &g.p1, sizeof f->p1) == 0 &&
+               std::memcmp(&f->p2, &g.p2, sizeof f->p2) == 0 &&
+               std::memcmp(&f->normal, &g.normal, sizeof f->normal) == 0;
+        if (f != nullptr) f = f->next;
+    });
+    return same && f == nullptr;
+}
+
+} // namespace
+
+void Measure_Mesh::orient_outward() const {
+    if (mesh->oriented) return;
+    const OpenGL::Packed_Faces* faces = packed();
+    if (faces == nullptr) {
+        mesh->orient_outward();
+        return;
+    }
+    // The turning is tried on a copy of the faces, in the order and with the flags the unpacked
+    // mesh would have (the turning of each face depends on those before it); the copy's faces go
+    // back to the pool at once.
+    if (mesh->uncut == nullptr) {
+        OpenGL::Solid copy;
+        copy.take_copy_flags(*mesh);
+        faces->unpack_into(copy);
+        copy.orient_outward();
+        if (copy.oriented && same_face_shapes(copy, *faces)) {
+            mesh->oriented = 1;
+            return;
+        }
+    }
+    // Some face turns: that is a change of the mesh itself, which needs its faces as a list.
+    item->mesh();
+    mesh->orient_outward();
+}
+
+void Measure_Mesh::group_faces_by_plane(OpenGL::Plane_Map<std::vector<OpenGL::Face*>>& groups,
+                                        std::vector<std::vector<OpenGL::Face>>& copies) const {
+    orient_outward();
+    const OpenGL::Packed_Faces* faces = packed();
+    if (faces == nullptr) {
+        mesh->group_faces_by_plane(groups);
+        return;
+    }
+    // As Solid::group_faces_by_plane groups a list, face by face.
+    groups.clear();
+    std::vector<OpenGL::Face>& copy = copies.emplace_back();
+    copy.reserve(faces->face_count());
+    OpenGL::Mesh_Faces(*mesh, faces).for_each([&](const OpenGL::Face& f) { copy.push_back(f); });
+    for (OpenGL::Face& f : copy)
+        groups[OpenGL::Plane(f.normal, -OpenGL::dot_float_double(f.normal, f.p0))].push_back(&f);
+}
+
 std::vector<Measure_Mesh> measure_meshes(Ifc_Product* product) {
     std::vector<Measure_Mesh> out;
     if (product == nullptr || product->split) return out;
     if (!product->solids.empty()) {
         for (const auto& s : product->solids)
-            out.push_back({s.get(), Matrix(), false});
+            out.push_back({s.get(), Matrix(), false, nullptr, nullptr});
         return out;
     }
     std::vector<Mapped_Mesh> reached;
-    product->collect_mapped_meshes(reached);
+    product->collect_mapped_meshes(reached, true);
+    // One hold for every placement of a mesh.
+    std::vector<
+        std::pair<const Ifc_Geometric_Representation_Item*, std::shared_ptr<const OpenGL::Packed_Faces>>>
+        holds;
     for (const Mapped_Mesh& m : reached) {
-        if (m.mesh == nullptr || m.mesh->first_face == nullptr) continue;
+        if (m.mesh == nullptr) continue;
         // The searches build corner sets and orient faces of the shared mesh; like every other
         // measurement of it, that happens on the GUI thread only.
-        out.push_back({const_cast<OpenGL::Solid*>(m.mesh), m.matrix, true});
+        Measure_Mesh entry{const_cast<OpenGL::Solid*>(m.mesh), m.matrix, true, m.item, nullptr};
+        if (m.item != nullptr && m.mesh->first_face == nullptr) {
+            auto it =
+                std::find_if(holds.begin(), holds.end(), [&](const auto& h) { return h.first == m.item; });
+            if (it == holds.end()) {
+                OpenGL::Packed_Faces::Owner hold = m.item->hold_packed_faces();
+                if (hold == nullptr) continue;
+                it = holds.insert(holds.end(), {m.item, std::shared_ptr<const OpenGL::Packed_Faces>(
+                                                            hold.release(), OpenGL::Packed_Faces::Free())});
+            }
+            entry.held = it->second;
+        } else if (m.mesh->first_face == nullptr) {
+            continue;
+        }
+        out.push_back(std::move(entry));
     }
     return out;
 }
@@ -169,7 +257,9 @@ bool ray_hit_product(Ifc_Product* product, const Vector3d& s, Vector3d& p, const
         offset.multiply(to_world);
         const Matrix inverse = inverse_of(offset);
         Vector3d hit;
-        if (!m.mesh->intersect_ray(inverse.transformed_point(s), inverse.transformed_point(p), hit)) continue;
+        if (!m.mesh->intersect_ray(inverse.transformed_point(s), inverse.transformed_point(p), hit,
+                                   m.packed()))
+            continue;
         offset.transform_point(hit);
         const Vector3d v = hit - s;
         const double squared = v.dot(v);

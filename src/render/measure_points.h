@@ -3,17 +3,22 @@
 // sets and turns faces outward on the meshes it searches.
 #pragma once
 
+#include "geometry/face.h"
 #include "geometry/math_types.h"
+#include "geometry/tolerant_map.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
+class Ifc_Geometric_Representation_Item;
 class Ifc_Product;
 class SelectedArea;
 
 namespace OpenGL {
+class Packed_Faces;
 class Solid;
-}
+} // namespace OpenGL
 
 // A point on a product, held in the product frame (world minus the product's user offset), so that
 // moving the product moves the point with it; without a product the position is world.
@@ -42,10 +47,30 @@ MeasurePoint measure_point_at(const OpenGL::Vector3d& world, Ifc_Product* produc
 // One mesh of a product as the measurements search it: the product's own solids (item_matrix the
 // identity), or, only when it has none, the meshes of its mapped items with the matrix from the
 // item frame to the product frame (model matrix, then the mappings; no user offset).
+// A mapped item's mesh is searched as its item holds it: while its faces are packed (its own list
+// is then empty) they are read in place, held for as long as the entry is kept, and not unpacked
+// into the face pool; its edges and corners are the mesh's own either way.
 struct Measure_Mesh {
     OpenGL::Solid* mesh = nullptr;
     OpenGL::Matrix item_matrix;
     bool mapped = false;
+    // The item that holds a mapped mesh, null for an own solid.
+    const Ifc_Geometric_Representation_Item* item = nullptr;
+    // A hold of the mesh's faces taken while they were packed, else null.
+    std::shared_ptr<const OpenGL::Packed_Faces> held;
+
+    // The faces to read with the mesh's (Mesh_Faces): the held ones while the mesh's list is still
+    // empty, null once its faces are a list (unpacked since, for turning them).
+    const OpenGL::Packed_Faces* packed() const;
+    // Turns the faces outward as Solid::orient_outward does (the searches of faces' planes need
+    // that). Packed faces stay packed where turning them outward leaves every face as it is (the
+    // mesh is then marked oriented); where some face would turn, the item's mesh is unpacked and
+    // turned, since that change is the mesh's own and every reader after this one sees it.
+    void orient_outward() const;
+    // The faces as the area searches group them (Solid::group_faces_by_plane); packed faces are
+    // copied into copies (their addresses stay while copies is kept and not cleared).
+    void group_faces_by_plane(OpenGL::Plane_Map<std::vector<OpenGL::Face*>>& groups,
+                              std::vector<std::vector<OpenGL::Face>>& copies) const;
 };
 // Empty for a null or split product.
 std::vector<Measure_Mesh> measure_meshes(Ifc_Product* product);

@@ -6,6 +6,7 @@
 #include "view_fixture.h"
 
 #include "geometry/face.h"
+#include "geometry/mesh_faces.h"
 #include "geometry/solid.h"
 #include "render/area_drawing.h"
 #include "render/cut_preview.h"
@@ -127,10 +128,10 @@ std::vector<Vector3d> edge_ends_from(const Wall& w) {
 double distance_to_faces(Ifc_Product* product, const Vector3d& world) {
     double best = DBL_MAX;
     for (const Measure_Mesh& m : measure_meshes(product))
-        for (const OpenGL::Face* f = m.mesh->first_face; f != nullptr; f = f->next) {
-            const Vector3d n(f->normal.x, f->normal.y, f->normal.z);
-            best = std::min(best, std::fabs(n.dot(world - product->offset - f->p0)));
-        }
+        OpenGL::Mesh_Faces(*m.mesh, m.packed()).for_each([&](const OpenGL::Face& f) {
+            const Vector3d n(f.normal.x, f.normal.y, f.normal.z);
+            best = std::min(best, std::fabs(n.dot(world - product->offset - f.p0)));
+        });
     return best;
 }
 

@@ -9,6 +9,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -123,6 +124,42 @@ BOOST_DATA_TEST_CASE(packed_faces_read_in_place_answer_as_the_face_list, bdata::
     BOOST_TEST(!groups.empty());
     BOOST_TEST(same_groups(groups, held_groups));
     BOOST_TEST((ends == held_ends));
+}
+
+// The ray hits and the nearest face planes the measures ask, over a grid of points through and
+// beside the mesh, from its packed faces as from its list.
+BOOST_DATA_TEST_CASE(packed_faces_answer_rays_and_face_planes_as_the_face_list, bdata::make(reader_cases),
+                     c) {
+    Solid listed;
+    c.make(listed);
+    Solid held;
+    const Packed_Faces::Owner packed = Packed_Faces::pack(listed);
+    BOOST_TEST_REQUIRE(packed->face_count() == listed.face_count);
+    listed.oriented = 1; // as the measures leave it before they ask for planes
+    Vector3d lo, hi;
+    BOOST_TEST_REQUIRE(listed.get_bounds(lo, hi));
+    std::size_t hits = 0, planes = 0;
+    for (int i = -1; i <= 7; ++i)
+        for (int j = -1; j <= 7; ++j) {
+            const Vector3d through(lo.x + (hi.x - lo.x) * i / 6.3, lo.y + (hi.y - lo.y) * j / 6.1,
+                                   (lo.z + hi.z) / 2);
+            for (const Vector3d& from : {through + Vector3d(0, 0, 9), through + Vector3d(7, 0.3, 0.1)}) {
+                Vector3d hit(0, 0, 0), held_hit(0, 0, 0);
+                const bool found = listed.intersect_ray(from, through, hit);
+                BOOST_TEST(held.intersect_ray(from, through, held_hit, packed.get()) == found);
+                BOOST_TEST(std::memcmp(&hit, &held_hit, sizeof hit) == 0);
+                hits += found ? 1 : 0;
+            }
+            OpenGL::Plane plane{OpenGL::Vector3f(0, 0, 0), 0}, held_plane = plane;
+            const double d = listed.nearest_face_plane(through, plane);
+            const double held_d = held.nearest_face_plane(through, held_plane, packed.get());
+            BOOST_TEST(std::memcmp(&d, &held_d, sizeof d) == 0);
+            BOOST_TEST(std::memcmp(&plane.n, &held_plane.n, sizeof plane.n) == 0);
+            BOOST_TEST(std::memcmp(&plane.d, &held_plane.d, sizeof plane.d) == 0);
+            planes += d < DBL_MAX ? 1 : 0;
+        }
+    BOOST_TEST(hits > 0u);
+    BOOST_TEST(planes > 0u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

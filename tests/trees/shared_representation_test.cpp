@@ -9,7 +9,10 @@
 #include "core/ui_services.h"
 #include "geometry/face.h"
 #include "geometry/solid.h"
+#include "model/core/ifc_representation_item.h"
+#include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product.h"
+#include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_solid_iterator.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/unicode_string.h"
@@ -236,6 +239,52 @@ BOOST_AUTO_TEST_CASE(a_sharing_object_draws_the_items_under_its_matrix) {
         BOOST_TEST(std::memcmp(r.matrix.m, matrix.m, sizeof matrix.m) == 0);
     BOOST_TEST(rack->item_records[0].item_record != rack->item_records[1].item_record);
     rack->release_display_lists();
+}
+
+// A shared item whose faces are packed is read where it is packed: the copies the rack would own,
+// their box and the meshes a section or a plug-in walks are the same bits as from the unpacked
+// items, and the items stay packed.
+BOOST_AUTO_TEST_CASE(a_shared_items_packed_faces_give_the_same_copies_and_stay_packed) {
+    Shared_Load model;
+    model.file.path = u"shared.ifc";
+    const std::string text = shared_shape_model();
+    BOOST_TEST_REQUIRE(load_model(model.tree, model.file, {}, &model.report, text.data(), text.size()) ==
+                       model_load_ok);
+    Ifc_Product* rack = model.product("Rack 5");
+    BOOST_TEST_REQUIRE(rack != nullptr);
+    BOOST_TEST_REQUIRE(rack->Representation != nullptr);
+    std::vector<Ifc_Geometric_Representation_Item*> items;
+    for (Ifc_Representation* r : rack->Representation->shapes) {
+        if (r == nullptr) continue;
+        for (Ifc_Representation_Item* item : r->Items)
+            if (Ifc_Geometric_Representation_Item* g = item != nullptr ? item->as_geometric_item() : nullptr;
+                g != nullptr && g->held_face_count() != 0)
+                items.push_back(g);
+    }
+    BOOST_TEST_REQUIRE(items.size() == 3u);
+    for (Ifc_Geometric_Representation_Item* g : items)
+        g->mesh(); // unpacked, as the load may leave it either way
+    std::vector<std::unique_ptr<OpenGL::Solid>> listed, packed;
+    rack->make_shared_item_copies(listed);
+    OpenGL::Vector3d lo, hi, packed_lo, packed_hi;
+    BOOST_TEST_REQUIRE(rack->shared_item_bounds(lo, hi));
+    for (Ifc_Geometric_Representation_Item* g : items)
+        BOOST_TEST_REQUIRE(g->pack_faces());
+    rack->make_shared_item_copies(packed);
+    BOOST_TEST_REQUIRE(rack->shared_item_bounds(packed_lo, packed_hi));
+    BOOST_TEST(std::memcmp(&lo, &packed_lo, sizeof lo) == 0);
+    BOOST_TEST(std::memcmp(&hi, &packed_hi, sizeof hi) == 0);
+    BOOST_TEST_REQUIRE(packed.size() == listed.size());
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        BOOST_TEST(same_bits(*packed[i], *listed[i]));
+    Ifc_Solid_Iterator meshes;
+    meshes.set_product(rack);
+    std::size_t walked = 0;
+    for (OpenGL::Solid* m = meshes.first(); m != nullptr; m = meshes.next(), ++walked)
+        BOOST_TEST((walked < listed.size() && same_bits(*m, *listed[walked])));
+    BOOST_TEST(walked == listed.size());
+    for (Ifc_Geometric_Representation_Item* g : items)
+        BOOST_TEST(g->faces_packed());
 }
 
 BOOST_AUTO_TEST_SUITE_END()

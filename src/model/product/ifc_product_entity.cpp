@@ -191,12 +191,21 @@ void shape_measures(Ifc_Product& product, double& area, double sums[6]) {
         }
         return;
     }
+    // Packed faces are measured where they are packed.
     std::vector<Mapped_Mesh> reached;
-    product.collect_mapped_meshes(reached);
+    product.collect_mapped_meshes(reached, true);
     for (const Mapped_Mesh& m : reached) {
-        if (m.mesh == nullptr || m.mesh->first_face == nullptr) continue;
-        m.mesh->measure_shape(&m.matrix, a, s);
-        add();
+        if (m.mesh == nullptr) continue;
+        bool faced = false;
+        const auto measure = [&](const OpenGL::Solid& mesh, const OpenGL::Packed_Faces* packed) {
+            faced = mesh.first_face != nullptr || packed != nullptr;
+            if (faced) mesh.measure_shape(&m.matrix, a, s, packed);
+        };
+        if (m.item != nullptr)
+            m.item->read_held_faces(measure);
+        else
+            measure(*m.mesh, nullptr);
+        if (faced) add();
     }
 }
 

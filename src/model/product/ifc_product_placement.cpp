@@ -4,6 +4,7 @@
 #include "geometry/face.h"
 #include "geometry/matrix_stack.h"
 #include "geometry/mesh_corners.h"
+#include "geometry/mesh_faces.h"
 #include "geometry/tessellation.h"
 #include "model/core/ifc_entity_cast.h"
 #include "model/core/ifc_placements.h"
@@ -261,9 +262,20 @@ void Ifc_Product::make_shared_item_copies(std::vector<std::unique_ptr<OpenGL::So
     if (shared_items == 0 || Representation == nullptr) return;
     const Copy_Steps steps = copy_steps(*this, stage);
     for_each_shared_item(*this, [&](const Ifc_Geometric_Representation_Item& g) {
-        const OpenGL::Solid& mesh = g.mesh();
+        const OpenGL::Solid& mesh = g.held_mesh();
         auto copy = std::make_unique<OpenGL::Solid>();
-        copy->append_placed_copy(mesh, steps.place, steps.mirrored);
+        // Packed faces are placed from a list of their own for the call (the copy's arithmetic
+        // walks a list), which goes back to the pool at once: the item's mesh stays packed.
+        g.read_held_faces([&](const OpenGL::Solid& held, const OpenGL::Packed_Faces* packed) {
+            if (packed == nullptr) {
+                copy->append_placed_copy(held, steps.place, steps.mirrored);
+                return;
+            }
+            OpenGL::Solid faces;
+            faces.take_copy_flags(held);
+            packed->unpack_into(faces);
+            copy->append_placed_copy(faces, steps.place, steps.mirrored);
+        });
         copy->append_edges(mesh);
         copy->colour_set = g.explicit_colour.set ? 1 : 0;
         copy->colour = g.explicit_colour.colour;
@@ -291,13 +303,15 @@ bool Ifc_Product::shared_item_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& ma
     const Copy_Steps steps = copy_steps(*this, stage);
     // A copy's box is that of its faces' corners (Solid::get_bounds), each moved as the copy moves it.
     for_each_shared_item(*this, [&](const Ifc_Geometric_Representation_Item& g) {
-        for (const OpenGL::Face* f = g.mesh().first_face; f != nullptr; f = f->next) {
-            for (OpenGL::Vector3d p : {f->p0, f->p1, f->p2}) {
-                steps.apply(p);
-                box.include(p);
-            }
-            any = true;
-        }
+        g.read_held_faces([&](const OpenGL::Solid& mesh, const OpenGL::Packed_Faces* packed) {
+            OpenGL::Mesh_Faces(mesh, packed).for_each([&](const OpenGL::Face& f) {
+                for (OpenGL::Vector3d p : {f.p0, f.p1, f.p2}) {
+                    steps.apply(p);
+                    box.include(p);
+                }
+                any = true;
+            });
+        });
     });
     if (!any) return false;
     min = box.min;
