@@ -369,6 +369,8 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
     Ifc_Progress_Bar progress;
     // The first file is still among the pending ones: one file reads as one.
     progress.set_steps(std::max(static_cast<int>(pending.count()), 1), 6);
+    // The plug-ins still read it while they are told the open model closes.
+    const std::wstring closing_file_name = current_file_name;
     current_file_name.clear();
     update_caption(true);
     open_link().log_user_action(u"open file: ", name);
@@ -450,7 +452,8 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
     model->update_bounds();
     // A cached model holds its split products split already.
     if (!from_cache) reapply_split_products(&split_products, *model);
-    // The new model is whole: only now does the one that was open go.
+    // The new model is whole: only now does the one that was open go, still named by its path.
+    current_file_name = closing_file_name;
     close_model();
     show_all_change_states();
     hide_comparison();

@@ -17,6 +17,9 @@
 #include <QtGui/QPixmap>
 #include <QtWidgets/QMenu>
 
+#include <unordered_set>
+#include <vector>
+
 namespace plugin {
 
 namespace {
@@ -132,6 +135,36 @@ bool known_container(Plugin& p, const char* function, std::int32_t number, bool 
         log_refused_count(p, function, number, "not a button or sub-menu of this plug-in",
                           "pass a number create_button, create_dropdown_button or create_sub_button of this "
                           "plug-in answered");
+    return false;
+}
+
+// Whether the container is the item itself or lies inside it, at any depth: in its drop-down, in
+// a sub-menu there, in a gallery's lists. Added there, the item would list itself (and a sub-menu
+// opened inside itself without end).
+// A sub-menu is listed in a menu by its menu's own entry.
+bool lies_inside(const QObject* container, const Bar_Item& item) {
+    const auto* as_item = dynamic_cast<const Bar_Item*>(container);
+    const QMenu* container_menu = as_item != nullptr ? as_item->DropDownMenu() : nullptr;
+    std::vector<const QAction*> open{&item};
+    std::unordered_set<const QAction*> seen;
+    while (!open.empty()) {
+        const QAction* at = open.back();
+        open.pop_back();
+        if (at == container || (container_menu != nullptr && at->menu() == container_menu)) return true;
+        if (!seen.insert(at).second) continue;
+        const auto take = [&open](const QWidget* holder) {
+            if (holder != nullptr)
+                for (const QAction* a : holder->actions())
+                    open.push_back(a);
+        };
+        take(at->menu());
+        if (const auto* held = dynamic_cast<const Bar_Item*>(at)) {
+            take(held->DropDownMenu());
+            if (const auto* gallery = dynamic_cast<const Gallery_Item*>(held))
+                for (const Gallery_Group* group : gallery->groups())
+                    take(group);
+        }
+    }
     return false;
 }
 
@@ -252,7 +285,14 @@ void add_button(PluginHolder* h, std::int32_t container, std::int32_t item) {
                                   "pass as the item a number a create_... call of this plug-in answered");
                 return;
             }
-            if (known_container(p, "add_button", c, true)) p.ui().add_to_container(c, *added);
+            if (!known_container(p, "add_button", c, true)) return;
+            if (lies_inside(p.ui().find(c)->object.data(), *added)) {
+                log_refused_count(p, "add_button", c, "a container that is the item or lies inside it",
+                                  "pass as the container a control that the item does not hold: a menu "
+                                  "cannot list itself");
+                return;
+            }
+            p.ui().add_to_container(c, *added);
         },
         container, item);
 }

@@ -356,7 +356,31 @@ void Plugin_Ui::add_to_container(std::int32_t container, Bar_Item& item) {
     if (item.isSeparator() && !item.text().isEmpty())
         menu->addSection(item.text());
     else
-        menu->addAction(&item);
+        menu->addAction(menu_entry(item));
+}
+
+QAction* Plugin_Ui::menu_entry(Bar_Item& item) {
+    const Control* c = find(item.Tag);
+    QMenu* inner = item.DropDownMenu();
+    if (c == nullptr || c->kind != Kind::sub_menu || c->object != &item || inner == nullptr) return &item;
+    // In a menu the sub-menu is listed by its menu's own entry, which opens its items (the item
+    // itself showed as a plain entry whose items could not be reached); the entry takes the
+    // item's caption, pictures, tip and state, now and whenever they change.
+    QAction* entry = inner->menuAction();
+    if (!entry->property("follows_item").toBool()) {
+        entry->setProperty("follows_item", true);
+        const auto follow = [entry, shown = QPointer<Bar_Item>(&item)] {
+            if (shown.isNull()) return;
+            entry->setText(shown->text());
+            entry->setIcon(shown->icon());
+            entry->setToolTip(shown->toolTip());
+            entry->setEnabled(shown->isEnabled());
+            entry->setVisible(shown->isVisible());
+        };
+        follow();
+        connect(&item, &QAction::changed, entry, follow);
+    }
+    return entry;
 }
 
 void Plugin_Ui::refresh_category(Gallery_Group& category) {

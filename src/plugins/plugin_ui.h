@@ -19,6 +19,7 @@
 class Bar_Item;
 class Gallery_Group;
 class Gallery_Item;
+class QAction;
 class QMenu;
 class QWidget;
 class Ribbon_Group;
@@ -74,6 +75,9 @@ public:
     void set_checked_look(Bar_Item& item, bool checked);
     void set_text(Bar_Item& item, const QString& caption, const char16_t* hint);
     void add_to_container(std::int32_t container, Bar_Item& item);
+    // What stands for the item in a menu: for a sub-menu the entry that opens its items, for
+    // anything else the item itself.
+    QAction* menu_entry(Bar_Item& item);
     // Item looks follow their category's text kind.
     void refresh_category(Gallery_Group& category);
     void delete_gallery_item(std::int32_t number);

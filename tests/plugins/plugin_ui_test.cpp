@@ -962,4 +962,221 @@ BOOST_AUTO_TEST_CASE(copy_guid_puts_each_selected_global_id_followed_by_a_semico
     });
 }
 
+namespace {
+int walls_clicked = 0, slabs_clicked = 0;
+void walls_click() {
+    ++walls_clicked;
+}
+void slabs_click() {
+    ++slabs_clicked;
+}
+
+// Opens the drop-down of the large split button by its arrow, runs then on the open menu and
+// closes whatever menus are still open.
+template <typename Then> void with_drop_down_open(Ribbon_Group& group, Bar_Item& button_item, Then then) {
+    QMenu* menu = button_item.DropDownMenu();
+    BOOST_TEST_REQUIRE(menu != nullptr);
+    Ribbon_Button* button = group.button_of(&button_item);
+    BOOST_TEST_REQUIRE(button != nullptr);
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        BOOST_TEST(QTest::qWaitFor([menu] { return menu->isVisible(); }, 3000));
+        then(*menu);
+        if (menu->isVisible()) menu->close();
+        ran = true;
+    });
+    // The arrow is the strip along the button's bottom edge.
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() / 2, button->height() - 3));
+    BOOST_TEST(QTest::qWaitFor([&ran] { return ran; }, 5000));
+    QCoreApplication::processEvents();
+}
+
+// The window with the open menus drawn over it where they stand on the screen.
+void save_with_menus(QWidget& window, std::initializer_list<QMenu*> menus, const char* name) {
+    QPixmap picture = window.grab();
+    {
+        QPainter paint(&picture);
+        for (QMenu* menu : menus)
+            paint.drawPixmap(menu->pos() - window.mapToGlobal(QPoint(0, 0)), menu->grab());
+    }
+    QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+    BOOST_TEST(picture.save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/") + QLatin1String(name)));
+}
+} // namespace
+
+BOOST_AUTO_TEST_CASE(a_sub_menu_made_nowhere_opens_its_items_inside_a_drop_down_and_their_clicks_arrive) {
+    if (!on_screen()) return;
+    with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer& c, Site_Notes_State& s) {
+        PluginHolder* h = c.holders.front();
+        const std::int32_t kinds = create_sub_button(h, -1, 0);
+        set_button_text(h, kinds, u"Kinds", nullptr);
+        const std::int32_t walls = create_button(h, -1, walls_click);
+        set_button_text(h, walls, u"Walls", nullptr);
+        const std::int32_t slabs = create_small_button(h, -1, slabs_click);
+        set_button_text(h, slabs, u"Slabs", nullptr);
+        add_button(h, s.dropdown, kinds);
+        add_button(h, kinds, walls);
+        add_button(h, kinds, slabs);
+        const QString tab = QStringLiteral("p_tab_site_notes_so_1");
+        QTest::mouseClick(w.ribbon, Qt::LeftButton, {}, w.ribbon->tab_rect(tab).center());
+        Ribbon_Group* second = w.ribbon->find_group(QStringLiteral("p_bar_site_notes_so_2"));
+        BOOST_TEST_REQUIRE(second != nullptr);
+        QMenu* inner = control(w, kinds).DropDownMenu();
+        BOOST_TEST_REQUIRE(inner != nullptr);
+        walls_clicked = slabs_clicked = 0;
+        const struct {
+            const char* caption;
+            const int* clicked;
+        } picks[] = {{"Walls", &walls_clicked}, {"Slabs", &slabs_clicked}};
+        bool shown = false;
+        for (const auto& pick : picks) {
+            BOOST_TEST_CONTEXT(pick.caption) {
+                with_drop_down_open(*second, control(w, s.dropdown), [&](QMenu& menu) {
+                    QAction* sub = entry(menu, QStringLiteral("Kinds"));
+                    BOOST_TEST_REQUIRE(sub != nullptr);
+                    QTest::mouseMove(&menu, menu.actionGeometry(sub).center());
+                    click_entry(menu, *sub);
+                    BOOST_TEST_REQUIRE(QTest::qWaitFor([inner] { return inner->isVisible(); }, 3000));
+                    QAction* item = entry(*inner, QString::fromLatin1(pick.caption));
+                    BOOST_TEST_REQUIRE(item != nullptr);
+                    BOOST_TEST(inner->actionGeometry(item).isValid());
+                    if (!shown) {
+                        save_with_menus(w, {&menu, inner}, "plugin_sub_menu.png");
+                        shown = true;
+                    }
+                    QTest::mouseMove(inner, inner->actionGeometry(item).center());
+                    click_entry(*inner, *item);
+                });
+                BOOST_TEST(*pick.clicked == 1);
+            }
+        }
+        BOOST_TEST(walls_clicked + slabs_clicked == 2);
+    });
+}
+
+namespace {
+// A container and an item for add_button where the container is the item itself or lies inside it.
+struct Cycle_Case {
+    const char* name;
+    std::function<std::pair<std::int32_t, std::int32_t>(PluginHolder*, const Site_Notes_State&)> make;
+};
+const Cycle_Case cycle_cases[] = {
+    {"a sub-menu into itself",
+     [](PluginHolder* h, const Site_Notes_State&) {
+         const std::int32_t a = create_sub_button(h, -1, 0);
+         return std::pair(a, a);
+     }},
+    {"a drop-down button into itself",
+     [](PluginHolder*, const Site_Notes_State& s) { return std::pair(s.dropdown, s.dropdown); }},
+    {"a gallery into itself",
+     [](PluginHolder*, const Site_Notes_State& s) { return std::pair(s.gallery, s.gallery); }},
+    {"a sub-menu into the one it holds",
+     [](PluginHolder* h, const Site_Notes_State&) {
+         const std::int32_t a = create_sub_button(h, -1, 0), b = create_sub_button(h, -1, 1);
+         add_button(h, a, b);
+         return std::pair(b, a);
+     }},
+    {"a sub-menu into one three levels down",
+     [](PluginHolder* h, const Site_Notes_State&) {
+         const std::int32_t a = create_sub_button(h, -1, 0), b = create_sub_button(h, -1, 0),
+                            c = create_sub_button(h, -1, 0);
+         add_button(h, a, b);
+         add_button(h, b, c);
+         return std::pair(c, a);
+     }},
+    {"a drop-down button into a sub-menu of its own drop-down",
+     [](PluginHolder* h, const Site_Notes_State& s) {
+         const std::int32_t a = create_sub_button(h, -1, 0);
+         add_button(h, s.dropdown, a);
+         return std::pair(a, s.dropdown);
+     }},
+    {"a gallery into a sub-menu it lists",
+     [](PluginHolder* h, const Site_Notes_State& s) {
+         const std::int32_t a = create_sub_button(h, -1, 0);
+         add_button(h, s.gallery, a);
+         return std::pair(a, s.gallery);
+     }},
+};
+
+// What a container holds: the entries of its drop-down, and for a gallery those of its categories.
+std::vector<QAction*> contents(Bar_Item& container) {
+    std::vector<QAction*> held;
+    if (QMenu* menu = container.DropDownMenu())
+        for (QAction* a : menu->actions())
+            held.push_back(a);
+    if (auto* gallery = dynamic_cast<Gallery_Item*>(&container))
+        for (Gallery_Group* g : gallery->groups())
+            for (QAction* a : g->actions())
+                held.push_back(a);
+    return held;
+}
+} // namespace
+
+BOOST_AUTO_TEST_CASE(a_container_that_is_the_item_or_lies_inside_it_is_refused_and_keeps_its_entries) {
+    if (!on_screen()) return;
+    with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer& c, Site_Notes_State& s) {
+        PluginHolder* h = c.holders.front();
+        for (const Cycle_Case& cycle : cycle_cases) {
+            BOOST_TEST_CONTEXT(cycle.name) {
+                const auto [container, item] = cycle.make(h, s);
+                Bar_Item& into = control(w, container);
+                const std::vector<QAction*> before = contents(into);
+                UnicodeString earlier; // the log so far, taken out
+                append_user_actions(earlier);
+                add_button(h, container, item);
+                UnicodeString actions;
+                append_user_actions(actions);
+                const std::string log = actions.to_utf8();
+                BOOST_TEST(log.find("plugin call refused\tsite_notes.so: add_button count " +
+                                    std::to_string(container) + " (") != std::string::npos,
+                           log);
+                BOOST_TEST(log.find("lies inside") != std::string::npos, log);
+                BOOST_TEST(log.find("pass ") != std::string::npos, log);
+                BOOST_TEST((contents(into) == before));
+            }
+        }
+        // One item in two containers side by side is no cycle: both take it, without a refusal.
+        const std::int32_t a = create_sub_button(h, -1, 0), b = create_sub_button(h, -1, 0),
+                           shared = create_button(h, -1, nullptr);
+        UnicodeString earlier;
+        append_user_actions(earlier);
+        add_button(h, a, shared);
+        add_button(h, b, shared);
+        add_button(h, a, b);
+        UnicodeString actions;
+        append_user_actions(actions);
+        BOOST_TEST(actions.to_utf8().find("call refused") == std::string::npos, actions.to_utf8());
+        BOOST_TEST(contents(control(w, a)).size() == 2u);
+        BOOST_TEST(contents(control(w, b)).size() == 1u);
+    });
+}
+
+namespace {
+PluginHolder* clearing_holder = nullptr;
+std::vector<std::string> paths_while_clearing;
+void record_path_while_clearing() {
+    paths_while_clearing.push_back(UnicodeString(get_loaded_ifc_path(clearing_holder)).to_utf8());
+}
+} // namespace
+
+BOOST_AUTO_TEST_CASE(while_the_model_closes_for_another_the_plugins_read_the_closing_models_path) {
+    if (!on_screen()) return;
+    with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer& c, Site_Notes_State&) {
+        clearing_holder = c.holders.front();
+        paths_while_clearing.clear();
+        on_model_clear(clearing_holder, record_path_while_clearing);
+        const std::string folder =
+            std::string(TESSALINE_SAMPLES_DIR) + "/buildingSMART-IFC4.3.x-sample-models/";
+        const std::string first = folder + "wall-extruded-solid.ifc", second = folder + "slab-openings.ifc";
+        open_sample(w, "wall-extruded-solid.ifc");
+        BOOST_TEST(UnicodeString(get_loaded_ifc_path(clearing_holder)).to_utf8() == first);
+        const std::size_t told = paths_while_clearing.size();
+        open_sample(w, "slab-openings.ifc");
+        BOOST_TEST_REQUIRE(paths_while_clearing.size() == told + 1);
+        BOOST_TEST(paths_while_clearing.back() == first);
+        BOOST_TEST(UnicodeString(get_loaded_ifc_path(clearing_holder)).to_utf8() == second);
+        on_model_clear(clearing_holder, nullptr);
+    });
+}
+
 BOOST_AUTO_TEST_SUITE_END()
