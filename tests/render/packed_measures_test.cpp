@@ -13,6 +13,8 @@
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
 
+#include "prism_faces.h"
+
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
@@ -152,30 +154,6 @@ Measured measure_all(const char* file_name, bool unpack_first) {
     return m;
 }
 
-// A prism of `sides` sides about the z axis, its faces counter-clockwise seen from outside, or
-// every face the other way round when turned.
-void add_prism(OpenGL::Solid& s, int sides, bool turned) {
-    const auto at = [&](int k, double z) {
-        const double a = 2 * 3.14159265358979 * k / sides;
-        return Vector3d(std::cos(a), std::sin(a), z);
-    };
-    const auto add = [&](const Vector3d& p, const Vector3d& q, const Vector3d& r) {
-        if (turned)
-            s.add_triangle(p, r, q);
-        else
-            s.add_triangle(p, q, r);
-    };
-    for (int k = 0; k < sides; ++k) {
-        const int n = (k + 1) % sides;
-        add(at(k, 0), at(n, 0), at(n, 2));
-        add(at(k, 0), at(n, 2), at(k, 2));
-    }
-    for (int k = 1; k + 1 < sides; ++k) {
-        add(at(0, 0), at(k + 1, 0), at(k, 0));
-        add(at(0, 2), at(k, 2), at(k + 1, 2));
-    }
-}
-
 std::vector<double> face_numbers(const OpenGL::Solid& s) {
     std::vector<double> out;
     for (const OpenGL::Face* f = s.first_face; f != nullptr; f = f->next) {
@@ -207,10 +185,10 @@ BOOST_AUTO_TEST_SUITE(packed_measures)
 // are then those the unpacked mesh has once turned outward.
 BOOST_DATA_TEST_CASE(packed_meshes_turn_outward_as_unpacked_ones, bdata::make(turn_cases), c) {
     OpenGL::Solid expected;
-    add_prism(expected, 7, c.turned);
+    add_prism(expected, 7, 2, 0, c.turned, false);
     expected.orient_outward();
     Ifc_Geometric_Representation_Item item;
-    add_prism(item.mesh(), 7, c.turned);
+    add_prism(item.mesh(), 7, 2, 0, c.turned, false);
     BOOST_TEST_REQUIRE(item.pack_faces());
     std::vector<Measure_Mesh> meshes(2);
     for (Measure_Mesh& m : meshes) {

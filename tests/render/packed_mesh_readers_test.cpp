@@ -6,6 +6,8 @@
 #include "render/closed_meshes.h"
 #include "render/turned_away_lines.h"
 
+#include "prism_faces.h"
+
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
@@ -13,7 +15,6 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <numbers>
 #include <ostream>
 #include <vector>
 
@@ -24,30 +25,6 @@ using OpenGL::Solid;
 using OpenGL::Vector3d;
 
 namespace {
-
-// A prism of `sides` sides about the z axis from z 0 to height, moved to x, its caps fanned,
-// counter-clockwise seen from outside (clockwise when turned); without its top cap when open.
-void add_prism(Solid& s, int sides, double height, double x, bool turned, bool open) {
-    const auto at = [&](int k, double z) {
-        const double a = 2 * std::numbers::pi * k / sides;
-        return Vector3d(std::cos(a) + x, std::sin(a), z);
-    };
-    const auto add = [&](const Vector3d& p, const Vector3d& q, const Vector3d& r) {
-        if (turned)
-            s.add_triangle(p, r, q);
-        else
-            s.add_triangle(p, q, r);
-    };
-    for (int k = 0; k < sides; ++k) {
-        const int n = (k + 1) % sides;
-        add(at(k, 0), at(n, 0), at(n, height));
-        add(at(k, 0), at(n, height), at(k, height));
-    }
-    for (int k = 1; k + 1 < sides; ++k) {
-        add(at(0, 0), at(k + 1, 0), at(k, 0));
-        if (!open) add(at(0, height), at(k, height), at(k + 1, height));
-    }
-}
 
 // Every edge of the faces once (a and b as the first face met runs along it).
 std::vector<Vector3d> edges_once(const Solid& s) {
