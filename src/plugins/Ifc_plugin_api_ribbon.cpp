@@ -183,13 +183,15 @@ void add_to_context(Plugin& p, const char* function, std::int32_t number, bool s
                          "add the entry inside on_context_menu or on_gallery_item_context_menu");
         return;
     }
+    auto* menu = qobject_cast<QMenu*>(target);
     if (separated) {
-        if (auto* menu = qobject_cast<QMenu*>(target))
+        if (menu != nullptr)
             menu->addSeparator();
         else
             add_separator_link(*target);
     }
-    target->addAction(item);
+    // A sub-menu is listed in a menu by its own menu's entry, which opens its items.
+    target->addAction(menu != nullptr ? p.ui().menu_entry(*item) : item);
 }
 
 } // namespace

@@ -1054,6 +1054,36 @@ BOOST_AUTO_TEST_CASE(a_sub_menu_made_nowhere_opens_its_items_inside_a_drop_down_
     });
 }
 
+// The same sub-menu added to the view's context menu while it opens: listed there by its menu's
+// entry too (it showed as a plain entry whose items could not be reached), its items' clicks arrive.
+BOOST_AUTO_TEST_CASE(a_sub_menu_added_to_the_context_menu_opens_its_items_and_their_clicks_arrive) {
+    if (!on_screen()) return;
+    with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer& c, Site_Notes_State& s) {
+        QMenu popup;
+        c.context_menu_links = static_cast<QWidget*>(&popup);
+        add_context_button(c.holders.front(), s.sub_menu);
+        c.context_menu_links = nullptr;
+        QMenu* inner = control(w, s.sub_menu).DropDownMenu();
+        BOOST_TEST_REQUIRE(inner != nullptr);
+        const QList<QAction*> entries = popup.actions();
+        BOOST_TEST_REQUIRE(entries.size() == 1);
+        BOOST_TEST(entries[0] == inner->menuAction());
+        BOOST_TEST(entries[0]->text() == QStringLiteral("Filters"));
+        popup.popup(QPoint(60, 60));
+        BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&popup));
+        QTest::mouseMove(&popup, popup.actionGeometry(entries[0]).center());
+        click_entry(popup, *entries[0]);
+        BOOST_TEST_REQUIRE(QTest::qWaitFor([inner] { return inner->isVisible(); }, 3000));
+        QAction* item = entry(*inner, QStringLiteral("Open only"));
+        BOOST_TEST_REQUIRE(item != nullptr);
+        const int before = s.clicks[s.in_sub_menu];
+        QTest::mouseMove(inner, inner->actionGeometry(item).center());
+        click_entry(*inner, *item);
+        BOOST_TEST(QTest::qWaitFor([&] { return s.clicks[s.in_sub_menu] == before + 1; }, 3000));
+        popup.close();
+    });
+}
+
 namespace {
 // A container and an item for add_button where the container is the item itself or lies inside it.
 struct Cycle_Case {
