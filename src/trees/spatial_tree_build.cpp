@@ -100,6 +100,15 @@ const Step_Entity* record_of(int32_t id) {
                                                   : nullptr;
 }
 
+// The node of the relating side of a relationship that places objects under it; none for a
+// material's (a wall contained in its own material, given to that wall, had its product freed with
+// the material's node while the wall's first node still named it).
+Ifc_Tree_Node* relating_node(int32_t id) {
+    Ifc_Tree_Node* node = tree_node_by_id(id);
+    if (node == nullptr || entity_cast<Ifc_Material_Definition>(node->entity) != nullptr) return nullptr;
+    return node;
+}
+
 // Related lists: each item's node placed under the relating node.
 void place_related(const char* name, Ifc_Tree_Node* parent, const Step_Entity& record, uint32_t list) {
     if (parent == nullptr) return;
@@ -115,7 +124,7 @@ void place_related(const char* name, Ifc_Tree_Node* parent, const Step_Entity& r
 }
 
 void apply_rel_aggregates(const Step_Entity& record, const char* name) {
-    place_related(name, tree_node_by_id(record.get_reference_id(4)), record, 5);
+    place_related(name, relating_node(record.get_reference_id(4)), record, 5);
 }
 
 bool never_contained(int16_t code) {
@@ -124,7 +133,7 @@ bool never_contained(int16_t code) {
 }
 
 void apply_rel_contained_in_spatial_structure(const Step_Entity& record) {
-    Ifc_Tree_Node* structure = tree_node_by_id(record.get_reference_id(5));
+    Ifc_Tree_Node* structure = relating_node(record.get_reference_id(5));
     if (structure == nullptr || structure->entity == nullptr) return;
     trace_relation("IfcRelContainedInSpatialStructure", structure->entity);
     const uint32_t count = record.list_count(4);
@@ -140,7 +149,7 @@ void apply_rel_contained_in_spatial_structure(const Step_Entity& record) {
 }
 
 void apply_rel_voids_element(const Step_Entity& record) {
-    Ifc_Tree_Node* element = tree_node_by_id(record.get_reference_id(4));
+    Ifc_Tree_Node* element = relating_node(record.get_reference_id(4));
     if (element == nullptr) return;
     Ifc_Tree_Node* opening = tree_node_for_record(record.get_referenced_record(5), element);
     trace_relation("IfcRelVoidsElement", element->entity);
@@ -152,7 +161,7 @@ void apply_rel_voids_element(const Step_Entity& record) {
 }
 
 void apply_rel_projects_element(const Step_Entity& record) {
-    Ifc_Tree_Node* element = tree_node_by_id(record.get_reference_id(4));
+    Ifc_Tree_Node* element = relating_node(record.get_reference_id(4));
     Ifc_Tree_Node* feature = tree_node_for_record(record.get_referenced_record(5), element);
     if (may_place_under(element, feature)) element->add_child(feature);
 }
@@ -447,7 +456,7 @@ bool apply_pass_1(const Step_Entity& record) {
         apply_rel_defines_by_properties(record);
         break;
     case IfcRelCoversSpaces:
-        place_related(nullptr, tree_node_by_id(record.get_reference_id(4)), record, 5);
+        place_related(nullptr, relating_node(record.get_reference_id(4)), record, 5);
         break;
     default:
         return false;

@@ -128,6 +128,12 @@ const Cycle_Row cycle_rows[] = {
     {"wall that voids itself", "#300=IFCRELVOIDSELEMENT('2Xj8ZrZ0nB8fKq2b8d0300',#5,$,$,#70,#70);\n"},
     {"wall that projects from itself",
      "#300=IFCRELPROJECTSELEMENT('2Xj8ZrZ0nB8fKq2b8d0300',#5,$,$,#70,#70);\n"},
+    // Material #110 is given to the wall and the slab: under it they would lie under themselves
+    // (numbered before the material, the relationship comes first in the build).
+    {"wall contained in its own material",
+     "#95=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0095',#5,$,$,(#70,#89),#110);\n"},
+    {"wall aggregated by its own material",
+     "#95=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d0095',#5,$,$,#110,(#70));\n"},
 };
 
 // Members of property sets, complex properties and materials that name the project (#30), the
