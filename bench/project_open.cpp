@@ -215,7 +215,10 @@ int open_only(const char* container, int times) {
         global_model_offset = opened.project_centre;
         const Cache_Read_Result read = read_model_cache(handle, model, opened.cache_checksum);
         kvfh_close(handle);
-        if (!read.ok) return 1;
+        if (!read.ok) {
+            std::fprintf(stderr, "the cache could not be read: %s\n", read.error.to_utf8().c_str());
+            return 1;
+        }
         if (const double took = seconds_since(start); took < best) {
             best = took;
             best_stages = read.stages;

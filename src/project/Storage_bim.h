@@ -31,9 +31,11 @@ class Progress_Bar;
 // their own (cache_tag_held_rows) instead of as entities: a program that reads 8 would pass the
 // item over and lose the rows, so it refuses them as newer. Caches of 10 hold there too the runs
 // a maker makes, named by their maker (the item's second layout), which a reader of 9 would refuse
-// as damaged.
+// as damaged. Caches of 11 write an item's packed faces whole in the first record that holds them
+// and name that record's item in the others' (write_solid_record_naming), which a reader of 10
+// would take for a face count past its record.
 inline constexpr int16_t model_cache_version = 1;
-inline constexpr int16_t model_cache_sub_version = 10;
+inline constexpr int16_t model_cache_sub_version = 11;
 inline constexpr int16_t first_whole_cache_sub_version = 6;
 
 // Top-level item tags.

@@ -1277,19 +1277,21 @@ void Cache_Read_Workers::read_records(Thread_State& state) {
     // The thread is kept for other jobs when this one returns: what it set for the read is put
     // back on every way out.
     struct Read_Settings {
-        explicit Read_Settings(Thread_State& state) {
+        Read_Settings(Thread_State& state, Named_Packed_Faces* named) {
             set_deferred_tree_nodes(&state.nodes);
             set_entity_record_window(&state.window);
             set_waiting_subtree_sink(&state.subtrees);
+            set_named_packed_faces(named);
         }
         ~Read_Settings() {
+            set_named_packed_faces(nullptr);
             set_deferred_tree_nodes(nullptr);
             set_entity_record_window(nullptr);
             set_waiting_subtree_sink(nullptr);
         }
         Read_Settings(const Read_Settings&) = delete;
         Read_Settings& operator=(const Read_Settings&) = delete;
-    } settings(state);
+    } settings(state, named_faces_);
     KvBuff scratch;
     Run_Scratch made_scratch;
     for (;;) {

@@ -243,6 +243,9 @@ private:
     Thread_State reader_state_;
     Thread_State reader_runs_state_;
     bool taking_ = false;
+    // The reading thread's notes of items naming another's packed faces as the read is made (before
+    // a helper starts), set on every helper too.
+    Named_Packed_Faces* const named_faces_ = named_packed_faces();
     KV::Strings_Pool* shared_pool_ = nullptr;
     std::optional<KV::Strings_Pool::Recent_Texts_Scope> reader_texts_;
     std::optional<Model_Object_Thread_Cache> reader_objects_;

@@ -5,7 +5,9 @@
 #include "core/kv_file.h"
 #include "core/progress_bar.h"
 #include "core/zip_file.h"
+#include "model/core/ifc_entity_cast.h"
 #include "model/core/ifc_node.h"
+#include "model/core/ifc_representation_item.h"
 #include "model/core/model_object_pool.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
@@ -213,6 +215,7 @@ private:
     Ifc_File_Node* read_file_node(KvBuff& list, int depth);
     void finish_model();
     void finish_workers();
+    void give_named_packed_faces();
     void drop_foreign_tree_links(bool whole_table) noexcept;
     std::optional<Cache_View_Settings> read_view_settings();
     [[noreturn]] void fail(const Reason_Text& what) const;
@@ -243,6 +246,8 @@ private:
     uint32_t ids_met_ = 0;
     // The object trees being read beside the records, until they are taken over or given up.
     std::unique_ptr<Side_Trees>* side_trees_ = nullptr;
+    // The items whose records name another item's packed faces, given them once all are read.
+    Named_Packed_Faces named_faces_;
 };
 
 void Cache_Reader::fail(const Reason_Text& what) const {
@@ -329,6 +334,14 @@ void Cache_Reader::read_items() {
     };
     // The helpers start while the tables are prepared and the items walked; when no thread
     // is to be had, the records are read on this thread alone.
+    // Items naming another item's packed faces are noted on whichever thread reads them (the
+    // helpers take the notes as they start).
+    struct Named_Faces_Set {
+        explicit Named_Faces_Set(Named_Packed_Faces& notes) { set_named_packed_faces(&notes); }
+        ~Named_Faces_Set() { set_named_packed_faces(nullptr); }
+        Named_Faces_Set(const Named_Faces_Set&) = delete;
+        Named_Faces_Set& operator=(const Named_Faces_Set&) = delete;
+    } named_faces_set{named_faces_};
     std::optional<Cache_Read_Workers> started;
     try {
         started.emplace(stream_.data(), stream_.size());
@@ -406,6 +419,7 @@ void Cache_Reader::read_items() {
         case 17:
             break;
         case cache_tag_model_end:
+            give_named_packed_faces();
             lap(stages_.trees);
             drop_foreign_tree_links(false);
             finish_model();
@@ -442,6 +456,7 @@ void Cache_Reader::read_items() {
     // The runs made beforehand are the items this reading met: a cache whose items the first
     // walk took apart otherwise is refused.
     if (runs_made_ && next_run_ != runs_.size()) fail(cache_items_out_of_step);
+    give_named_packed_faces();
     if (model_.entities.waiting && !model_.entities.waiting->end_read()) fail(cache_property_record_damaged);
 }
 
@@ -588,6 +603,32 @@ void Cache_Reader::scan_object_tree(KvBuff& in, uint32_t& highest, int depth) {
             in.skip(1);
         }
     }
+}
+
+// Every item named for its packed faces must hold them from its own record, as many as named,
+// before any is given: a record naming an item without them (or one that names faces itself) is
+// refused whatever order the records were read in.
+void Cache_Reader::give_named_packed_faces() {
+    std::vector<Named_Packed_Faces::Note> notes = named_faces_.take();
+    if (notes.empty()) return;
+    std::vector<OpenGL::Packed_Faces::Owner> holds;
+    holds.reserve(notes.size());
+    const Ifc_Geometric_Representation_Item* last = nullptr;
+    for (const Named_Packed_Faces::Note& note : notes) {
+        const Ifc_Geometric_Representation_Item* holder = last;
+        if (holder == nullptr || holder->id != note.holder_id) {
+            holder = note.holder_id > 0 && static_cast<uint32_t>(note.holder_id) < model_.entities.count()
+                         ? entity_cast<Ifc_Geometric_Representation_Item>(model_.entities.at(note.holder_id))
+                         : nullptr;
+            if (holder == nullptr || holder->id != note.holder_id) fail(cache_named_faces_not_held);
+        }
+        OpenGL::Packed_Faces::Owner faces = holder->hold_packed_faces();
+        if (faces == nullptr || faces->face_count() != note.faces) fail(cache_named_faces_not_held);
+        holds.push_back(std::move(faces));
+        last = holder;
+    }
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        notes[i].item->take_packed_faces(holds[i].release());
 }
 
 void Cache_Reader::finish_workers() {

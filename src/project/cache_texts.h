@@ -27,6 +27,8 @@ inline constexpr Reason_Text cache_items_out_of_step{"txt_cache_items_out_of_ste
                                                      u"entity items out of step with the first walk"};
 inline constexpr Reason_Text cache_property_record_damaged{
     "txt_cache_property_record_damaged", u"a property record that a record refers to is damaged"};
+inline constexpr Reason_Text cache_named_faces_not_held{
+    "txt_cache_named_faces_not_held", u"a mesh that names faces no item of the cache holds"};
 inline constexpr Reason_Text cache_id_outside_tables{"txt_cache_id_outside_tables",
                                                      u"an entity id outside the cache's tables"};
 inline constexpr Reason_Text cache_two_entities_of_one_id{"txt_cache_two_entities_of_one_id",

@@ -5,6 +5,7 @@
 #include "core/progress_bar.h"
 #include "geometry/face_pool.h"
 #include "model/core/ifc_node.h"
+#include "model/core/ifc_representation_item.h"
 #include "model/core/ifc_roots.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
@@ -226,6 +227,14 @@ std::uint64_t expected_model_cache_bytes(const Ifc_Tree& model) {
 bool write_model_cache(int handle, Ifc_Tree& model, Progress_Bar* bar) {
     if (handle < 0) return false;
     const Hidden_Models_Linked hidden(model);
+    // An item's packed faces are written whole once; the other items holding them name that item.
+    struct Written_Faces {
+        Written_Packed_Faces written;
+        Written_Faces() { set_written_packed_faces(&written); }
+        ~Written_Faces() { set_written_packed_faces(nullptr); }
+        Written_Faces(const Written_Faces&) = delete;
+        Written_Faces& operator=(const Written_Faces&) = delete;
+    } written_faces;
     // The image's room at once: backed on a thread of its own a little ahead of the records as they
     // are written, not grown and first touched piece by piece by the writes. A quarter more than
     // the estimate: room not written takes no memory, and a growth stops the backing.

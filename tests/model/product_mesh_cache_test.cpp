@@ -234,6 +234,57 @@ BOOST_AUTO_TEST_CASE(an_items_packed_faces_come_back_packed_through_the_cache) {
     }
 }
 
+// An item holding the faces another item's record of the same cache holds whole names that item:
+// its record keeps its own edge points and fields, not the faces. A record read alone (no cache's
+// read to give the faces) is refused; in a cache's read it is noted with the item named and the
+// faces' count, its mesh's edge points bit for bit, and its faces given later.
+BOOST_AUTO_TEST_CASE(an_item_naming_another_items_packed_faces_is_read_only_within_a_caches_read) {
+    Ifc_Geometric_Representation_Item first, second;
+    first.id = 4;
+    second.id = 9;
+    make_box_item(first, true);
+    make_box_item(second, true);
+    second.held_mesh().edges = {{5, 5, 5}, {-0.0, 0, 0}, {5, 5, 5}};
+    Written_Packed_Faces written;
+    set_written_packed_faces(&written);
+    const std::vector<uint8_t> whole = cache_bytes(first);
+    const std::vector<uint8_t> naming = cache_bytes(second);
+    set_written_packed_faces(nullptr);
+    BOOST_TEST(written.holders.size() == 1u);
+    BOOST_TEST(naming.size() < whole.size());
+    // Outside a cache's writing it holds its faces as before.
+    const std::vector<uint8_t> alone = cache_bytes(second);
+    BOOST_TEST(alone.size() > naming.size());
+    {
+        Ifc_Geometric_Representation_Item copy;
+        BOOST_CHECK_THROW(read_cache_bytes(copy, naming), KvReadException);
+    }
+    Named_Packed_Faces notes;
+    set_named_packed_faces(&notes);
+    Ifc_Geometric_Representation_Item copy;
+    read_cache_bytes(copy, naming);
+    set_named_packed_faces(nullptr);
+    const std::vector<Named_Packed_Faces::Note> noted = notes.take();
+    BOOST_TEST_REQUIRE(noted.size() == 1u);
+    BOOST_TEST(noted[0].item == &copy);
+    BOOST_TEST(noted[0].holder_id == 4);
+    BOOST_TEST(noted[0].faces == first.held_face_count());
+    BOOST_TEST(!copy.faces_packed());
+    BOOST_TEST(copy.held_mesh().face_count == 0u);
+    BOOST_TEST_REQUIRE(copy.held_mesh().edges.size() == 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Vector3d read = copy.held_mesh().edges[i], made = second.held_mesh().edges[i];
+        BOOST_TEST(std::memcmp(&read, &made, sizeof read) == 0);
+    }
+    // Given the named faces, it writes the same record again.
+    copy.take_packed_faces(first.hold_packed_faces().release());
+    BOOST_TEST(copy.held_face_count() == first.held_face_count());
+    set_written_packed_faces(&written);
+    BOOST_TEST(cache_bytes(copy) == naming);
+    set_written_packed_faces(nullptr);
+    BOOST_TEST(cache_bytes(copy) == alone);
+}
+
 // A polyline along x as a direct item, and one up z mapped 5 along y.
 const char* const curve_product =
     "#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCCARTESIANPOINT((10.,0.,0.));\n#3=IFCPOLYLINE((#1,#2));\n"

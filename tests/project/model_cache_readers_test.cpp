@@ -586,7 +586,7 @@ BOOST_DATA_TEST_CASE(a_large_cache_reads_the_same_model_on_one_thread_and_side_b
     Sample_House_Cache cache;
     const uint8_t* bytes = cache.bytes();
     const uint32_t size = cache.size();
-    BOOST_TEST_REQUIRE(size > 1024u * 1024u);
+    BOOST_TEST_REQUIRE(size > large_cache_bytes);
     const Model_Digest alone = read_with_helpers(bytes, size, 0);
     const Model_Digest side_by_side = read_with_helpers(bytes, size, helpers);
     cache.close();
@@ -676,7 +676,7 @@ BOOST_AUTO_TEST_CASE(a_lone_read_with_its_faces_in_large_pages_gives_the_model_o
     Sample_House_Cache cache;
     const uint8_t* bytes = cache.bytes();
     const uint32_t size = cache.size();
-    BOOST_TEST_REQUIRE(size > 1024u * 1024u);
+    BOOST_TEST_REQUIRE(size > large_cache_bytes);
     const bool allowed = large_pages_allowed();
     struct Restore {
         bool allowed;
@@ -716,7 +716,7 @@ BOOST_AUTO_TEST_CASE(lone_reads_in_large_pages_one_after_another_give_the_saved_
     Sample_House_Cache cache;
     const uint8_t* bytes = cache.bytes();
     const uint32_t size = cache.size();
-    BOOST_TEST_REQUIRE(size > 1024u * 1024u);
+    BOOST_TEST_REQUIRE(size > large_cache_bytes);
     struct Restore {
         bool allowed;
         ~Restore() { allow_large_pages(allowed); }
@@ -1601,6 +1601,174 @@ BOOST_AUTO_TEST_CASE(an_open_from_a_cache_asks_for_large_pages_again) {
         BOOST_TEST(model_object_touches_large_pages());
         BOOST_TEST(large_pages_allowed() == stores);
     }
+}
+
+// Items holding one block of packed faces: the first record holding the block holds it whole, the
+// other items' records name that item (and keep their own edge points). Two sizes of box, so two
+// blocks, and one item held unpacked among them.
+namespace {
+
+std::unique_ptr<Ifc_Geometric_Representation_Item> box_item(int32_t id, double height, bool packed) {
+    auto item = std::make_unique<Ifc_Geometric_Representation_Item>();
+    item->id = id;
+    OpenGL::Solid& mesh = item->mesh();
+    mesh.add_quad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+    mesh.add_quad({0, 0, height}, {1, 0, height}, {1, 1, height}, {0, 1, height});
+    mesh.edges = {{0, 0, 0}, {1, 0, 0}, {static_cast<double>(id), -0.0, height}, {0, 0, 0}};
+    if (packed) BOOST_TEST_REQUIRE(item->pack_faces());
+    return item;
+}
+
+// The record the item writes while a cache's writing has written the faces of `written`.
+std::string item_record_written(Ifc_Geometric_Representation_Item& item, Written_Packed_Faces& written) {
+    set_written_packed_faces(&written);
+    KvBuff record, scratch;
+    item.write_cache(record, scratch, 0);
+    set_written_packed_faces(nullptr);
+    return bytes_of(record);
+}
+
+bool same_edge_points(const OpenGL::Solid& a, const OpenGL::Solid& b) {
+    if (a.edges.size() != b.edges.size()) return false;
+    for (std::size_t i = 0; i < a.edges.size(); ++i) {
+        const OpenGL::Vector3d p = a.edges[i], q = b.edges[i];
+        if (std::memcmp(&p, &q, sizeof p) != 0) return false;
+    }
+    return true;
+}
+
+struct Named_Faces_Row {
+    int items;
+    unsigned helpers;
+};
+std::ostream& operator<<(std::ostream& os, const Named_Faces_Row& row) {
+    return os << row.items << " items, " << row.helpers << " helpers";
+}
+const Named_Faces_Row named_faces_rows[] = {{5, 0},    {4000, 0}, {4000, runs_alone},
+                                            {4000, 1}, {4000, 3}, {4000, 6}};
+
+} // namespace
+
+BOOST_DATA_TEST_CASE(items_naming_an_earlier_items_packed_faces_come_back_holding_that_block,
+                     bdata::make(named_faces_rows), row) {
+    std::vector<std::unique_ptr<Ifc_Geometric_Representation_Item>> saved;
+    Written_Packed_Faces written;
+    Cache_Bytes cache;
+    std::size_t whole_bytes = 0, naming_bytes = 0;
+    for (int i = 0; i < row.items; ++i) {
+        saved.push_back(box_item(10 + i, i % 2 == 0 ? 2.0 : 3.0, i != 2));
+        const std::string record = item_record_written(*saved.back(), written);
+        (i < 2 ? whole_bytes : naming_bytes) = record.size();
+        cache.byte(cache_tag_entity).int32(IfcGeometricRepresentationItem).block(record);
+    }
+    cache.byte(cache_tag_model_end);
+    // The first two hold their blocks whole; the others name them in a shorter record.
+    BOOST_TEST(written.holders.size() == 2u);
+    BOOST_TEST(naming_bytes < whole_bytes);
+    const std::size_t held = OpenGL::Packed_Faces::held_count();
+    const Helpers scope(row.helpers);
+    Ifc_Tree model;
+    const Cache_Read_Result result = cache.read(model);
+    BOOST_TEST_REQUIRE(result.ok, result.error.to_utf8());
+    // The blocks the saving items hold, held once more: none made again.
+    BOOST_TEST(OpenGL::Packed_Faces::held_count() == held);
+    for (int i = 0; i < row.items; ++i) {
+        BOOST_TEST_CONTEXT("item " << 10 + i) {
+            auto* item = dynamic_cast<Ifc_Geometric_Representation_Item*>(model.entities.at(10 + i));
+            BOOST_TEST_REQUIRE(item != nullptr);
+            BOOST_TEST(item->faces_packed() == (i != 2));
+            BOOST_TEST(item->held_face_count() == 4u);
+            if (i != 2) {
+                const OpenGL::Packed_Faces::Owner read = item->hold_packed_faces();
+                const OpenGL::Packed_Faces::Owner own =
+                    saved[static_cast<std::size_t>(i)]->hold_packed_faces();
+                BOOST_TEST(read.get() == own.get());
+            }
+            BOOST_TEST(same_edge_points(item->held_mesh(), saved[static_cast<std::size_t>(i)]->held_mesh()));
+        }
+    }
+    // Written again, the model read back writes the records the saving items write.
+    Written_Packed_Faces read_again, saved_again;
+    for (int i = 0; i < std::min(row.items, 5); ++i) {
+        auto* item = dynamic_cast<Ifc_Geometric_Representation_Item*>(model.entities.at(10 + i));
+        BOOST_TEST(item_record_written(*item, read_again) ==
+                   item_record_written(*saved[static_cast<std::size_t>(i)], saved_again));
+    }
+}
+
+namespace {
+
+// A record naming faces that no item of the cache holds whole: each refuses the cache.
+struct Bad_Name_Row {
+    const char* name;
+    int32_t named;          // the id the fourth item's record names; 0 for the cases below
+    bool named_unpacked;    // names the third item, held unpacked
+    bool names_a_namer;     // names the second item, which names the first
+    bool names_other_faces; // names the first item, holding faces of another count
+};
+std::ostream& operator<<(std::ostream& os, const Bad_Name_Row& row) {
+    return os << row.name;
+}
+const Bad_Name_Row bad_name_rows[] = {
+    {"no id", 0, false, false, false},
+    {"an id past the tables", 1000000, false, false, false},
+    {"a negative id", -3, false, false, false},
+    {"an id of no entity", 12 + 40, false, false, false},
+    {"itself", 13, false, false, false},
+    {"an item held unpacked", 0, true, false, false},
+    {"an item naming another", 0, false, true, false},
+    {"an item of faces of another count", 0, false, false, true},
+};
+
+} // namespace
+
+BOOST_DATA_TEST_CASE(a_record_naming_faces_no_item_holds_refuses_the_cache,
+                     bdata::make(bad_name_rows) * bdata::make(std::vector<unsigned>{0, runs_alone, 3}), row,
+                     helpers) {
+    // Items 10 and 11 hold one block, 12 the same faces unpacked, 13 names the row's item.
+    std::vector<std::unique_ptr<Ifc_Geometric_Representation_Item>> saved;
+    saved.push_back(box_item(10, 2.0, true));
+    saved.push_back(box_item(11, 2.0, true));
+    saved.push_back(box_item(12, 2.0, false));
+    saved.push_back(box_item(13, 2.0, true));
+    if (row.names_other_faces) {
+        // Item 10's block of another count: one quad fewer.
+        saved[0] = std::make_unique<Ifc_Geometric_Representation_Item>();
+        saved[0]->id = 10;
+        saved[0]->mesh().add_quad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+        BOOST_TEST_REQUIRE(saved[0]->pack_faces());
+    }
+    std::vector<std::string> records;
+    {
+        Written_Packed_Faces written;
+        records.push_back(item_record_written(*saved[0], written));
+        records.push_back(item_record_written(*saved[1], written));
+        records.push_back(item_record_written(*saved[2], written));
+        const OpenGL::Packed_Faces::Owner faces = saved[3]->hold_packed_faces();
+        Written_Packed_Faces naming;
+        naming.holders[faces.get()] = row.named_unpacked      ? 12
+                                      : row.names_a_namer     ? 11
+                                      : row.names_other_faces ? 10
+                                                              : row.named;
+        records.push_back(item_record_written(*saved[3], naming));
+    }
+    // Many items beside them when the read is to have helpers.
+    Cache_Bytes cache;
+    for (const std::string& record : records)
+        cache.byte(cache_tag_entity).int32(IfcGeometricRepresentationItem).block(record);
+    if (helpers != 0)
+        for (int i = 0; i < 4000; ++i)
+            cache.byte(cache_tag_entity)
+                .int32(IfcGeometricRepresentationItem)
+                .block(item_record(static_cast<uint32_t>(100 + i), 1));
+    cache.byte(cache_tag_model_end);
+    const Helpers scope(helpers);
+    Ifc_Tree model;
+    const Cache_Read_Result result = cache.read(model);
+    BOOST_TEST(!result.ok);
+    BOOST_TEST(result.error.to_utf8().find("a mesh that names faces no item of the cache holds") !=
+                   std::string::npos,
+               result.error.to_utf8());
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -73,9 +73,9 @@ std::ostream& operator<<(std::ostream& os, const Version_Row& row) {
     return os << row.version << "." << row.sub_version;
 }
 const Version_Row version_rows[] = {
-    {1, 10, true, false}, {1, 9, true, false},  {1, 8, true, false},   {1, 7, true, false},
-    {1, 6, true, false},  {1, 5, true, true},   {1, 4, true, true},    {0, 3, true, true},
-    {2, 6, false, false}, {2, 7, false, false}, {1, 11, false, false},
+    {1, 11, true, false}, {1, 10, true, false}, {1, 9, true, false},  {1, 8, true, false},
+    {1, 7, true, false},  {1, 6, true, false},  {1, 5, true, true},   {1, 4, true, true},
+    {0, 3, true, true},   {2, 6, false, false}, {2, 7, false, false}, {1, 12, false, false},
 };
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +49,11 @@ inline UnicodeString u(const std::string& utf8) {
 inline void make_held_rows_whole(Ifc_Tree& model) {
     if (model.entities.held_rows) model.entities.held_rows->make_all();
 }
+
+// The size the tests of large caches' reading ask of their caches (read in runs side by side from
+// 256 KiB on): a megabyte. SampleHouse4's cache with its rows made is 1,042,036 bytes since the
+// items holding an earlier item's packed faces name it (1,048,576 and more before).
+inline constexpr std::uint32_t large_cache_bytes = 1000u * 1000u;
 
 inline std::string model_cache_bytes(Ifc_Tree& model) {
     model.make_current();

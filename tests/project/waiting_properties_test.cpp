@@ -273,7 +273,7 @@ void check_tables_and_cache_alike(Ifc_Tree& waited, Ifc_Tree& eager) {
 // cache the model writes again.
 BOOST_DATA_TEST_CASE(properties_left_waiting_come_out_as_the_read_made_them, bdata::make(reach_rows), row) {
     const std::vector<uint8_t>& bytes = house_cache();
-    BOOST_TEST_REQUIRE(bytes.size() > 1024u * 1024u);
+    BOOST_TEST_REQUIRE(bytes.size() > large_cache_bytes);
     std::unique_ptr<Ifc_Tree> eager = read_cache(bytes, false);
     BOOST_TEST_REQUIRE(eager != nullptr);
     BOOST_TEST(waiting_count(*eager) == 0u);

@@ -382,7 +382,16 @@ void Ifc_Geometric_Representation_Item::write_cache(KvBuff& record, KvBuff& scra
         part != nullptr && part->packed.load(std::memory_order_acquire) != nullptr) {
         // The record the unpacked mesh writes, without unpacking it.
         const std::lock_guard<std::mutex> hold(unpack_lock(part));
-        write_solid_record(block, part->mesh, part->packed.load(std::memory_order_acquire), true);
+        const OpenGL::Packed_Faces* packed = part->packed.load(std::memory_order_acquire);
+        // Faces another item's record of this cache holds whole are named by that item.
+        Written_Packed_Faces* written = written_packed_faces();
+        const auto holder =
+            written != nullptr ? written->holders.find(packed) : decltype(written->holders)::iterator{};
+        if (written != nullptr && holder != written->holders.end()) {
+            write_solid_record_naming(block, part->mesh, *packed, holder->second);
+        } else if (write_solid_record(block, part->mesh, packed, true) && written != nullptr && id > 0) {
+            written->holders.emplace(packed, id);
+        }
     } else {
         write_solid_record(block, std::as_const(*this).mesh());
     }

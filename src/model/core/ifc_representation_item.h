@@ -11,8 +11,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 class Ifc_Profile_Def;
@@ -214,13 +216,55 @@ private:
 // from it: the same bytes as the unpacked mesh writes. With keep_packed too, a numbered record
 // begins with the mark 0xFFFFFFFE instead (caches of sub-version 8 on): the faces were packed
 // in the saving model, and a reader given their item packs them again once they are read.
-void write_solid_record(KvBuff& block, const OpenGL::Solid& mesh,
+// True when the record begins with the mark of faces held packed (0xFFFFFFFE).
+bool write_solid_record(KvBuff& block, const OpenGL::Solid& mesh,
                         const OpenGL::Packed_Faces* packed = nullptr, bool keep_packed = false);
+// The record of an item whose packed faces are those another item's record holds (caches of
+// sub-version 11 on): the mark 0xFFFFFFFD, that item's id and the faces' count, the edge points
+// numbered into a table of their own distinct points (the numbered form's layout without normals
+// and faces), then the fields every record ends with. The reader gives the item those faces once
+// every record of the cache is read (Named_Packed_Faces): the roof grid's 5,000 members' items
+// hold three blocks, and each record packed its block again from its numbers.
+void write_solid_record_naming(KvBuff& block, const OpenGL::Solid& mesh, const OpenGL::Packed_Faces& packed,
+                               std::int32_t holder_id);
 // packs: the item whose mesh this is. Where the record says its faces were packed when it was
 // written, they are packed straight from the record's numbers (no face is taken from the pool)
 // and handed to the item (take_packed_faces); null reads every record into the mesh's list.
+// A record naming another item's faces is noted in the thread's Named_Packed_Faces for packs;
+// without either it throws KvReadException.
 void read_solid_record(KvBuff& block, OpenGL::Solid& mesh,
                        Ifc_Geometric_Representation_Item* packs = nullptr);
+
+// The items of one model cache read whose mesh records name another item's packed faces, noted as
+// their records are read (on any of the read's threads) and given the faces once all are read.
+class Named_Packed_Faces {
+public:
+    struct Note {
+        Ifc_Geometric_Representation_Item* item;
+        std::int32_t holder_id;
+        std::uint32_t faces;
+    };
+    // Any thread. Throws std::bad_alloc.
+    void note(const Note& note);
+    // The notes so far, in no particular order; the call forgets them.
+    std::vector<Note> take();
+
+private:
+    std::mutex lock_;
+    std::vector<Note> notes_;
+};
+// For the calling thread (null: a record naming faces is refused).
+void set_named_packed_faces(Named_Packed_Faces* notes) noexcept;
+Named_Packed_Faces* named_packed_faces() noexcept;
+
+// The packed faces a model cache's writing has written whole in an item's record, each with that
+// item's id: a later item holding the same block names it (write_solid_record_naming). Set for the
+// writing thread while one cache is written, null otherwise (every record then holds its faces).
+struct Written_Packed_Faces {
+    std::unordered_map<const OpenGL::Packed_Faces*, std::int32_t> holders;
+};
+void set_written_packed_faces(Written_Packed_Faces* written) noexcept;
+Written_Packed_Faces* written_packed_faces() noexcept;
 
 // Parts of items that their meshes leave out without the item failing (triangles or curve
 // segments naming points past their list), a line each in the user's language naming the item's

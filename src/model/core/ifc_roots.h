@@ -87,7 +87,9 @@ public:
 // 10 keeps there too the runs a maker makes (an element's attribute group, a product's profile
 // sets), named by their maker, instead of their sets as entity records: a reader of 9 would take
 // the item's second layout for damage.
-constexpr int written_cache_sub_version = 10;
+// 11 writes an item's packed faces whole in the first record holding them; the other items'
+// records name that item (a reader of 10 would take the mark for a face count).
+constexpr int written_cache_sub_version = 11;
 // The first sub-version whose records are read with those texts. This program wrote them from its
 // first cache on, under a header of 5 until the header named 6; a record of the layout before them
 // ends where they begin (each is the tail of a counted block or of the record), so a cache of 5

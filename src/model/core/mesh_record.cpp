@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,6 +31,12 @@ constexpr uint32_t numbered_mesh_mark = 0xFFFFFFFFu;
 // reads them. Written from sub-version 8 on (a reader of 7 would take it for a face count past
 // its record, which no record holds); like the numbered form's, it tells its own form.
 constexpr uint32_t packed_numbered_mesh_mark = 0xFFFFFFFEu;
+// The first word of a record whose packed faces another item's record holds, named by that item's
+// id (sub-version 11 on): the record holds the mesh's edge points and fields alone.
+constexpr uint32_t named_packed_mesh_mark = 0xFFFFFFFDu;
+
+thread_local Named_Packed_Faces* named_faces_of_thread = nullptr;
+thread_local Written_Packed_Faces* written_faces_of_thread = nullptr;
 
 // The bytes of a number of a table of `count` entries.
 uint32_t number_bytes(uint32_t count) {
@@ -317,13 +325,64 @@ void read_plain_faces(KvBuff& block, OpenGL::Solid& mesh, uint32_t face_count) {
     mesh.edges = std::move(edge_points);
 }
 
+// The fields after the faces and edge points: the flags, the oriented flag, the volume factor and
+// the colour.
+void write_mesh_fields(KvBuff& block, const OpenGL::Solid& mesh);
+
+// The form naming another item's faces after its mark: the faces' holder and count, then the edge
+// points, every count held against the bytes left and every number against the table.
+Named_Packed_Faces::Note read_named_faces(KvBuff& block, OpenGL::Solid& mesh,
+                                          Ifc_Geometric_Representation_Item* packs) {
+    const auto holder_id = static_cast<std::int32_t>(block.read_uint());
+    const uint32_t faces = block.read_uint();
+    if (faces == 0) throw KvReadException();
+    const uint32_t corner_count = block.read_uint();
+    if (uint64_t{corner_count} * corner_bytes > block.remaining()) throw KvReadException();
+    const uint8_t* corners = block.position();
+    block.skip(corner_count * corner_bytes);
+    const uint32_t corner_number = number_bytes(corner_count);
+    const uint32_t edge_count = block.read_uint();
+    if (uint64_t{edge_count} * corner_number > block.remaining()) throw KvReadException();
+    const uint8_t* edge_corners = block.position();
+    check_numbers(edge_corners, edge_count, corner_number, corner_count);
+    block.skip(edge_count * corner_number);
+    mesh.edges.assign_numbered(corners, corner_count, edge_corners, corner_number, edge_count);
+    return Named_Packed_Faces::Note{packs, holder_id, faces};
+}
+
 } // namespace
 
 void set_mesh_record_sink(Mesh_Record_Sink* sink) noexcept {
     mesh_record_sink = sink;
 }
 
-void write_solid_record(KvBuff& block, const OpenGL::Solid& mesh, const OpenGL::Packed_Faces* packed,
+void Named_Packed_Faces::note(const Note& note) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    notes_.push_back(note);
+}
+
+std::vector<Named_Packed_Faces::Note> Named_Packed_Faces::take() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return std::exchange(notes_, {});
+}
+
+void set_named_packed_faces(Named_Packed_Faces* notes) noexcept {
+    named_faces_of_thread = notes;
+}
+
+Named_Packed_Faces* named_packed_faces() noexcept {
+    return named_faces_of_thread;
+}
+
+void set_written_packed_faces(Written_Packed_Faces* written) noexcept {
+    written_faces_of_thread = written;
+}
+
+Written_Packed_Faces* written_packed_faces() noexcept {
+    return written_faces_of_thread;
+}
+
+bool write_solid_record(KvBuff& block, const OpenGL::Solid& mesh, const OpenGL::Packed_Faces* packed,
                         bool keep_packed) {
     const uint32_t faces = packed != nullptr ? packed->face_count() : mesh.face_count;
     const uint64_t plain_bytes =
@@ -341,6 +400,42 @@ void write_solid_record(KvBuff& block, const OpenGL::Solid& mesh, const OpenGL::
         room.release_if_large();
     }
     if (!numbered) write_plain_faces(block, mesh, packed);
+    write_mesh_fields(block, mesh);
+    return numbered && keep_packed && packed != nullptr;
+}
+
+void write_solid_record_naming(KvBuff& block, const OpenGL::Solid& mesh, const OpenGL::Packed_Faces& packed,
+                               std::int32_t holder_id) {
+    block.write_uint(named_packed_mesh_mark);
+    block.write_uint(static_cast<uint32_t>(holder_id));
+    block.write_uint(packed.face_count());
+    // The edge points numbered into a table of their own points (each bitwise distinct one once).
+    Numbered_Mesh& room = numbered_mesh_room();
+    room.face_corners.clear();
+    room.face_normals.clear();
+    room.edge_corners.clear();
+    room.corners.clear(mesh.edges.size());
+    for (std::size_t i = 0; i < mesh.edges.size(); ++i) {
+        const OpenGL::Vector3d p = mesh.edges[i];
+        const double xyz[3] = {p.x, p.y, p.z};
+        room.edge_corners.push_back(room.corners.number_of(xyz));
+    }
+    const uint32_t corner_number = number_bytes(room.corners.count());
+    block.write_uint(room.corners.count());
+    block.write_bytes(room.corners.data(), static_cast<int>(room.corners.count() * corner_bytes));
+    block.write_uint(static_cast<uint32_t>(room.edge_corners.size()));
+    if (!room.edge_corners.empty()) {
+        uint8_t* at = block.append(static_cast<uint32_t>(room.edge_corners.size() * corner_number), nullptr);
+        for (const uint32_t n : room.edge_corners)
+            put_number(at, n, corner_number);
+    }
+    room.release_if_large();
+    write_mesh_fields(block, mesh);
+}
+
+namespace {
+
+void write_mesh_fields(KvBuff& block, const OpenGL::Solid& mesh) {
     block.write_byte(mesh.polyline);
     block.write_byte(mesh.edges_simplified);
     block.write_byte(mesh.edge_set_method);
@@ -350,6 +445,8 @@ void write_solid_record(KvBuff& block, const OpenGL::Solid& mesh, const OpenGL::
     block.write_byte(mesh.colour_set);
     block.write_bytes(&mesh.colour, 4);
 }
+
+} // namespace
 
 void read_solid_record(KvBuff& block, OpenGL::Solid& mesh, Ifc_Geometric_Representation_Item* packs) {
     mesh.clear_faces();
@@ -363,7 +460,12 @@ void read_solid_record(KvBuff& block, OpenGL::Solid& mesh, Ifc_Geometric_Represe
     // Faces the saving model held packed are packed again where the item is given; elsewhere
     // (a product's mesh under the mark: a crafted cache) they are read into the list.
     OpenGL::Packed_Faces::Owner packed_faces;
-    if (first == packed_numbered_mesh_mark && packs != nullptr)
+    std::optional<Named_Packed_Faces::Note> named;
+    if (first == named_packed_mesh_mark) {
+        // Only an item's record names another's faces, and only a cache's read gives them.
+        if (packs == nullptr || named_faces_of_thread == nullptr) throw KvReadException();
+        named = read_named_faces(block, mesh, packs);
+    } else if (first == packed_numbered_mesh_mark && packs != nullptr)
         read_numbered_faces(block, mesh, &packed_faces);
     else if (first == numbered_mesh_mark || first == packed_numbered_mesh_mark)
         read_numbered_faces(block, mesh, nullptr);
@@ -391,6 +493,7 @@ void read_solid_record(KvBuff& block, OpenGL::Solid& mesh, Ifc_Geometric_Represe
     // Read into the pool and kept there, the roof grid's 5,000 members' extrusions doubled the
     // faces an open made.
     if (packed_faces != nullptr) packs->take_packed_faces(packed_faces.release());
+    if (named) named_faces_of_thread->note(*named);
 }
 
 std::unique_ptr<OpenGL::Solid> new_solid_from_record(KvBuff& block) {
