@@ -82,6 +82,8 @@
 // MB of the parameter arena's chunks.
 // With --origin 1 a line model_offset=X,Y,Z gives the shift the load took out of the file's
 // coordinates (metres): a product's box plus it is the box in the file's world.
+// With --timeline 1 a line timeline gives the milliseconds from the load's start to each stage's
+// end on the loading thread (the stages --stage-memory names): stage=ms in their order.
 // With --stage-memory 1 a line stage_memory follows for each stage of the load as it ends on the
 // loading thread (the read, the entities, the spatial tree, the records freed, the geometry build's
 // items, item edges, copies, cuts and product edges, the property rows and the location rows): the
@@ -323,6 +325,8 @@ bool print_hills = false;
 bool print_origin = false;
 // Whether each stage's end is measured (--stage-memory 1), and its heaps trimmed there (2).
 int stage_memory = 0;
+// Whether the stages' ends are given in time from the load's start (--timeline 1).
+bool print_timeline = false;
 // Whether the open model is measured with its meshes packed (--packed-open 1), or with its
 // products' own solids alone packed (2).
 int packed_open_meshes = 0;
@@ -580,6 +584,15 @@ Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool
             // Counted after the mark is set back: the count's own pages are no part of the read.
             out.records_held = records_held();
         };
+    std::string timeline = "timeline";
+    if (print_timeline)
+        options.stage_ended = [&timeline, start](const char* stage) {
+            char item[80];
+            std::snprintf(
+                item, sizeof item, " %s=%.2f", stage,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            timeline += item;
+        };
     if (stage_memory > 0)
         options.stage_ended = [&out](const char* stage) {
             char head[160];
@@ -611,6 +624,7 @@ Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool
     out.cpu_seconds = cpu_seconds_since(cpu_start);
     out.stages = report.stages;
     out.entities = report.entities;
+    if (print_timeline) out.stage_lines.push_back(timeline);
     if (out.result != model_load_ok) return out;
     out.rss_open_mb = rss_mb();
     if (memory) out.memory_open = memory_report();
@@ -835,6 +849,8 @@ int main(int argc, char** argv) {
             print_hills = value == 1;
         else if (flag == "--origin" && (value == 0 || value == 1))
             print_origin = value == 1;
+        else if (flag == "--timeline" && (value == 0 || value == 1))
+            print_timeline = value == 1;
         else if (flag == "--stage-memory" && value >= 0 && value <= 2)
             stage_memory = value;
         else if (flag == "--packed-open" && value >= 0 && value <= 2)
@@ -856,7 +872,8 @@ int main(int argc, char** argv) {
             stderr,
             "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] "
             "[--products 1|2|3] [--cancel-ms N] [--then FILE2] [--rss-trace 1] [--memory 1] [--close 1] "
-            "[--properties 1|2] [--add 1] [--census 1] [--hills 1] [--stage-memory 1|2] [--packed-open 1|2] "
+            "[--properties 1|2] [--add 1] [--census 1] [--hills 1] [--timeline 1] [--stage-memory 1|2] "
+            "[--packed-open 1|2] "
             "[--messages 1] [--records 1]\n");
         return 2;
     }

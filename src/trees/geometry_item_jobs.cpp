@@ -14,6 +14,7 @@
 #include "geometry/solid_building.h"
 #include "geometry/tessellation.h"
 #include "model/core/ifc_booleans.h"
+#include "model/core/ifc_breps.h"
 #include "model/core/ifc_csg.h"
 #include "model/core/ifc_entity_cast.h"
 #include "model/core/ifc_placements.h"
@@ -351,11 +352,16 @@ void walk_item_reaches(const std::vector<Ifc_Product*>& products, std::size_t fi
     }
 }
 
-// The faces a tessellated item lists, before it is built; 0 for other items.
-std::size_t face_set_faces(Ifc_Geometric_Representation_Item* item) {
+// The faces a tessellated item or a B-rep lists, before it is built; 0 for other items. A closed
+// shell that several B-reps name is built by the first of them and copied by the others
+// (Ifc_Closed_Shell::build_outer): its faces count for the first one met alone, in `shells`.
+std::size_t face_set_faces(Ifc_Geometric_Representation_Item* item,
+                           std::unordered_set<const Ifc_Closed_Shell*>& shells) {
     if (auto* polygonal = entity_cast<Ifc_Polygonal_Face_Set>(item)) return polygonal->Faces.count();
     if (auto* triangulated = entity_cast<Ifc_Triangulated_Face_Set>(item))
         return triangulated->CoordIndex.size();
+    if (auto* brep = entity_cast<Ifc_Manifold_Solid_Brep>(item))
+        if (brep->Outer != nullptr && shells.insert(brep->Outer).second) return brep->Outer->CfsFaces.count();
     return 0;
 }
 
@@ -480,16 +486,19 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
             });
         });
     out.long_jobs = static_cast<std::size_t>(short_jobs - out.jobs.begin());
-    // The other jobs holding large face sets or booleans go first among them, the largest first:
-    // one of a few thousand faces takes as long as dozens of other items, and so does a boolean
+    // The other jobs holding large face sets, B-reps or booleans go first among them, the largest
+    // first: one of a few thousand faces takes as long as dozens of other items (SampleHouse4's
+    // B-reps of 1,228 and 1,278 faces 1.7 to 2.6 ms each, claimed after a hundred others in the
+    // products' order and ending the stage), and so does a boolean
     // result (each operand cut from the mesh built so far: the institute's clipped walls 3 to
     // 17 ms each); claimed last in the products' order, one of them kept the stage going on one
     // worker. An operand counts as a large face set.
     std::vector<std::pair<std::size_t, std::size_t>> by_faces; // faces, job
+    std::unordered_set<const Ifc_Closed_Shell*> shells;
     for (std::size_t j = out.long_jobs; j < out.jobs.size(); ++j) {
         std::size_t faces = 0;
         for (uint32_t top : out.jobs[j])
-            faces += face_set_faces(out.tops[top]) + std::size_t{operands[top]} * large_face_set;
+            faces += face_set_faces(out.tops[top], shells) + std::size_t{operands[top]} * large_face_set;
         if (faces >= large_face_set) by_faces.emplace_back(faces, j);
     }
     if (!by_faces.empty()) {
@@ -601,9 +610,9 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs&
         }
         job -= spiral_jobs;
         const OpenGL::Worker_Index_Scope worker(index);
-        const Extrusion_Twins_Scope shapes(
-            index >= 0 && static_cast<std::size_t>(index) < twins.size() ? &twins[static_cast<std::size_t>(index)]
-                                                                         : nullptr);
+        const Extrusion_Twins_Scope shapes(index >= 0 && static_cast<std::size_t>(index) < twins.size()
+                                               ? &twins[static_cast<std::size_t>(index)]
+                                               : nullptr);
         for (uint32_t top : plan.jobs[job]) {
             // A stopped build ends its job here: the tops after are not needed.
             if (OpenGL::walk_stopped()) break;

@@ -70,6 +70,13 @@ Block_Header& header_of(const void* object) {
 // What a thread with a cache takes of a block at a time.
 constexpr std::size_t run_bytes = 0x10000;
 
+// A fresh block's pages are backed this far ahead of its carving at a time, in one call: their
+// faults one by one took 2.4 to 2.6 us a page on this kind of virtual machine, a run of 64 KiB
+// backed at once 1.4 us a page (a 2 MiB block touched whole ahead stayed resident beside a small
+// model's records at its highest point, which a run does not).
+constexpr std::size_t backed_run_bytes = 0x10000;
+constexpr std::uintptr_t page_bytes = 4096;
+
 // Blocks kept touched ahead of the carving: one for every four carved, from one up to four, so
 // that a small model does not end its load with blocks touched for objects it never makes.
 constexpr std::size_t most_blocks_ahead = 4;
@@ -127,6 +134,9 @@ struct Object_Pool {
     std::array<Free_Object*, class_count> free{};
     unsigned char* next = nullptr;
     std::size_t left = 0;
+    // The end of the block being carved's pages known backed: all of a spare block's (touched
+    // by the reader or the toucher), a fresh one's in runs ahead of the carving. Page-aligned.
+    unsigned char* backed_to = nullptr;
     // The thread giving fresh blocks their first touch, and whether it still runs (the pool,
     // never destroyed, outlives it).
     Pooled_Thread toucher;
@@ -151,18 +161,35 @@ struct Object_Pool {
 
     // The next block to carve from: a spare one, touched already (by the reader that finished
     // with it, or by the toucher), else a fresh one, touched as it is carved. Callers hold lock.
-    unsigned char* next_block() {
+    // `fresh` tells which.
+    unsigned char* next_block(bool& fresh) {
         void* block = std::exchange(held, nullptr);
-        if (block != nullptr) holding = false;
-        else block = take_spare_block();
+        if (block != nullptr)
+            holding = false;
+        else
+            block = take_spare_block();
         if (block != nullptr && reinterpret_cast<std::uintptr_t>(block) % block_bytes != 0) {
             // Not aligned to its size, its objects could not find its header.
             free_large_block(block, block_bytes);
             block = nullptr;
         }
-        if (block == nullptr) block = allocate_large_block(block_bytes);
+        fresh = block == nullptr;
+        if (fresh) block = allocate_large_block(block_bytes);
         touch_ahead();
         return static_cast<unsigned char*>(block);
+    }
+
+    // Backs the pages of the block being carved up to a run past the carving point, where they
+    // are not yet. Callers hold lock.
+    void back_ahead() {
+        if (next <= backed_to || carved.empty()) return;
+        const auto block = reinterpret_cast<std::uintptr_t>(carved.back());
+        const auto carved_end = (reinterpret_cast<std::uintptr_t>(next) + page_bytes - 1) & ~(page_bytes - 1);
+        const std::uintptr_t end = std::min(block + block_bytes, carved_end + backed_run_bytes);
+        const auto from = reinterpret_cast<std::uintptr_t>(backed_to);
+        if (end <= from) return;
+        populate_pages(backed_to, end - from);
+        backed_to = reinterpret_cast<unsigned char*>(end);
     }
 
     // `wanted` bytes of the block being carved, at least `least` of them when the block has not
@@ -176,16 +203,20 @@ struct Object_Pool {
         } else {
             carved.reserve(carved.size() + 1); // so that the block is never lost
             if (forecasting) expected_beyond -= std::min(expected_beyond, block_bytes - header_bytes);
-            unsigned char* block = next_block();
-            new (block) Block_Header{0};
+            bool fresh = false;
+            unsigned char* block = next_block(fresh);
+            backed_to = fresh ? block : block + block_bytes;
             carved.push_back(block);
             next = block + header_bytes;
             left = block_bytes - header_bytes;
+            back_ahead();
+            new (block) Block_Header{0};
         }
         wanted = std::min(wanted, left);
         unsigned char* out = next;
         next += wanted;
         left -= wanted;
+        back_ahead();
         return out;
     }
 
@@ -259,7 +290,8 @@ thread_local Free_Batch* free_batch = nullptr;
 
 // Leaves the run: its unused charges go back, and its tail is never used again.
 void leave_run(Thread_Run& run) {
-    if (run.header != nullptr && run.unused > 0) run.header->live.fetch_sub(run.unused, std::memory_order_relaxed);
+    if (run.header != nullptr && run.unused > 0)
+        run.header->live.fetch_sub(run.unused, std::memory_order_relaxed);
     run.header = nullptr;
     run.unused = 0;
     run.next = nullptr;
@@ -405,6 +437,8 @@ std::size_t give_back_uncarved_pages() noexcept {
     if (end <= from) return 0;
     // They read as zero afterwards: nothing is kept there before an object is made in it.
     if (madvise(reinterpret_cast<void*>(from), end - from, MADV_DONTNEED) != 0) return 0;
+    // Backed again in runs as the carving reaches them.
+    p.backed_to = std::min(p.backed_to, reinterpret_cast<unsigned char*>(from));
     return end - from;
 }
 
@@ -441,7 +475,8 @@ Model_Object_Block_Ahead::Model_Object_Block_Ahead() noexcept {
             void* block = touched_large_page();
             {
                 std::lock_guard<std::mutex> hold_pool(p.lock);
-                if (p.holding && block != nullptr && p.held == nullptr) p.held = std::exchange(block, nullptr);
+                if (p.holding && block != nullptr && p.held == nullptr)
+                    p.held = std::exchange(block, nullptr);
             }
             if (block != nullptr) keep_spare_blocks(block, block_bytes);
             p.touching.store(false, std::memory_order_release);
