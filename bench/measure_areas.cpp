@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
     selection.total_area(values, 1);
     const double list_seconds = seconds_since(list_start);
     std::size_t faces = 0;
-    selection.for_each_face_run([&](const Ifc_Product*, const OpenGL::Matrix&,
-                                    const std::vector<const OpenGL::Face*>& f) { faces += f.size(); });
+    selection.for_each_face_run(
+        [&](const Ifc_Product*, const OpenGL::Matrix&, const Face_Run& f) { faces += f.size(); });
     std::printf("products=%zu areas=%zu faces=%zu area=%.3f load_seconds=%.3f seconds=%.3f cpu_seconds=%.3f "
                 "list_seconds=%.3f peak_rss_mb=%.0f\n",
                 products.size(), selection.size(), faces, area, load_seconds, seconds, cpu_seconds,

@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
     for (Ifc_Product* p : selected)
         m.areas.toggle_product(p);
     std::size_t faces = 0;
-    m.areas.for_each_face_run([&](const Ifc_Product*, const OpenGL::Matrix&,
-                                  const std::vector<const OpenGL::Face*>& f) { faces += f.size(); });
+    m.areas.for_each_face_run(
+        [&](const Ifc_Product*, const OpenGL::Matrix&, const Face_Run& f) { faces += f.size(); });
 
     const double first_ms = complete_frame_ms(renderer);
     const Figures fitted = standing_and_faces(renderer);
@@ -131,8 +131,8 @@ int main(int argc, char** argv) {
     std::printf("products=%zu areas=%zu faces=%zu lists=%zu bare_ms=%.1f first_ms=%.1f standing_ms=%.1f "
                 "full_detail_ms=%.1f faces_ms=%.1f differing_px=%d near_standing_ms=%.1f near_faces_ms=%.1f "
                 "near_differing_px=%d near_bare_ms=%.1f\n",
-                selected.size(), m.areas.size(), faces, area_drawing_of(m.areas).list_count(), bare_ms, first_ms,
-                fitted.standing_ms, full_detail_ms, fitted.faces_ms, fitted.differing_px, near.standing_ms,
-                near.faces_ms, near.differing_px, near_bare_ms);
+                selected.size(), m.areas.size(), faces, area_drawing_of(m.areas).list_count(), bare_ms,
+                first_ms, fitted.standing_ms, full_detail_ms, fitted.faces_ms, fitted.differing_px,
+                near.standing_ms, near.faces_ms, near.differing_px, near_bare_ms);
     return 0;
 }

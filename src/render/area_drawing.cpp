@@ -29,16 +29,15 @@ bool is_identity(const Matrix& m) {
     return m == Matrix();
 }
 
-void send_faces(const std::vector<const Face*>& faces, const Vector3d& origin = Vector3d(0, 0, 0)) {
+void send_faces(const Face_Run& faces, const Vector3d& origin = Vector3d(0, 0, 0)) {
     glBegin(GL_TRIANGLES);
-    for (const Face* f : faces)
-        f->draw(origin);
+    faces.for_each([&](const Face& f) { f.draw(origin); });
     glEnd();
 }
 
 // The run under the modelview the caller loaded: the product's offset, then the run's matrix,
 // multiplied by GL in this order as the lists' calls do, so that both give the same depths.
-void send_run(const Ifc_Product* product, const Matrix& to_product, const std::vector<const Face*>& faces) {
+void send_run(const Ifc_Product* product, const Matrix& to_product, const Face_Run& faces) {
     glPushMatrix();
     if (product != nullptr) glTranslated(product->offset.x, product->offset.y, product->offset.z);
     glMultMatrixd(to_product.m);
@@ -51,12 +50,12 @@ void include(Vector3d& lo, Vector3d& hi, const Vector3d& p) {
     hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
 }
 
-void faces_box(const std::vector<const Face*>& faces, Vector3d& lo, Vector3d& hi) {
-    for (const Face* f : faces) {
-        include(lo, hi, f->p0);
-        include(lo, hi, f->p1);
-        include(lo, hi, f->p2);
-    }
+void faces_box(const Face_Run& faces, Vector3d& lo, Vector3d& hi) {
+    faces.for_each([&](const Face& f) {
+        include(lo, hi, f.p0);
+        include(lo, hi, f.p1);
+        include(lo, hi, f.p2);
+    });
 }
 
 // The box a..b moved by m, as a box again.
@@ -121,8 +120,9 @@ QOpenGLContextGroup* current_group() {
 } // namespace
 
 void draw_areas_immediately(const AreaSelection& areas) {
-    areas.for_each_face_run([](const Ifc_Product* product, const Matrix& to_product,
-                               const std::vector<const Face*>& faces) { send_run(product, to_product, faces); });
+    areas.for_each_face_run([](const Ifc_Product* product, const Matrix& to_product, const Face_Run& faces) {
+        send_run(product, to_product, faces);
+    });
 }
 
 Area_Drawing::~Area_Drawing() {
@@ -156,19 +156,18 @@ void Area_Drawing::build(const AreaSelection& areas, QOpenGLContextGroup* group)
     revision_ = areas.revision();
     built_ = true;
     ++builds_;
-    areas.for_each_face_run([&](const Ifc_Product* product, const Matrix& to_product,
-                                const std::vector<const Face*>& faces) {
-        if (!faces.empty()) runs_.push_back(Run{product, to_product, &faces});
+    areas.for_each_face_run([&](const Ifc_Product* product, const Matrix& to_product, const Face_Run& faces) {
+        if (!faces.empty()) runs_.push_back(Run{product, to_product, faces});
     });
-    // A face list that several runs share is a placed shared mesh: one list for all its placements.
-    std::unordered_map<const std::vector<const Face*>*, std::size_t> uses;
+    // Faces that several runs share are a placed shared mesh: one list for all its placements.
+    std::unordered_map<const void*, std::size_t> uses;
     for (const Run& r : runs_)
-        ++uses[r.faces];
+        ++uses[r.faces.key()];
     struct Shared {
         unsigned list = 0;
         Vector3d lo{DBL_MAX, DBL_MAX, DBL_MAX}, hi{-DBL_MAX, -DBL_MAX, -DBL_MAX};
     };
-    std::unordered_map<const std::vector<const Face*>*, Shared> shared;
+    std::unordered_map<const void*, Shared> shared;
     auto compile = [&](auto&& send) {
         const GLuint list = glGenLists(1);
         if (list == 0) return 0u;
@@ -180,11 +179,11 @@ void Area_Drawing::build(const AreaSelection& areas, QOpenGLContextGroup* group)
     };
     for (std::size_t i = 0; i < runs_.size();) {
         const Run& r = runs_[i];
-        if (uses[r.faces] > 1) {
-            auto [it, fresh] = shared.try_emplace(r.faces);
+        if (uses[r.faces.key()] > 1) {
+            auto [it, fresh] = shared.try_emplace(r.faces.key());
             if (fresh) {
-                it->second.list = compile([&] { send_faces(*r.faces); });
-                faces_box(*r.faces, it->second.lo, it->second.hi);
+                it->second.list = compile([&] { send_faces(r.faces); });
+                faces_box(r.faces, it->second.lo, it->second.hi);
             }
             Piece p;
             p.product = r.product;
@@ -192,7 +191,7 @@ void Area_Drawing::build(const AreaSelection& areas, QOpenGLContextGroup* group)
             p.list = it->second.list;
             p.lo = it->second.lo;
             p.hi = it->second.hi;
-            p.faces = r.faces->size();
+            p.faces = r.faces.size();
             p.first = i;
             p.last = ++i;
             pieces_.push_back(p);
@@ -201,7 +200,7 @@ void Area_Drawing::build(const AreaSelection& areas, QOpenGLContextGroup* group)
         // The product's runs that no other run shares, one after the other, become one list in
         // the product frame.
         std::size_t j = i;
-        while (j < runs_.size() && runs_[j].product == r.product && uses[runs_[j].faces] == 1)
+        while (j < runs_.size() && runs_[j].product == r.product && uses[runs_[j].faces.key()] == 1)
             ++j;
         Piece p;
         p.product = r.product;
@@ -210,12 +209,12 @@ void Area_Drawing::build(const AreaSelection& areas, QOpenGLContextGroup* group)
         p.own_matrices = true;
         Vector3d lo(DBL_MAX, DBL_MAX, DBL_MAX), hi(-DBL_MAX, -DBL_MAX, -DBL_MAX);
         for (std::size_t k = i; k < j; ++k) {
-            p.faces += runs_[k].faces->size();
+            p.faces += runs_[k].faces.size();
             if (is_identity(runs_[k].to_product)) {
-                faces_box(*runs_[k].faces, lo, hi);
+                faces_box(runs_[k].faces, lo, hi);
             } else {
                 Vector3d a(DBL_MAX, DBL_MAX, DBL_MAX), b(-DBL_MAX, -DBL_MAX, -DBL_MAX);
-                faces_box(*runs_[k].faces, a, b);
+                faces_box(runs_[k].faces, a, b);
                 include_moved_box(lo, hi, a, b, runs_[k].to_product);
             }
         }
@@ -234,7 +233,7 @@ void Area_Drawing::build(const AreaSelection& areas, QOpenGLContextGroup* group)
                     glPushMatrix();
                     glMultMatrixd(OpenGL::is_zero_vector(p.origin) ? runs_[k].to_product.m : m.m);
                 }
-                send_faces(*runs_[k].faces, moved ? Vector3d(0, 0, 0) : p.origin);
+                send_faces(runs_[k].faces, moved ? Vector3d(0, 0, 0) : p.origin);
                 if (moved) glPopMatrix();
             }
         });
@@ -245,7 +244,7 @@ void Area_Drawing::build(const AreaSelection& areas, QOpenGLContextGroup* group)
 
 void Area_Drawing::draw_piece_runs(const Piece& piece) const {
     for (std::size_t k = piece.first; k < piece.last; ++k)
-        send_run(runs_[k].product, runs_[k].to_product, *runs_[k].faces);
+        send_run(runs_[k].product, runs_[k].to_product, runs_[k].faces);
 }
 
 bool draw_areas_from_lists = true;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "geometry/math_types.h"
+#include "render/area_shapes.h"
 
 #include <QtCore/QPointer>
 
@@ -52,7 +53,9 @@ private:
     struct Run {
         const Ifc_Product* product = nullptr;
         OpenGL::Matrix to_product;
-        const std::vector<const OpenGL::Face*>* faces = nullptr;
+        // The run's faces: a selected area's list, or a placed mesh's faces read in place; they
+        // stay while the selection's revision does.
+        Face_Run faces;
     };
     // One call: a list (0 when it could not be made) drawn under the product's offset and the
     // matrix, with the box of what it draws in the list's frame; runs first .. last stand in for

@@ -53,37 +53,52 @@ bool append_key(std::vector<std::int64_t>& key, const Matrix& m) {
     return true;
 }
 
+// Each face of the mesh's list, or of its packed faces by number, in order, grouped by its
+// plane as Solid::group_faces_by_plane groups a list.
+void group_shape_faces(const Area_Shape::Placement& p, std::uint32_t placement,
+                       OpenGL::Plane_Map<std::vector<Area_Shape::Shape_Face>>& groups) {
+    const auto plane_of = [](const Face& f) {
+        return Plane(f.normal, -OpenGL::dot_float_double(f.normal, f.p0));
+    };
+    if (p.packed == nullptr) {
+        for (const Face* f = p.mesh->first_face; f != nullptr; f = f->next)
+            groups[plane_of(*f)].push_back({f, 0, placement});
+        return;
+    }
+    std::uint32_t number = 0;
+    OpenGL::Mesh_Faces(*p.mesh, p.packed).for_each([&](const Face& f) {
+        groups[plane_of(f)].push_back({nullptr, number++, placement});
+    });
+}
+
 std::shared_ptr<Area_Shape> build_shape(std::vector<Area_Shape::Placement> placements) {
     auto shape = std::make_shared<Area_Shape>();
     shape->placements = std::move(placements);
-    std::map<const OpenGL::Solid*, OpenGL::Plane_Map<std::vector<Face*>>> grouped;
-    // The copy in face_copies of each mesh grouped from packed faces.
-    std::map<const OpenGL::Solid*, std::size_t> copied;
-    OpenGL::Plane_Map<std::vector<std::pair<std::uint32_t, const Face*>>> merged;
+    // Each mesh grouped once, at its first placement: its faces turned outward first, which
+    // leaves packed faces packed unless some face turns (then the mesh's list is read).
+    std::map<const OpenGL::Solid*,
+             std::pair<OpenGL::Plane_Map<std::vector<Area_Shape::Shape_Face>>, const OpenGL::Packed_Faces*>>
+        grouped;
+    OpenGL::Plane_Map<std::vector<Area_Shape::Shape_Face>> merged;
     for (std::uint32_t i = 0; i < shape->placements.size(); ++i) {
-        const Area_Shape::Placement& p = shape->placements[i];
+        Area_Shape::Placement& p = shape->placements[i];
         auto [it, fresh] = grouped.try_emplace(p.mesh);
         if (fresh) {
-            const std::size_t before = shape->face_copies.size();
-            p.source.group_faces_by_plane(it->second, shape->face_copies);
-            if (shape->face_copies.size() != before) copied[p.mesh] = before;
+            p.source.orient_outward();
+            p.packed = p.source.packed();
+            it->second.second = p.packed;
+            group_shape_faces(p, i, it->second.first);
         }
-        for (const auto& [mesh_plane, faces] : it->second) {
+        p.packed = it->second.second;
+        for (const auto& [mesh_plane, faces] : it->second.first) {
             Plane key = mesh_plane;
             p.to_shape.transform_plane(key.n, key.d);
             auto& slot = merged[key];
-            for (const Face* f : faces)
-                slot.emplace_back(i, f);
+            for (Area_Shape::Shape_Face f : faces) {
+                f.placement = i;
+                slot.push_back(f);
+            }
         }
-        std::vector<const Face*> all;
-        if (const auto copy = copied.find(p.mesh); copy != copied.end()) {
-            for (const Face& f : shape->face_copies[copy->second])
-                all.push_back(&f);
-        } else {
-            for (const Face* f = p.mesh->first_face; f != nullptr; f = f->next)
-                all.push_back(f);
-        }
-        shape->placement_faces.push_back(std::move(all));
     }
     std::vector<bool> mirrored;
     for (const Area_Shape::Placement& p : shape->placements)
@@ -97,10 +112,10 @@ std::shared_ptr<Area_Shape> build_shape(std::vector<Area_Shape::Placement> place
         g.count = static_cast<std::uint32_t>(faces.size());
         moved.clear();
         pointers.clear();
-        for (const auto& [i, f] : faces) {
+        for (const Area_Shape::Shape_Face& f : faces) {
             shape->faces.push_back(f);
-            shape->face_placement.push_back(i);
-            moved.push_back(moved_area_face(*f, shape->placements[i].to_shape, mirrored[i]));
+            moved.push_back(moved_area_face(shape->face(f), shape->placements[f.placement].to_shape,
+                                            mirrored[f.placement]));
         }
         for (const Face& f : moved)
             pointers.push_back(&f);
@@ -112,6 +127,19 @@ std::shared_ptr<Area_Shape> build_shape(std::vector<Area_Shape::Placement> place
 }
 
 } // namespace
+
+Face Area_Shape::face(const Shape_Face& f) const {
+    if (f.face != nullptr) return *f.face;
+    Face out{};
+    out.next = nullptr;
+    placements[f.placement].packed->face(f.number, out.p0, out.p1, out.p2, out.normal, out.texture_slot);
+    return out;
+}
+
+Face_Run Area_Shape::placement_faces(std::size_t placement) const {
+    const Placement& p = placements[placement];
+    return Face_Run(*p.mesh, p.packed, &p);
+}
 
 double Area_Block::group_area(const Area_Shape::Group& g) const {
     // An affine map scales every area of one plane alike: by |det L| |L^-T n| for its linear part L.

@@ -313,8 +313,9 @@ namespace {
 
 // The products of the selection in address order, each with its records or its block.
 template <class Explicit, class Block>
-void visit_products(const std::map<const Ifc_Product*, OpenGL::Plane_Map<std::unique_ptr<SelectedArea>>>& records,
-                    const std::map<const Ifc_Product*, Area_Block>& blocks, Explicit on_records, Block on_block) {
+void visit_products(
+    const std::map<const Ifc_Product*, OpenGL::Plane_Map<std::unique_ptr<SelectedArea>>>& records,
+    const std::map<const Ifc_Product*, Area_Block>& blocks, Explicit on_records, Block on_block) {
     auto r = records.begin();
     auto b = blocks.begin();
     while (r != records.end() || b != blocks.end()) {
@@ -366,9 +367,10 @@ void AreaSelection::expand(const Ifc_Product* product) const {
         }
         SelectedArea& area = *it->second;
         for (std::uint32_t k = g.first; k < g.first + g.count; ++k) {
-            const std::uint32_t i = shape.face_placement[k];
+            const std::uint32_t i = shape.faces[k].placement;
             if (area.mapped_item == nullptr) area.mapped_item = shape.placements[i].mesh;
-            store->push_back(moved_area_face(*shape.faces[k], block.item_matrices[i], mirrored[i]));
+            store->push_back(
+                moved_area_face(shape.face(shape.faces[k]), block.item_matrices[i], mirrored[i]));
             area.faces.push_back(&store->back());
         }
     }
@@ -495,7 +497,8 @@ void AreaSelection::undo_last() {
 }
 
 double AreaSelection::total_area(std::vector<double>& values, int kind, int unit_system) const {
-    const double factor = unit_system < 0 ? display_unit_factor(kind) : display_unit_factor(kind, unit_system);
+    const double factor =
+        unit_system < 0 ? display_unit_factor(kind) : display_unit_factor(kind, unit_system);
     double sum = 0;
     values.reserve(values.size() + size());
     auto add = [&](double area) {
@@ -533,19 +536,20 @@ void AreaSelection::for_each_area(
             for (const Area_Shape::Group& g : b.shape->groups) {
                 Vector3f n = g.plane.n;
                 b.to_product.transform_normal(n);
-                visit(b.group_area(g), MeasurePoint{b.to_product.transformed_point(g.centroid), b.product}, n);
+                visit(b.group_area(g), MeasurePoint{b.to_product.transformed_point(g.centroid), b.product},
+                      n);
             }
         });
 }
 
 void AreaSelection::for_each_face_run(
-    const std::function<void(const Ifc_Product*, const Matrix&, const std::vector<const Face*>&)>& visit) const {
+    const std::function<void(const Ifc_Product*, const Matrix&, const Face_Run&)>& visit) const {
     const Matrix identity;
     visit_products(
-        by_product_, blocks_, [&](const SelectedArea& a) { visit(a.product, identity, a.faces); },
+        by_product_, blocks_, [&](const SelectedArea& a) { visit(a.product, identity, Face_Run(a.faces)); },
         [&](const Area_Block& b) {
             for (std::size_t i = 0; i < b.item_matrices.size(); ++i)
-                visit(b.product, b.item_matrices[i], b.shape->placement_faces[i]);
+                visit(b.product, b.item_matrices[i], b.shape->placement_faces(i));
         });
 }
 
@@ -571,7 +575,8 @@ Vector3d AreaSelection::mean_centroid() const {
                 for (const Area_Shape::Group& g : b.shape->groups)
                     shape_sum += g.centroid;
                 const double n = static_cast<double>(b.shape->groups.size());
-                Vector3d moved = b.to_product.transformed_point(Vector3d::scaled(shape_sum, 1 / std::max(n, 1.0)));
+                Vector3d moved =
+                    b.to_product.transformed_point(Vector3d::scaled(shape_sum, 1 / std::max(n, 1.0)));
                 Centroid_Sum& s = sum_of(b.product);
                 s.sum += Vector3d::scaled(moved, n);
                 s.count += b.shape->groups.size();

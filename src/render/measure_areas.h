@@ -98,12 +98,13 @@ public:
     // large selections walk them with for_each_area or for_each_face_run instead.
     std::vector<const SelectedArea*> areas() const;
     // Each held area's figures: its area, centroid (product frame) and unit normal.
-    void for_each_area(
-        const std::function<void(double area, const MeasurePoint& centroid, const OpenGL::Vector3f& normal)>& visit)
-        const;
-    // The faces of the held areas in runs that share one matrix into the product frame.
-    void for_each_face_run(const std::function<void(const Ifc_Product* product, const OpenGL::Matrix& to_product,
-                                                    const std::vector<const OpenGL::Face*>& faces)>& visit) const;
+    void for_each_area(const std::function<void(double area, const MeasurePoint& centroid,
+                                                const OpenGL::Vector3f& normal)>& visit) const;
+    // The faces of the held areas in runs that share one matrix into the product frame; the runs
+    // of blocks read their meshes' faces in place (packed ones too), the run lives for the call.
+    void
+    for_each_face_run(const std::function<void(const Ifc_Product* product, const OpenGL::Matrix& to_product,
+                                               const Face_Run& faces)>& visit) const;
     std::size_t size() const;
     bool empty() const { return size() == 0; }
     std::size_t stamp_count() const { return stamps_.size(); }

@@ -77,8 +77,7 @@ std::vector<double> sorted_values(const AreaSelection& s) {
 
 std::size_t run_count(const AreaSelection& s) {
     std::size_t n = 0;
-    s.for_each_face_run(
-        [&](const Ifc_Product*, const Matrix&, const std::vector<const OpenGL::Face*>&) { ++n; });
+    s.for_each_face_run([&](const Ifc_Product*, const Matrix&, const Face_Run&) { ++n; });
     return n;
 }
 

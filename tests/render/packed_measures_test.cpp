@@ -7,6 +7,7 @@
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/unicode_string.h"
+#include "render/area_shapes.h"
 #include "render/measure_areas.h"
 #include "render/measure_points.h"
 #include "step/ifc_file.h"
@@ -51,6 +52,10 @@ struct Measured {
     // differ in its last bits between two loads.
     std::vector<double> selected_values;
     double selected_total = 0;
+    // The selection's face runs as drawing reads them, each its matrix and its faces' numbers,
+    // sorted (their order follows the products' addresses); the runs read from packed faces.
+    std::vector<std::vector<double>> runs;
+    std::size_t packed_runs = 0;
     std::size_t packed_before = 0, packed_after = 0, products = 0;
 };
 
@@ -148,6 +153,19 @@ Measured measure_all(const char* file_name, bool unpack_first) {
     m.selected_total = selection.total_area();
     selection.total_area(m.selected_values, 1);
     std::sort(m.selected_values.begin(), m.selected_values.end());
+    selection.for_each_face_run([&](const Ifc_Product*, const OpenGL::Matrix& to_product,
+                                    const Face_Run& faces) {
+        std::vector<double>& run = m.runs.emplace_back(to_product.m, to_product.m + 16);
+        run.push_back(static_cast<double>(faces.size()));
+        faces.for_each([&](const OpenGL::Face& f) {
+            add_point(run, f.p0);
+            add_point(run, f.p1);
+            add_point(run, f.p2);
+            run.insert(run.end(), {f.normal.x, f.normal.y, f.normal.z, static_cast<double>(f.texture_slot)});
+        });
+        m.packed_runs += faces.packed() ? 1 : 0;
+    });
+    std::sort(m.runs.begin(), m.runs.end());
 
     for (Ifc_Geometric_Representation_Item* item : items)
         m.packed_after += item->faces_packed() ? 1 : 0;
@@ -229,6 +247,13 @@ BOOST_DATA_TEST_CASE(hovers_and_measures_read_packed_meshes_in_place, bdata::mak
     BOOST_TEST(!packed.selected_values.empty());
     BOOST_TEST(packed.selected_values == unpacked.selected_values, boost::test_tools::per_element());
     BOOST_TEST(packed.selected_total == unpacked.selected_total, boost::test_tools::tolerance(1e-12));
+    // The selection's faces, as its drawing reads them, are the unpacked meshes' faces, read from
+    // the packed faces themselves (no copy of them is kept for the selection).
+    BOOST_TEST(packed.packed_runs > 0u);
+    BOOST_TEST(unpacked.packed_runs == 0u);
+    BOOST_TEST_REQUIRE(packed.runs.size() == unpacked.runs.size());
+    for (std::size_t i = 0; i < packed.runs.size(); ++i)
+        BOOST_TEST(packed.runs[i] == unpacked.runs[i], boost::test_tools::per_element());
 }
 
 BOOST_AUTO_TEST_SUITE_END()
