@@ -434,16 +434,28 @@ Packed_Faces::Owner Packed_Faces::added(const Packed_Faces& head, void* block) {
     made->textured_ = head.textured_;
     made->hash_ = head.hash_;
     Packed_Store& store = Packed_Store::one();
-    const std::lock_guard<std::mutex> hold(store.lock);
-    // Another thread may have added the same faces meanwhile: both are held, apart.
-    try {
-        store.add(made);
-    } catch (...) {
-        made->~Packed_Faces();
-        ::operator delete(block);
-        throw;
+    Packed_Faces* held = nullptr;
+    {
+        const std::lock_guard<std::mutex> hold(store.lock);
+        // Another thread may have added the same faces since this one looked: those are held
+        // once more and this block given up, so that faces alike are one block whichever of two
+        // workers packing them at once came first (both were kept apart, and a model's count of
+        // blocks and its memory changed from open to open).
+        held = store.find(*made, made->body());
+        if (held == nullptr) {
+            try {
+                store.add(made);
+            } catch (...) {
+                made->~Packed_Faces();
+                ::operator delete(block);
+                throw;
+            }
+            return Owner(made);
+        }
     }
-    return Owner(made);
+    made->~Packed_Faces();
+    ::operator delete(block);
+    return Owner(held);
 }
 
 std::uint32_t Packed_Faces::index_at(std::size_t at) const noexcept {

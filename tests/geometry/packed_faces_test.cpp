@@ -9,6 +9,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace bdata = boost::unit_test::data;
@@ -382,6 +384,36 @@ BOOST_AUTO_TEST_CASE(faces_held_again_outlive_the_hold_they_were_taken_from) {
     BOOST_TEST((packed_list_of(*again) == list_of(a)));
     again.reset();
     BOOST_TEST(Packed_Faces::held_count() == held_before);
+}
+
+// Workers packing alike faces at the same moment are given one block: the one that comes second
+// finds the first one's when it adds its own, whichever that is.
+BOOST_AUTO_TEST_CASE(alike_faces_packed_at_once_on_several_threads_share_one_block) {
+    constexpr int threads = 4;
+    constexpr int rounds = 200;
+    const std::size_t held_before = Packed_Faces::held_count();
+    std::vector<std::vector<Packed_Faces::Owner>> packed(threads);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (int r = 0; r < rounds; ++r) {
+                Solid mesh;
+                solid_fixtures::add_box(mesh, {0.25, 0.5, 0.75}, {1.0 + r, 2.5, 3.5});
+                // Every thread waits for the others at each round, then packs the round's box.
+                ready.fetch_add(1);
+                while (ready.load() < threads * (r + 1))
+                    std::this_thread::yield();
+                packed[t].push_back(Packed_Faces::pack(mesh));
+            }
+        });
+    for (std::thread& w : workers)
+        w.join();
+    for (int r = 0; r < rounds; ++r)
+        for (int t = 1; t < threads; ++t)
+            BOOST_TEST(packed[t][r].get() == packed[0][r].get(), "round " << r << ", thread " << t);
+    BOOST_TEST(Packed_Faces::held_count() == held_before + rounds);
+    BOOST_TEST(packed[0][rounds - 1]->holders() == std::uint32_t{threads});
 }
 
 // Many meshes packed and released in turn, some alike: every block unpacks to its own mesh's
