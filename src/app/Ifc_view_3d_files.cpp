@@ -125,11 +125,18 @@ public:
         if (info.isFile()) {
             const char* key = nullptr;
             switch (file_kind_from_extension(info.fileName().toStdWString())) {
-            case model_kind_ifc: key = "txt_file_type_ifc"; break;
-            case model_kind_ifczip: key = "txt_file_type_ifczip"; break;
+            case model_kind_ifc:
+                key = "txt_file_type_ifc";
+                break;
+            case model_kind_ifczip:
+                key = "txt_file_type_ifczip";
+                break;
             case model_kind_tsf:
-            case model_kind_tbp: key = "txt_file_type_project"; break;
-            default: break;
+            case model_kind_tbp:
+                key = "txt_file_type_project";
+                break;
+            default:
+                break;
             }
             if (key != nullptr && program_texts.contains(key)) return to_qstring(program_texts.get(key));
         }
@@ -388,6 +395,30 @@ void Tfrm_ifc_view::btn_file_list_click() {
     if (renderer().selected_nodes.empty()) clear_location_bar();
 }
 
+namespace {
+
+// A project stays open under its own path whatever files it loses; a model opened from its file
+// that went in the file list leaves the window to the first file that stays, and the title names it.
+void follow_remaining_model_file(Tfrm_ifc_view& window) {
+    std::wstring& path = window.current_file_name;
+    if (window.model() == nullptr || path.empty()) return;
+    const int kind = file_kind_from_extension(path);
+    if (kind != model_kind_ifc && kind != model_kind_ifczip) return;
+    const UnicodeString current = to_unicode(QString::fromStdWString(path));
+    const Ifc_File_Node* first = nullptr;
+    for (Smp_Node* n = window.model()->files.first(); n != nullptr; n = n->next_sibling()) {
+        const auto* file = static_cast<const Ifc_File_Node*>(n);
+        if (file->file.path == current) return;
+        if (first == nullptr) first = file;
+    }
+    path = first == nullptr ? std::wstring() : to_qstring(first->file.path).toStdWString();
+    window.loaded_model_path = path;
+    if (!path.empty()) window.opened_file_kind = file_kind_from_extension(path);
+    window.update_caption(false);
+}
+
+} // namespace
+
 bool Tfrm_ifc_view::show_file_list_window() {
     if (!model_) return false;
     Revision_List_Hooks hooks;
@@ -416,6 +447,7 @@ bool Tfrm_ifc_view::show_file_list_window() {
                 if (files.count(file) != 0) renderer().selection.select_node(node, true, false, false);
         }
         kept->clear();
+        if (!revisions) follow_remaining_model_file(*this);
         apply_file_visibility();
         update_measure_results();
     };

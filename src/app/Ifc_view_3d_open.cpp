@@ -131,10 +131,10 @@ UnicodeString relations_dump_folder() {
 int finish_first_file(Ifc_Tree& model, Ifc_File_Node* file, const Model_Load_Options& options) {
     std::unique_ptr<Ifc_File_Node> owned(file);
     auto* root = static_cast<Ifc_Tree_Node*>(model.first());
-    if (has_ifc_extension(to_qstring(file->file.path).toStdWString())) {
-        file->original_path = file->file.path;
-        file->update_file_time(file->file.path);
-    }
+    // The file opened first shows its date in the file list whatever its kind (an .ifczip as well);
+    // only a plain .ifc is recorded as the outside file a saved project looks for again.
+    file->update_file_time(file->file.path);
+    if (has_ifc_extension(to_qstring(file->file.path).toStdWString())) file->original_path = file->file.path;
     file->root = root;
     if (root != nullptr) model_load_services().set_default_expansion(*root);
     model.rebuild_node_table();

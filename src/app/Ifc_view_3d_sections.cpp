@@ -35,6 +35,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QWidgetAction>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
@@ -275,8 +276,14 @@ void Tfrm_ifc_view::bind_section_commands() {
     connect(list, &QComboBox::activated, this, [this](int index) { cmb_cutChange(index); });
     auto* edit = new QLineEdit;
     edit->setObjectName(QStringLiteral("edt_plane_offset_text"));
-    // Room for a position of thousands of metres with its three decimals.
-    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-00000.000")) + 12);
+    // Room for a map coordinate in metres (a northing of millions) with its three decimals; a
+    // longer text (the same in millimetres) widens the edit to show it whole.
+    const int least_width = edit->fontMetrics().horizontalAdvance(QStringLiteral("-0000000.000")) + 12;
+    edit->setFixedWidth(least_width);
+    connect(edit, &QLineEdit::textChanged, edit, [edit, least_width](const QString& text) {
+        const int wanted = std::max(least_width, edit->fontMetrics().horizontalAdvance(text) + 12);
+        if (wanted != edit->width()) edit->setFixedWidth(wanted);
+    });
     edit->setAlignment(Qt::AlignRight);
     sections_->offset_edit = edit;
     sections_->offset_unit = new QLabel;

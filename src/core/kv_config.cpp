@@ -216,10 +216,25 @@ bool KV_config::load(const UnicodeString& name) {
 UnicodeString KV_config::keep_unreadable_file() const {
     if (!load_failed_ || file_name_.is_empty()) return UnicodeString();
     std::string bytes;
-    const UnicodeString kept = file_name_ + u".unreadable";
-    if (!detail::read_whole_file(file_name_, bytes) || !detail::replace_file_contents(kept, bytes))
-        return UnicodeString();
-    return kept;
+    if (!detail::read_whole_file(file_name_, bytes)) return UnicodeString();
+    // A copy kept at an earlier start may still be the only one of what the user had: it is never
+    // written over. The same bytes are kept once; others go to the next free name
+    // (".unreadable", ".unreadable.2", ...).
+    constexpr int most_kept = 100;
+    for (int n = 1; n <= most_kept; ++n) {
+        UnicodeString kept = file_name_ + u".unreadable";
+        if (n > 1) kept = kept + u"." + UnicodeString::from_utf8(std::to_string(n));
+        const std::filesystem::path at(kept.to_utf8());
+        std::error_code error;
+        if (std::filesystem::symlink_status(at, error).type() == std::filesystem::file_type::not_found)
+            return detail::replace_file_contents(kept, bytes) ? kept : UnicodeString();
+        std::string there;
+        if (std::filesystem::is_regular_file(at, error) &&
+            std::filesystem::file_size(at, error) == bytes.size() && !error &&
+            detail::read_whole_file(kept, there) && there == bytes)
+            return kept;
+    }
+    return UnicodeString();
 }
 
 bool KV_config::load_from_text(std::string_view text) {

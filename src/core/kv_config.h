@@ -148,7 +148,8 @@ public:
     bool load_failed() const { return load_failed_; }
     // After a failed load(): copies the file's bytes beside it as "<name>.unreadable" (through a
     // temporary file) and returns that name; an empty one when there was nothing to keep or the
-    // copy could not be written. The file itself is not changed.
+    // copy could not be written. The file itself is not changed. A copy kept before is never
+    // written over: the same bytes give its name, others the next free "<name>.unreadable.N".
     UnicodeString keep_unreadable_file() const;
 
     // A non-empty name replaces the stored file name; with no name nothing

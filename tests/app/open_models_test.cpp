@@ -36,6 +36,7 @@
 #include "trees/ui/Ifc_revsion_list.h"
 #include "x_server_support.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
@@ -552,10 +553,45 @@ BOOST_AUTO_TEST_CASE(deleting_one_of_two_models_in_the_file_list_keeps_the_selec
         QTest::mouseClick(list->btn_delete_revision, Qt::LeftButton);
         QTest::mouseClick(list->btn_close, Qt::LeftButton);
     });
+    const QString first_name = QFileInfo(QString::fromStdString(rev_1)).fileName();
+    BOOST_TEST_REQUIRE(w.windowTitle().contains(first_name));
     w.item("btn_file_list").trigger();
     BOOST_TEST_REQUIRE(w.model()->files.count() == 1u);
     BOOST_TEST(w.model()->files.first() == kept_file);
     selected_is_the_wall();
+    // Found by a new user: the title still named the deleted model. It names the one that stays.
+    BOOST_TEST(!w.windowTitle().contains(first_name), w.windowTitle().toStdString());
+    BOOST_TEST(w.windowTitle().endsWith(QStringLiteral(" - ") + QString::fromStdString(second)),
+               w.windowTitle().toStdString());
+    BOOST_TEST((w.current_file_name == std::wstring(second.begin(), second.end())));
+}
+
+// Found by a new user: an .ifczip opened showed no date in the file list, where an .ifc shows
+// its file's. The file opened first shows the date of the file the user named, whatever its kind.
+BOOST_AUTO_TEST_CASE(the_file_list_shows_the_date_of_an_opened_ifczip) {
+    for (const std::string* path : {&frames, &rev_1}) {
+        BOOST_TEST_CONTEXT(*path) {
+            Window_Run run;
+            Tfrm_ifc_view& w = *run.window;
+            BOOST_TEST_REQUIRE(w.open_file(std::wstring(path->begin(), path->end())));
+            const QString expected = QFileInfo(QString::fromStdString(*path))
+                                         .lastModified()
+                                         .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            QString shown;
+            QTimer::singleShot(0, [&] {
+                auto* list = dynamic_cast<Tfrm_revision_list*>(QApplication::activeModalWidget());
+                BOOST_TEST_REQUIRE(list != nullptr);
+                QTreeWidgetItem* row = list->grid->topLevelItem(0);
+                BOOST_TEST_REQUIRE(row != nullptr);
+                shown = row->text(Tfrm_revision_list::COL_DATE);
+                list->grab().save(QStringLiteral("file_list_date_%1.png")
+                                      .arg(QFileInfo(QString::fromStdString(*path)).suffix()));
+                QTest::mouseClick(list->btn_close, Qt::LeftButton);
+            });
+            w.item("btn_file_list").trigger();
+            BOOST_TEST(shown.toStdString() == expected.toStdString());
+        }
+    }
 }
 
 BOOST_AUTO_TEST_CASE(an_opened_models_first_picture_is_drawn_in_one_paint_and_later_frames_are_timed) {
@@ -1045,7 +1081,8 @@ std::ostream& operator<<(std::ostream& out, const Not_Step_Row& row) {
 }
 const std::string png_start("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29);
 const std::string random_bytes("\x3f\xc1\x07\x00\x9e\xd4\x5a;\x11\xfe\x80\x42", 12);
-const char* const not_step_reason = "the file is not an IFC (STEP) file: it does not begin with ISO-10303-21;";
+const char* const not_step_reason =
+    "the file is not an IFC (STEP) file: it does not begin with ISO-10303-21;";
 const Not_Step_Row not_step_rows[] = {
     {"random bytes", "random.ifc", random_bytes, false, 17, not_step_reason},
     {"a picture named .ifc", "picture.ifc", png_start, false, 17, not_step_reason},
@@ -1055,7 +1092,8 @@ const Not_Step_Row not_step_rows[] = {
     {"nothing handed over", "empty.ifc", "", true, 66, nullptr},
 };
 
-BOOST_DATA_TEST_CASE(a_file_that_is_no_step_file_says_why_it_cannot_be_opened, bdata::make(not_step_rows), row) {
+BOOST_DATA_TEST_CASE(a_file_that_is_no_step_file_says_why_it_cannot_be_opened, bdata::make(not_step_rows),
+                     row) {
     Test_Folder dir;
     const std::string path = dir.file(row.name);
     std::ofstream(path, std::ios::binary) << row.bytes;
@@ -1244,7 +1282,9 @@ namespace {
 // file's compressed entry changed (its check sum no longer matches what it holds).
 struct Two_File_Projects {
     Two_File_Projects() {
-        std::ifstream in(TESSALINE_SOURCE_DIR "/tests/project/corpus/project_container/two_files_with_cache.bin", std::ios::binary);
+        std::ifstream in(TESSALINE_SOURCE_DIR
+                         "/tests/project/corpus/project_container/two_files_with_cache.bin",
+                         std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         // The corpus file's first byte is the fuzzer's own.
         bytes.erase(0, 1);
@@ -1267,9 +1307,12 @@ std::ostream& operator<<(std::ostream& out, const Reopen_Row& row) {
     return out << row.name << (row.damaged_second ? " then its damaged copy" : " twice");
 }
 const Reopen_Row reopen_rows[] = {
-    {Project_Entry::dialog, "open dialog", false},       {Project_Entry::dialog, "open dialog", true},
-    {Project_Entry::recent, "recent list", false},       {Project_Entry::drop, "drop", false},
-    {Project_Entry::drop, "drop", true},                 {Project_Entry::second_start, "second start", false},
+    {Project_Entry::dialog, "open dialog", false},
+    {Project_Entry::dialog, "open dialog", true},
+    {Project_Entry::recent, "recent list", false},
+    {Project_Entry::drop, "drop", false},
+    {Project_Entry::drop, "drop", true},
+    {Project_Entry::second_start, "second start", false},
     {Project_Entry::second_start, "second start", true},
 };
 
@@ -1324,7 +1367,8 @@ BOOST_DATA_TEST_CASE(a_project_opened_over_itself_or_its_damaged_copy_replaces_o
     BOOST_TEST(w.model()->files.count() == 2u);
     BOOST_TEST(w.renderer().drawable_products().size() == drawn);
     // The damaged copy is refused with a message, and the project open before stays.
-    if (row.damaged_second) BOOST_TEST(ui.error_boxes() + ui.numbers().size() > boxes_before + warnings_before);
+    if (row.damaged_second)
+        BOOST_TEST(ui.error_boxes() + ui.numbers().size() > boxes_before + warnings_before);
     // The ribbon's commands run on what is open now.
     click_ribbon_item(w, "btn_zoom_all");
     draw_whole_frame(w.renderer());
@@ -1577,19 +1621,15 @@ std::ostream& operator<<(std::ostream& os, const Recent_Click_Row& r) {
     return os << r.name << (r.present ? " (there)" : " (gone)");
 }
 const Recent_Click_Row recent_click_rows[] = {
-    {"plain.ifc", true},
-    {"plain.ifc", false},
-    {"Próba domu ż.ifc", true},
-    {"Próba domu ż.ifc", false},
-    {"-Ärger über Maße.ifc", true},
-    {"-Ärger über Maße.ifc", false},
+    {"plain.ifc", true},         {"plain.ifc", false},           {"Próba domu ż.ifc", true},
+    {"Próba domu ż.ifc", false}, {"-Ärger über Maße.ifc", true}, {"-Ärger über Maße.ifc", false},
 };
 
 BOOST_DATA_TEST_CASE(a_recent_entry_clicked_in_the_menu_opens_or_says_its_file_is_gone,
                      bdata::make(recent_click_rows), row) {
     Test_Folder dir;
-    const std::filesystem::path file = dir.path / std::filesystem::path(std::u8string(
-                                                      reinterpret_cast<const char8_t*>(row.name)));
+    const std::filesystem::path file =
+        dir.path / std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(row.name)));
     if (row.present) std::filesystem::copy_file(std::filesystem::path(rev_1), file);
     const UnicodeString path = UnicodeString::from_utf8(dir.file(row.name));
     Request_Window r;
@@ -1597,7 +1637,8 @@ BOOST_DATA_TEST_CASE(a_recent_entry_clicked_in_the_menu_opens_or_says_its_file_i
     BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(r.window.get()));
     main_config->ostatnio_otwarte.add(path);
     Application_Menu& menu = r.window->ribbon->application_menu();
-    QTest::mouseClick(r.window->ribbon, Qt::LeftButton, {}, r.window->ribbon->application_button_rect().center());
+    QTest::mouseClick(r.window->ribbon, Qt::LeftButton, {},
+                      r.window->ribbon->application_button_rect().center());
     BOOST_TEST_REQUIRE(menu.isVisible());
     QToolButton* entry = only_recent_file_button(menu);
     QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());

@@ -699,7 +699,8 @@ BOOST_FIXTURE_TEST_CASE(the_program_end_leaves_the_open_model_to_the_system_whol
 // (each write waits for the disk), and "main.cfg" still names the model first among the recent
 // files. The window's last lists used to be written three times over, twice a list, before the
 // settings' own save.
-BOOST_FIXTURE_TEST_CASE(closing_the_window_with_a_model_open_writes_each_settings_file_once, Program_Folders) {
+BOOST_FIXTURE_TEST_CASE(closing_the_window_with_a_model_open_writes_each_settings_file_once,
+                        Program_Folders) {
     Scoped_Arguments arguments({"-lang", "English"});
     const std::string model = wall_sample;
     std::uint64_t before_close = 0;
@@ -889,6 +890,41 @@ BOOST_FIXTURE_TEST_CASE(an_unreadable_settings_file_is_kept_beside_itself_and_th
     });
     BOOST_TEST(again == exit_code_ok);
     BOOST_TEST(!std::filesystem::exists(file + ".unreadable"));
+}
+
+// Found by a new user: settings that could not be read at two starts, the kept copy not yet
+// mended, lost the first copy (the one with what the user had) under the second. A kept copy is
+// never written over: the second goes beside it under a name of its own, and the box names that.
+BOOST_FIXTURE_TEST_CASE(a_second_unreadable_settings_file_is_kept_beside_the_first_copy, Program_Folders) {
+    std::filesystem::create_directories(dir.path / "config" / "Tessaline");
+    const std::string file = dir.file("config/Tessaline/main.cfg");
+    const std::string first = "<?xml version=\"1.0\"?>\n<Object>\n<Property Name=\"classif_dir\" "
+                              "Type=\"18\">/home/me/classifications/</Property>\n<Property Name=\"sk";
+    const std::string second = "<?xml version=\"1.0\"?>\n<Object>\n<Property Name=\"lang";
+    Scoped_Arguments arguments({"-lang", "English"});
+    const auto start_with = [&](const std::string& damaged) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+        std::string told;
+        const int code = run_program([&] {
+            if (auto* box = dynamic_cast<Tdlg_message*>(QApplication::activeModalWidget())) {
+                told = box->message().to_utf8();
+                box->reject();
+            }
+            QTimer::singleShot(0, [] { frm_ifc_view->close(); });
+        });
+        BOOST_TEST(code == exit_code_ok);
+        return told;
+    };
+    const std::string told_first = start_with(first);
+    BOOST_TEST(told_first.find("kept as \"" + file + ".unreadable\"") != std::string::npos, told_first);
+    const std::string told_second = start_with(second);
+    BOOST_TEST(told_second.find("kept as \"" + file + ".unreadable.2\"") != std::string::npos, told_second);
+    BOOST_TEST(read_file(file + ".unreadable") == first);
+    BOOST_TEST(read_file(file + ".unreadable.2") == second);
+    // The same bytes again are kept once: the box names the copy that holds them.
+    const std::string told_again = start_with(first);
+    BOOST_TEST(told_again.find("kept as \"" + file + ".unreadable\"") != std::string::npos, told_again);
+    BOOST_TEST(!std::filesystem::exists(file + ".unreadable.3"));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -30,6 +30,7 @@
 #include "render/opengl_control.h"
 #include "render/render_context.h"
 #include "render/view_options.h"
+#include "step/generated/ifc_entity_types.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 
@@ -86,7 +87,7 @@ void type_into(QLineEdit* edit, const QString& text, Qt::Key leave = Qt::Key_Tab
 
 // The main window on the screen with the wall opened as a user opens it; settings in memory.
 struct Cut_Window {
-    Cut_Window() : scope(ui) {
+    explicit Cut_Window(const char* model = wall_sample) : scope(ui) {
         const char* argv[] = {"Tessaline", "-ignore_GPU"};
         set_program_arguments(2, argv);
         settings = std::make_unique<Ifc_Config>(UnicodeString());
@@ -100,7 +101,7 @@ struct Cut_Window {
         BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(window.get()));
         (void)QTest::qWaitFor([&] { return w().renderer().render() != nullptr && w().view->isVisible(); },
                               60000);
-        BOOST_TEST_REQUIRE(w().open_file(sample(wall_sample), nullptr, true));
+        BOOST_TEST_REQUIRE(w().open_file(sample(model), nullptr, true));
         w().ribbon->set_active_tab(QStringLiteral("tab_sections"));
         r().camera.reset_angles();
         r().zoom_to_products();
@@ -521,6 +522,46 @@ BOOST_AUTO_TEST_CASE(the_sections_tab_shows_the_plane_list_and_the_offset_edit_u
     BOOST_TEST(c.offset_edit().text() == QStringLiteral("0.000"));
     BOOST_TEST(c.vo().cutting_planes[1].anchored == 1);
     BOOST_TEST(c.vo().cutting_planes[0].anchored == 0);
+}
+
+// Found by a new user on the railway sample: a plane through a signal, read out in the file's map
+// coordinates (a northing of millions of metres), showed in an edit made for thousands, its first
+// digits cut off. The edit shows a map coordinate whole, in metres and in millimetres.
+BOOST_AUTO_TEST_CASE(a_plane_at_map_coordinates_shows_its_whole_position_in_the_offset_edit) {
+    Cut_Window c("buildingSMART-IFC4.3.x-sample-models/linear-placement-of-signal.ifc");
+    c.w().resize(1600, 900);
+    QApplication::processEvents();
+    Ifc_Product* signal = nullptr;
+    for (Ifc_Product* p : c.r().drawable_products())
+        if (p->type_code == IfcSignal && signal == nullptr) signal = p;
+    BOOST_TEST_REQUIRE(signal != nullptr);
+    OpenGL::Vector3d lo, hi;
+    BOOST_TEST_REQUIRE(signal->get_mesh_bounds(lo, hi));
+    c.r().fit_box(lo, hi, 10);
+    c.frame();
+    c.cut_at("btn_cut_y", {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2});
+    BOOST_TEST_REQUIRE(c.vo().cutting_planes.size() == 1u);
+    QLineEdit& edit = c.offset_edit();
+    // The plane lies millions of metres from the file's origin.
+    BOOST_TEST_REQUIRE(std::abs(edit.text().toDouble()) > 1e6, edit.text().toStdString());
+    const auto shown_whole = [&edit] {
+        // The room inside the frame and the edit's own margins.
+        const int room = edit.width() - 2 * edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 4;
+        return edit.fontMetrics().horizontalAdvance(edit.text()) <= room;
+    };
+    BOOST_TEST(shown_whole(), edit.text().toStdString() << " in " << edit.width() << " pixels");
+    c.w().ribbon->grab().save(QStringLiteral("screenshots/section_tab_map_coordinate.png"));
+    // In millimetres the same position has three digits more.
+    c.w().item("btn_metric_system_milli").trigger();
+    c.frame();
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(std::abs(edit.text().toDouble()) > 1e9, edit.text().toStdString());
+    BOOST_TEST(shown_whole(), edit.text().toStdString() << " in " << edit.width() << " pixels");
+    // Whole as well is the rest of the group.
+    Ribbon_Group* planes = c.w().ribbon->find_group(QStringLiteral("bar_cutting_planes"));
+    BOOST_TEST_REQUIRE(planes != nullptr);
+    BOOST_TEST(!planes->collapsed());
+    BOOST_TEST(planes->rect().contains(QRect(edit.mapTo(planes, QPoint(0, 0)), edit.size())));
 }
 
 // Shift and the wheel over the view step the plane: the offset edit shows where it went after
@@ -1158,7 +1199,8 @@ BOOST_DATA_TEST_CASE(a_click_in_a_cut_mode_makes_the_plane_or_picks_it_for_add_p
     c.cut_at(row.mode_item, second);
     BOOST_TEST_REQUIRE(c.vo().cutting_planes.size() == 1u);
     const CuttingPlane& at_once = c.vo().cutting_planes[0];
-    BOOST_TEST(OpenGL::distance(picked.normal, at_once.normal) < 1e-9, picked.normal << " " << at_once.normal);
+    BOOST_TEST(OpenGL::distance(picked.normal, at_once.normal) < 1e-9,
+               picked.normal << " " << at_once.normal);
     BOOST_TEST(OpenGL::distance(picked.point, at_once.point) < 1e-6, picked.point << " " << at_once.point);
     BOOST_TEST(picked.anchored == at_once.anchored);
 }

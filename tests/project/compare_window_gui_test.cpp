@@ -535,17 +535,18 @@ BOOST_AUTO_TEST_CASE(the_revision_combos_compare_any_two_versions_of_a_chain) {
     BOOST_TEST(w.object_a() == v1->tree_node);
     BOOST_TEST(w.object_b() == v2->tree_node);
 
-    // The wall of the load has no version of the first revision: its slot says so.
+    // Found by a new user: the wall of the load, which the first revision kept unchanged, was listed
+    // as "Rev. 1 (none)" and a side set to it showed nothing. The first revision holds the base
+    // file's version: the combo lists it plainly and the side shows that version.
     w.show_object(load);
-    BOOST_TEST(entries(*w.combo_revision_first) == (QStringList{"Rev. 0", "Rev. 1 (none)", "Rev. 2"}));
+    BOOST_TEST(entries(*w.combo_revision_first) == (QStringList{"Rev. 0", "Rev. 1", "Rev. 2"}));
     BOOST_TEST(w.object_a() == load);
     BOOST_TEST(w.object_b() == load->get_product()->next_revision->tree_node);
-    // A side set to the empty slot has nothing: its rows are one-sided.
     choose(*w.combo_revision_first, 1);
-    BOOST_TEST(w.object_a() == nullptr);
-    BOOST_TEST(w.side_caption(0).toStdString() == "Object A: Rev. 1 (none)");
-    BOOST_TEST(w.comparison_tree() != nullptr);
-    BOOST_TEST(w.comparison_tree()->one_side_missing());
+    BOOST_TEST(w.object_a() == load);
+    BOOST_TEST(w.side_caption(0).toStdString() == "Object A: Rev. 1 \u2013 rev1.ifc");
+    BOOST_TEST_REQUIRE(w.comparison_tree() != nullptr);
+    BOOST_TEST(!w.comparison_tree()->one_side_missing());
 
     // Two objects picked by the user have no revisions to choose.
     w.show_object_pair(moved, load);
@@ -591,19 +592,44 @@ struct Own_Revision_Row {
     const char* caption_a;
     const char* caption_b;
     bool a_shown, b_shown;
+    QStringList combo_entries; // a revision that holds no version of the object says so
 };
 std::ostream& operator<<(std::ostream& out, const Own_Revision_Row& row) {
     return out << row.what;
 }
 const Own_Revision_Row own_revision_rows[] = {
-    {"unchanged in one revision", false, u"WallSame", "Object A: Rev. 0 \u2013 base.ifc",
-     "Object B: Rev. 1 \u2013 rev1.ifc", true, true},
-    {"unchanged in two revisions", true, u"WallSame", "Object A: Rev. 0 \u2013 base.ifc",
-     "Object B: Rev. 2 \u2013 rev2.ifc", true, true},
-    {"deleted by the revision", false, u"SlabGone", "Object A: Rev. 0 \u2013 base.ifc",
-     "Object B: Rev. 1 (none)", true, false},
-    {"added by the revision", false, u"DoorNew", "Object A: Rev. 0 (none)",
-     "Object B: Rev. 1 \u2013 rev1.ifc", false, true},
+    {"unchanged in one revision",
+     false,
+     u"WallSame",
+     "Object A: Rev. 0 \u2013 base.ifc",
+     "Object B: Rev. 1 \u2013 rev1.ifc",
+     true,
+     true,
+     {"Rev. 0", "Rev. 1"}},
+    {"unchanged in two revisions",
+     true,
+     u"WallSame",
+     "Object A: Rev. 0 \u2013 base.ifc",
+     "Object B: Rev. 2 \u2013 rev2.ifc",
+     true,
+     true,
+     {"Rev. 0", "Rev. 1", "Rev. 2"}},
+    {"deleted by the revision",
+     false,
+     u"SlabGone",
+     "Object A: Rev. 0 \u2013 base.ifc",
+     "Object B: Rev. 1 (none)",
+     true,
+     false,
+     {"Rev. 0", "Rev. 1 (none)"}},
+    {"added by the revision",
+     false,
+     u"DoorNew",
+     "Object A: Rev. 0 (none)",
+     "Object B: Rev. 1 \u2013 rev1.ifc",
+     false,
+     true,
+     {"Rev. 0 (none)", "Rev. 1"}},
 };
 
 } // namespace
@@ -641,6 +667,8 @@ BOOST_DATA_TEST_CASE(each_side_names_its_own_revision_for_an_object_of_one_versi
     BOOST_TEST(w.first_index() != w.second_index());
     BOOST_TEST(w.combo_revision_first->currentIndex() == w.first_index());
     BOOST_TEST(w.combo_revision_second->currentIndex() == w.second_index());
+    BOOST_TEST(entries(*w.combo_revision_first) == row.combo_entries);
+    BOOST_TEST(entries(*w.combo_revision_second) == row.combo_entries);
 }
 
 // Found by a new user: the object selected in the main window showed in the selection's green in
@@ -687,16 +715,15 @@ BOOST_DATA_TEST_CASE(every_text_of_the_window_reads_in_its_language,
     set_kv_text_callback(get_program_text);
     const bool english = std::string(language) == "English";
     const language_test::Language_Words words;
-    Three_Versions m("compare_window_words");
+    One_Revision m("compare_window_words");
     BOOST_TEST_REQUIRE(m.loaded);
-    Ifc_Tree_Node* load = m.base_node(u"WallLoad");
-    BOOST_TEST_REQUIRE(load != nullptr);
+    Ifc_Tree_Node* added = product_node(m.model, u"DoorNew");
+    BOOST_TEST_REQUIRE(added != nullptr);
     Tfrm_ifc_compare w(nullptr);
     show_window(w);
     w.set_revision_mode(0x1FE);
-    w.show_object(load);
-    choose(*w.combo_revision_first, 1);
-    BOOST_TEST_REQUIRE(w.object_a() == nullptr); // the side of the revision without the wall
+    w.show_object(added);
+    BOOST_TEST_REQUIRE(w.object_a() == nullptr); // the side of the revision without the door
     int texts = 0;
     for (const language_test::Shown_Text& t : language_test::shown_texts(w)) {
         ++texts;

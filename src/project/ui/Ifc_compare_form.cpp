@@ -215,6 +215,21 @@ const Ifc_File_Node* revision_file(const Ifc_File_Node* file, int revision) {
     return file;
 }
 
+// The object's version in revision slot i: the one read there, or else the one read before that the
+// revision kept unchanged; null when the revision holds none (added later, or deleted by then).
+Ifc_Product* version_in_revision(const std::vector<Ifc_Product*>& versions, int i) {
+    if (i < 0 || i >= int(versions.size())) return nullptr;
+    for (int j = i; j >= 0; --j) {
+        Ifc_Product* v = versions[std::size_t(j)];
+        if (v == nullptr) continue;
+        if (j == i) return v;
+        if ((v->revision_state & revision_deleted) && i >= std::max(int(v->deleted_in_revision), j + 1))
+            return nullptr;
+        return v;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 Tfrm_ifc_compare::Tfrm_ifc_compare(QWidget* owner, Icon_Source icons) : QWidget(owner, Qt::Window) {
@@ -277,7 +292,8 @@ Tfrm_ifc_compare::Tfrm_ifc_compare(QWidget* owner, Icon_Source icons) : QWidget(
 
 void Tfrm_ifc_compare::build_ribbon(const Icon_Source& icons) {
     QString tab_caption = text_or("txt_compare", "Compare");
-    if (main_config != nullptr && static_cast<int>(main_config->skin) == 2) tab_caption = tab_caption.toUpper();
+    if (main_config != nullptr && static_cast<int>(main_config->skin) == 2)
+        tab_caption = tab_caption.toUpper();
     Ribbon_Tab_Page* page = ribbon->add_tab(QStringLiteral("sheet_options"), tab_caption);
     auto item = [this, &icons](const char* name, const QString& caption, bool large, const char* icon) {
         Bar_Item* b = manager->add(QString::fromLatin1(name), caption, large);
@@ -296,12 +312,13 @@ void Tfrm_ifc_compare::build_ribbon(const Icon_Source& icons) {
         products->addAction(b);
 
     // Any two versions of the object's chain: the two newest, or the two chosen.
-    Ribbon_Group* revisions = page->add_group(QStringLiteral("bar_revisions"), text_or("txt_revision", "Rev."));
+    Ribbon_Group* revisions =
+        page->add_group(QStringLiteral("bar_revisions"), text_or("txt_revision", "Rev."));
     bar_revisions_ = revisions;
-    btn_last_two_revisions =
-        item("btn_last_two_revisions", text_or("btn_last_two_revisions", "Last two revisions"), false, nullptr);
-    btn_selected_revisions =
-        item("btn_selected_revisions", text_or("btn_selected_revisions", "Selected revisions:"), false, nullptr);
+    btn_last_two_revisions = item("btn_last_two_revisions",
+                                  text_or("btn_last_two_revisions", "Last two revisions"), false, nullptr);
+    btn_selected_revisions = item("btn_selected_revisions",
+                                  text_or("btn_selected_revisions", "Selected revisions:"), false, nullptr);
     for (Bar_Item* b : {btn_last_two_revisions, btn_selected_revisions}) {
         b->set_button_style(Bar_Button_Style::bsChecked);
         revisions->addAction(b);
@@ -325,7 +342,8 @@ void Tfrm_ifc_compare::build_ribbon(const Icon_Source& icons) {
     view->addAction(btn_reset_zoom);
     add_separator_link(*view);
     for (int i = 0; i < 6; ++i) {
-        view_buttons[std::size_t(i)] = item(view_names[i], text_or(view_names[i], view_texts[i]), false, nullptr);
+        view_buttons[std::size_t(i)] =
+            item(view_names[i], text_or(view_names[i], view_texts[i]), false, nullptr);
         view->addAction(view_buttons[std::size_t(i)]);
     }
 
@@ -429,8 +447,8 @@ void Tfrm_ifc_compare::set_up_grid() {
     grid->setMenuColsVisible(false);
     grid->setUseChecks(false);
     grid->OnCellData = [this](KV_standard_grid*, GridCellData& cell) { grid_cell_data(cell); };
-    grid->OnCellDrawBackground = [this](KV_standard_grid*, QPainter& canvas, const QRect& rect, GridCellData& cell,
-                                        bool& default_drawing) {
+    grid->OnCellDrawBackground = [this](KV_standard_grid*, QPainter& canvas, const QRect& rect,
+                                        GridCellData& cell, bool& default_drawing) {
         grid_draw_background(canvas, rect, cell, default_drawing);
     };
     grid->OnCellFinish = [this](KV_standard_grid*, QPainter& canvas, const QRect& rect, GridCellData& cell) {
@@ -471,9 +489,10 @@ void Tfrm_ifc_compare::grid_cell_data(GridCellData& cell) {
     const auto* row = static_cast<const Prop_Tree_Node*>(static_cast<const Smp_Node*>(cell.item));
     if (row == nullptr) {
         // No rows: nothing compared, or nothing that differs while only differences show.
-        cell.set_row_caption(object_a_ == nullptr && object_b_ == nullptr
-                                 ? text_or("txt_no_differences", "No differences")
-                                 : text_or("txt_objects_equal", "No differences: the two versions are alike"));
+        cell.set_row_caption(
+            object_a_ == nullptr && object_b_ == nullptr
+                ? text_or("txt_no_differences", "No differences")
+                : text_or("txt_objects_equal", "No differences: the two versions are alike"));
         return;
     }
     const bool collapsed = !row->is_expanded() && row->first_child() != nullptr;
@@ -538,16 +557,18 @@ void Tfrm_ifc_compare::show_object(Ifc_Tree_Node* node) {
     slots_.clear();
     Ifc_Product* p = node != nullptr ? node->get_product() : nullptr;
     const Ifc_File_Node* file = file_of(p);
-    const Ifc_File_Node* base = file != nullptr && file->is_revision() ? static_cast<const Ifc_File_Node*>(file->parent())
-                                                                       : file;
+    const Ifc_File_Node* base =
+        file != nullptr && file->is_revision() ? static_cast<const Ifc_File_Node*>(file->parent()) : file;
     // Only a file with revisions has versions; its chains put each version into the slot of its
     // revision, one slot for every version the file has.
-    if (p != nullptr && (base == nullptr || base->first_child() != nullptr || p->previous_revision != nullptr ||
-                         p->next_revision != nullptr)) {
+    if (p != nullptr && (base == nullptr || base->first_child() != nullptr ||
+                         p->previous_revision != nullptr || p->next_revision != nullptr)) {
         Ifc_Product* oldest = p;
         for (int guard = 0; oldest->previous_revision != nullptr && guard < 1 << 16; ++guard)
             oldest = oldest->previous_revision;
-        std::size_t count = base != nullptr ? static_cast<std::size_t>(std::clamp(base->next_revision_number(), 0, 1 << 16)) : 0;
+        std::size_t count =
+            base != nullptr ? static_cast<std::size_t>(std::clamp(base->next_revision_number(), 0, 1 << 16))
+                            : 0;
         slots_.assign(count, nullptr);
         for (Ifc_Product* v = oldest; v != nullptr; v = v->next_revision) {
             const auto at = static_cast<std::size_t>(std::max(0, v->added_in_revision));
@@ -596,9 +617,8 @@ void Tfrm_ifc_compare::pick_objects() {
                 if (slots_[std::size_t(i)] != nullptr) first_index_ = i;
         }
         auto node_at = [this](int i) -> Ifc_Tree_Node* {
-            return i >= 0 && i < int(slots_.size()) && slots_[std::size_t(i)] != nullptr
-                       ? slots_[std::size_t(i)]->tree_node
-                       : nullptr;
+            const Ifc_Product* v = version_in_revision(slots_, i);
+            return v != nullptr ? v->tree_node : nullptr;
         };
         object_a_ = node_at(first_index_);
         object_b_ = node_at(second_index_);
@@ -653,7 +673,8 @@ int Tfrm_ifc_compare::slot_of_side(int side) const {
 }
 
 QString Tfrm_ifc_compare::side_caption(int side) const {
-    QString caption = text_or("txt_object", "Object") + (side == 0 ? QStringLiteral(" A") : QStringLiteral(" B"));
+    QString caption =
+        text_or("txt_object", "Object") + (side == 0 ? QStringLiteral(" A") : QStringLiteral(" B"));
     const int slot = slot_of_side(side);
     if (slot < 0) return caption;
     const Ifc_Tree_Node* shown = side == 0 ? object_a_ : object_b_;
@@ -725,11 +746,13 @@ void Tfrm_ifc_compare::fit_tree_column() {
 
 void Tfrm_ifc_compare::fill_revision_combos() {
     filling_combos_ = true;
-    for (auto [combo, index] : {std::pair{combo_revision_first, first_index_}, std::pair{combo_revision_second, second_index_}}) {
+    for (auto [combo, index] :
+         {std::pair{combo_revision_first, first_index_}, std::pair{combo_revision_second, second_index_}}) {
         const QSignalBlocker quiet(combo);
         combo->clear();
         for (std::size_t i = 0; i < slots_.size(); ++i)
-            combo->addItem(revision_label(int(i)) + (slots_[i] == nullptr ? missing_mark() : QString()));
+            combo->addItem(revision_label(int(i)) +
+                           (version_in_revision(slots_, int(i)) == nullptr ? missing_mark() : QString()));
         combo->setCurrentIndex(index >= 0 && index < int(slots_.size()) ? index : (slots_.empty() ? -1 : 0));
     }
     filling_combos_ = false;
@@ -780,14 +803,16 @@ void Tfrm_ifc_compare::combo_revision_first_change(int index) {
     if (filling_combos_ || index < 0) return;
     first_index_ = index;
     last_two_revisions_ = false;
-    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { refresh(); }, Qt::QueuedConnection);
 }
 
 void Tfrm_ifc_compare::combo_revision_second_change(int index) {
     if (filling_combos_ || index < 0) return;
     second_index_ = index;
     last_two_revisions_ = false;
-    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { refresh(); }, Qt::QueuedConnection);
 }
 
 bool Tfrm_ifc_compare::transform_active() const {
