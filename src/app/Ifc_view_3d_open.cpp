@@ -28,6 +28,7 @@
 #include "trees/ifc_tree.h"
 #include "trees/lay_tree.h"
 #include "trees/model_file_loading.h"
+#include "trees/model_loading.h"
 #include "trees/multiple_parents.h"
 #include "trees/revisions.h"
 #include "trees/split_products.h"
@@ -286,7 +287,13 @@ bool Tfrm_ifc_view::open_file(const std::wstring& path, bool* openings_limit_hit
                 Project_Open_Result refused;
                 (void)expand_open_request(name, none, refused);
             } else if (!show_missing_or_empty_file(name, true)) {
-                show_warning(message_unable_open_file, name);
+                // The reader's box and its reason: a folder, a FIFO or a device of the name said
+                // only that the file cannot be opened, not why.
+                const UnicodeString reason = file_open_refusal(name);
+                if (reason.is_empty())
+                    show_warning(message_unable_open_file, name);
+                else
+                    show_warning(message_invalid_file, name, reason);
             }
             opened = false;
         } else if (close_blocked_by_plugins()) {

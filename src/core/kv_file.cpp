@@ -3,6 +3,7 @@
 #include "core/dptr_vct.h"
 #include "core/string_functions.h"
 #include "platform/large_blocks.h"
+#include "platform/mapped_range_guard.h"
 
 #include <algorithm>
 #include <atomic>
@@ -48,6 +49,8 @@ struct KV_FH_str {
     // A mapped handle's whole mapping (image lies inside it); null for the other modes.
     void* mapping = nullptr;
     std::size_t mapping_bytes = 0;
+    // The mapping's guard against its file being cut short (guard_mapped_range), -1 for none.
+    int mapping_guard = -1;
     // A large image lies in a mapping of its own (capacity bytes), grown in place or moved by
     // the system without a copy; a smaller one comes from the heap.
     bool image_mapped = false;
@@ -190,6 +193,7 @@ Room_Backing& room_backing() {
 // Frees what the handle's image holds, mapped or allocated.
 void release_image(KV_FH_str& fh) {
     if (fh.mapping != nullptr) {
+        unguard_mapped_range(fh.mapping_guard);
         bool handed_on = false;
         if (fh.mapping_bytes >= unmapped_apart_from) {
             try {
@@ -605,8 +609,16 @@ int kvfh_open_mapped(const UnicodeString& path, std::uint64_t offset, std::uint3
                  static_cast<std::uint8_t*>(mapping) + (offset - start), size, 0};
     fh.mapping = mapping;
     fh.mapping_bytes = bytes;
+    // Another program may cut the file short while it is read (a copy written over it in place):
+    // the pages it lost then read as zeros, and kvfh_mapping_cut tells, instead of a SIGBUS.
+    fh.mapping_guard = guard_mapped_range(mapping, bytes);
     handles().set_at(static_cast<std::uint32_t>(d), fh);
     return d;
+}
+
+bool kvfh_mapping_cut(int h) {
+    const KV_FH_str* fh = handle(h);
+    return fh != nullptr && fh->mapping != nullptr && mapped_range_lost(fh->mapping_guard);
 }
 
 std::int64_t kvfh_seek(int h, std::int64_t offset, int origin) {

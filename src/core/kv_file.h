@@ -38,7 +38,7 @@ int kvfl_last_error();                                                // of the 
 // 1; 0 for a bad descriptor; -1 when the file is not whole: a write, flush or truncation failed
 // while it was open, or the close itself (its last buffered bytes) did.
 int kvfl_close(int d);
-std::uint32_t kvfl_size(int d);                                       // low 32 bits; 0 for a bad one
+std::uint32_t kvfl_size(int d); // low 32 bits; 0 for a bad one
 // origin 0 begin, 1 current, 2 end; the new position (low 32 bits) or -1.
 std::int64_t kvfl_seek(int d, std::int64_t offset, int origin);
 int kvfl_read(int d, void* buffer, int n); // bytes read, -1 on error, 0 for a bad descriptor
@@ -67,6 +67,9 @@ int kvfh_open(const UnicodeString& path, int mode, std::uint32_t flags); // hand
 // cannot be opened or mapped, or is shorter than the range. The file must not shrink while
 // the handle is open.
 int kvfh_open_mapped(const UnicodeString& path, std::uint64_t offset, std::uint32_t size);
+// True when a mapped handle's file was cut short while it was mapped, so that some of the bytes read
+// through it were zeros in place of what the file held: what was read from it is no use.
+bool kvfh_mapping_cut(int h);
 std::int64_t kvfh_seek(int h, std::int64_t offset, int origin);
 int kvfh_read(int h, void* buffer, int n);
 int kvfh_read_at(int h, std::int64_t offset, void* buffer, int n);

@@ -1034,8 +1034,16 @@ void let_a_load_ask_for_large_pages(std::size_t bytes) noexcept {
 Cache_Read_Result read_model_cache(int handle, Ifc_Tree& model, std::optional<std::uint32_t> checksum) {
     const uint32_t size = kvfh_size(handle);
     let_a_load_ask_for_large_pages(size);
-    if (const uint8_t* image = kvfh_data_at(handle, 0); image != nullptr)
-        return read_model_cache_bytes(image, size, model, checksum);
+    if (const uint8_t* image = kvfh_data_at(handle, 0); image != nullptr) {
+        Cache_Read_Result result = read_model_cache_bytes(image, size, model, checksum);
+        // Its project cut short by another program while the cache was read: what the lost pages
+        // gave was zeros.
+        if (kvfh_mapping_cut(handle)) {
+            result.ok = false;
+            result.error = shown_text(cache_file_cut);
+        }
+        return result;
+    }
     std::vector<uint8_t> bytes(size);
     const int read = size == 0 ? 0 : kvfh_read_at(handle, 0, bytes.data(), static_cast<int>(size));
     if (read != static_cast<int>(size)) {

@@ -62,6 +62,8 @@ inline constexpr Reason_Text cache_checksum{
 inline constexpr Reason_Text cache_too_large{"txt_cache_too_large", u"the cache is 4 GiB or more"};
 inline constexpr Reason_Text cache_file_unreadable{"txt_cache_file_unreadable",
                                                    u"the cache file cannot be read"};
+inline constexpr Reason_Text cache_file_cut{"txt_cache_file_cut",
+                                            u"the project file was cut short while its cache was read"};
 // KvReadException's message.
 inline constexpr Reason_Text cache_read_past_end{"txt_cache_read_past_end",
                                                  u"read past the end of the binary data"};

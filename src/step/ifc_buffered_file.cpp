@@ -8,6 +8,7 @@
 #include "step/detail/string_plain_chars.h"
 #include "step/ifc_file.h"
 #include "step/ifc_progress_bar.h"
+#include "step/step_reader.h"
 #include "step/step_reader_state.h"
 #include "step/step_record_text.h"
 #include "step/step_tokenizer.h"
@@ -54,8 +55,8 @@ bool holds_bytes(const Zip_File& z) {
 // The model's entry made current, or the reason why there is none.
 bool first_model_entry(Zip_File& z) {
     const Zipped_Model_Entry choice = choose_zipped_model_entry(z);
-    if (choice == Zipped_Model_Entry::all_empty) set_step_error_text_if_empty(
-        detail::reader_text(detail::Reader_Text::ifc_entries_empty));
+    if (choice == Zipped_Model_Entry::all_empty)
+        set_step_error_text_if_empty(detail::reader_text(detail::Reader_Text::ifc_entries_empty));
     return choice == Zipped_Model_Entry::chosen;
 }
 
@@ -157,16 +158,30 @@ bool fail_open(detail::Reader_Text reason) {
     return false;
 }
 
-// A path that cannot be opened: gone, a folder, or refused by the system.
-bool fail_open_path(const UnicodeString& path) {
+// Why a path cannot be opened: gone, a folder, or refused by the system (also a FIFO or a device,
+// which are never opened).
+detail::Reader_Text open_refusal_of(const UnicodeString& path) {
     std::error_code ec;
     const auto status = std::filesystem::status(std::filesystem::u8path(path.to_utf8()), ec);
-    if (status.type() == std::filesystem::file_type::not_found)
-        return fail_open(detail::Reader_Text::file_not_found);
-    if (status.type() == std::filesystem::file_type::directory)
-        return fail_open(detail::Reader_Text::file_is_folder);
-    return fail_open(detail::Reader_Text::file_cannot_be_opened);
+    if (status.type() == std::filesystem::file_type::not_found) return detail::Reader_Text::file_not_found;
+    if (status.type() == std::filesystem::file_type::directory) return detail::Reader_Text::file_is_folder;
+    return detail::Reader_Text::file_cannot_be_opened;
 }
+
+// A path that cannot be opened, with its reason.
+bool fail_open_path(const UnicodeString& path) {
+    return fail_open(open_refusal_of(path));
+}
+
+} // namespace
+
+UnicodeString file_open_refusal(const UnicodeString& path) {
+    if (regular_file_readable(path)) return {};
+    detail::load_reader_texts();
+    return detail::reader_text(open_refusal_of(path));
+}
+
+namespace {
 
 // The archive and its chosen entry, each failure with its reason.
 bool open_zip_entry(Zip_File& z, const UnicodeString& path, bool entry_chosen) {
@@ -461,8 +476,9 @@ bool Ifc_Buffered_File::refill() {
         if (z.read_failed()) {
             n = 0;
             const std::string& name = zip_->container_entry;
-            const UnicodeString reason = detail::reader_text(
-                z.entry_encrypted() ? detail::Reader_Text::entry_encrypted : detail::Reader_Text::entry_damaged);
+            const UnicodeString reason =
+                detail::reader_text(z.entry_encrypted() ? detail::Reader_Text::entry_encrypted
+                                                        : detail::Reader_Text::entry_damaged);
             UnicodeString named = UnicodeString::from_utf8(name);
             if (!name.empty()) named += UnicodeString(u": ");
             named += reason;

@@ -32,6 +32,12 @@ int read_step_file(Ifc_File& file, const void* block = nullptr, std::size_t size
 // shows that message and returns true. Any other path shows nothing and returns false.
 bool show_missing_or_empty_file(const UnicodeString& path, bool missing_too);
 
+// Why path cannot be read as a model file, in the reader's words (the reason its message 17
+// quotes): "not found", "is a folder", or "cannot be opened for reading" (also a FIFO or a device,
+// by a link too); empty for a regular file the program may open. Looked at without waiting on it.
+// GUI (loading) thread.
+UnicodeString file_open_refusal(const UnicodeString& path);
+
 // A header list keeps its first this many texts; later ones are read and dropped. Real headers
 // list a few (views, authors, organisations); three million empty strings in a FILE_DESCRIPTION of
 // 9 MB were kept as 100 MB of texts for as long as the model was open.
