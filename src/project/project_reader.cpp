@@ -14,6 +14,7 @@
 #include "project/project_container.h"
 #include "project/project_files.h"
 #include "step/ifc_buffered_file.h"
+#include "step/step_reader.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/spatial_tree_build.h"
 
@@ -708,11 +709,15 @@ void read_project_container(const UnicodeString& path, Ifc_File_Tree& pending, P
                             const Project_Open_Options& options) {
     Zip_File zip(path);
     // The caller's message names the file; this says what is wrong with it.
-    if (!zip.is_open())
-        throw Exception(regular_file_readable(path)
-                            ? refusal_text("txt_project_not_zip_archive",
-                                           u"the file is not a zip archive, or it was cut short")
-                            : refusal_text("txt_file_cannot_be_read", u"the file cannot be read"));
+    if (!zip.is_open()) {
+        if (regular_file_readable(path))
+            throw Exception(refusal_text("txt_project_not_zip_archive",
+                                         u"the file is not a zip archive, or it was cut short"));
+        // A folder, a FIFO or a device of the name says why, as a model's open does.
+        const UnicodeString reason = file_open_refusal(path);
+        throw Exception(
+            reason.is_empty() ? refusal_text("txt_file_cannot_be_read", u"the file cannot be read") : reason);
+    }
     // One name, one entry, one local record each: anything else is no container of ours.
     if (!zip.check_entries()) throw Reason_Error(zip.error_reason());
     bool stale = false;

@@ -21,6 +21,8 @@
 #include <functional>
 #include <ostream>
 #include <set>
+#include <string>
+#include <utility>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -174,6 +176,29 @@ BOOST_DATA_TEST_CASE(a_container_no_honest_writer_makes_is_refused_naming_what_i
     BOOST_TEST(holds(opened.result.error, row.message_part), opened.result.error.to_utf8());
     BOOST_TEST(records_in_order(opened.pending).empty());
     BOOST_TEST(folder_bytes(dumps) == 0u);
+}
+
+// A folder or a FIFO named as a project says what it is, as a model of the name does; a file that
+// is no archive says that.
+BOOST_AUTO_TEST_CASE(a_folder_or_a_fifo_named_as_a_project_says_what_it_is) {
+    Scratch_Folder folder("not_files");
+    const std::filesystem::path named_folder = folder.path() / "folder.TSF";
+    std::filesystem::create_directories(named_folder);
+    const std::filesystem::path fifo = folder.path() / "fifo.TSF";
+    BOOST_TEST_REQUIRE(::mkfifo(fifo.c_str(), 0600) == 0);
+    const std::string plain = folder.write("plain.TSF", "no archive at all");
+    const std::pair<std::string, std::string> rows[] = {
+        {named_folder.string(), "is a folder"},
+        {fifo.string(), "cannot be opened"},
+        {plain, "not a zip archive"},
+    };
+    for (const auto& [path, part] : rows) {
+        Opened opened;
+        open_container(path, opened, Project_Open_Options{});
+        BOOST_TEST(opened.state == project_cache_none);
+        BOOST_TEST(holds(opened.result.error, part), path << ": " << opened.result.error.to_utf8());
+        BOOST_TEST(records_in_order(opened.pending).empty());
+    }
 }
 
 // The end record's entry count against the directory it ends: more entries than the directory
