@@ -11,6 +11,7 @@
 #include "program_support.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
+#include "sample_window_support.h"
 #include "screenshot_support.h"
 #include "trees/ifc_tree.h"
 #include "x_server_support.h"
@@ -89,15 +90,6 @@ struct Hostile_Ui : Recording_Ui_Services {
     }
 };
 
-// Waits until the window is on the screen with its view in place.
-void show_hostile_window(Tfrm_ifc_view& window) {
-    window.show();
-    BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
-    (void)QTest::qWaitFor([&] { return window.view->isVisible(); }, 60000);
-    BOOST_TEST_REQUIRE(window.view->isVisible());
-    (void)QTest::qWaitFor([&] { return window.renderer().render() != nullptr; }, 60000);
-}
-
 // Draws the view a few frames, as the window system's repaints would.
 void draw_hostile_frames(Tfrm_ifc_view& w) {
     w.renderer().redraw(false);
@@ -111,7 +103,7 @@ struct Hostile_Window {
             load_screenshot_texts(QStringLiteral(TESSALINE_LANG_DIR), QStringLiteral("English")));
         main_config = &settings;
         window = std::make_unique<Tfrm_ifc_view>();
-        show_hostile_window(*window);
+        show_window_with_view(*window);
     }
     ~Hostile_Window() {
         window.reset();

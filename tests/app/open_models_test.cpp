@@ -28,6 +28,7 @@
 #include "render/opengl_control.h"
 #include "render/view_options.h"
 #include "ribbon_click_support.h"
+#include "sample_window_support.h"
 #include "screenshot_support.h"
 #include "second_start_support.h"
 #include "step/generated/ifc_entity_types.h"
@@ -119,15 +120,6 @@ QString clean(const std::string& path) {
     return QDir::cleanPath(QString::fromStdString(path));
 }
 
-// Waits until the window is on the screen with its view in place.
-void show_window(Tfrm_ifc_view& window) {
-    window.show();
-    BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
-    (void)QTest::qWaitFor([&] { return window.view->isVisible(); }, 60000);
-    BOOST_TEST_REQUIRE(window.view->isVisible());
-    (void)QTest::qWaitFor([&] { return window.renderer().render() != nullptr; }, 60000);
-}
-
 // Draws the view until a frame is complete, as the window system's repaints would.
 void draw_whole_frame(IfcRenderer& renderer) {
     renderer.redraw(false);
@@ -217,7 +209,7 @@ struct Window_Run {
             load_screenshot_texts(QStringLiteral(TESSALINE_LANG_DIR), QStringLiteral("English")));
         main_config = &settings;
         window = std::make_unique<Tfrm_ifc_view>();
-        show_window(*window);
+        show_window_with_view(*window);
     }
     ~Window_Run() {
         window.reset();
@@ -241,7 +233,7 @@ struct Program_Started {
           arguments({"-ignore_GPU", "-lang", "English"}), run(UnicodeString::from_utf8(TESSALINE_LANG_DIR)) {
         BOOST_TEST_REQUIRE(run.start_up());
         scope = std::make_unique<Scoped_Ui_Services>(ui);
-        show_window(*frm_ifc_view);
+        show_window_with_view(*frm_ifc_view);
     }
     ~Program_Started() {
         scope.reset();
@@ -867,7 +859,7 @@ BOOST_AUTO_TEST_CASE(a_file_named_at_the_start_opens_before_the_graphics_drivers
         const Scoped_Arguments arguments({rev_1.c_str()});
         auto window = std::make_unique<Tfrm_ifc_view>();
         ui.window = window.get();
-        show_window(*window);
+        show_window_with_view(*window);
         BOOST_TEST(
             (QTest::qWaitFor([&] { return window->model() != nullptr && !ui.model_open.empty(); }, 60000) ||
              window->model() != nullptr));
@@ -1352,7 +1344,7 @@ BOOST_DATA_TEST_CASE(a_project_opened_over_itself_or_its_damaged_copy_replaces_o
         own = std::make_unique<Window_Run>();
     Tfrm_ifc_view& w = program ? *frm_ifc_view : *own->window;
     Answering_Ui& ui = program ? program->ui : own->ui;
-    if (own) show_window(w);
+    if (own) show_window_with_view(w);
     open_project_by(row.entry, w, projects.good);
     BOOST_TEST_REQUIRE(w.model() != nullptr);
     BOOST_TEST_REQUIRE(w.model()->files.count() == 2u);
@@ -1380,7 +1372,7 @@ BOOST_AUTO_TEST_CASE(a_damaged_project_opened_alone_says_what_is_wrong_with_it) 
     const Two_File_Projects projects;
     Window_Run run;
     Tfrm_ifc_view& w = *run.window;
-    show_window(w);
+    show_window_with_view(w);
     // Read from its entries, not from the cache the project holds beside them.
     main_config->use_geometry_cache = false;
     BOOST_TEST(!w.open_file(QString::fromStdString(projects.damaged).toStdWString()));

@@ -31,6 +31,15 @@ inline void install_sample_without_meshes(Tfrm_ifc_view& window, Ifc_File& file,
     window.set_model_tree(std::move(tree), std::move(layers));
 }
 
+// Waits until the window is on the screen with its view in place.
+inline void show_window_with_view(Tfrm_ifc_view& window) {
+    window.show();
+    BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
+    (void)QTest::qWaitFor([&] { return window.view->isVisible(); }, 60000);
+    BOOST_TEST_REQUIRE(window.view->isVisible());
+    (void)QTest::qWaitFor([&] { return window.renderer().render() != nullptr; }, 60000);
+}
+
 // The window shown at 1100 x 750 with its GL context, holding the sample of TESSALINE_SAMPLES_DIR
 // with meshes built, fitted into the view.
 inline void show_drawn_sample(Tfrm_ifc_view& window, Ifc_File& file, const char* sample) {

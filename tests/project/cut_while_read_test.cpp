@@ -40,15 +40,6 @@ std::string project_with_stored_cache() {
     return crafted::archive(entries);
 }
 
-struct Opened_Project {
-    Ifc_File_Tree pending;
-    Project_Open_Result result;
-    int state = project_cache_none;
-    ~Opened_Project() {
-        if (state >= 0) kvfh_close(state);
-    }
-};
-
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(projects_cut_while_read)

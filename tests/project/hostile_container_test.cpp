@@ -108,16 +108,7 @@ std::uint64_t peak_growth_kib(const std::function<void()>& action) {
     return growth;
 }
 
-struct Opened {
-    Ifc_File_Tree pending;
-    Project_Open_Result result;
-    int state = project_cache_none;
-    ~Opened() {
-        if (state >= 0) kvfh_close(state);
-    }
-};
-
-void open_container(const std::string& path, Opened& opened, const Project_Open_Options& options) {
+void open_container(const std::string& path, Opened_Project& opened, const Project_Open_Options& options) {
     opened.state = open_model_path(u(path), opened.pending, opened.result, options);
 }
 
@@ -170,7 +161,7 @@ BOOST_DATA_TEST_CASE(a_container_no_honest_writer_makes_is_refused_naming_what_i
     std::filesystem::create_directories(dumps);
     Project_Open_Options options;
     options.relations_folder = u(dumps.string());
-    Opened opened;
+    Opened_Project opened;
     open_container(path, opened, options);
     BOOST_TEST(opened.state == project_cache_none);
     BOOST_TEST(holds(opened.result.error, row.message_part), opened.result.error.to_utf8());
@@ -193,7 +184,7 @@ BOOST_AUTO_TEST_CASE(a_folder_or_a_fifo_named_as_a_project_says_what_it_is) {
         {plain, "not a zip archive"},
     };
     for (const auto& [path, part] : rows) {
-        Opened opened;
+        Opened_Project opened;
         open_container(path, opened, Project_Open_Options{});
         BOOST_TEST(opened.state == project_cache_none);
         BOOST_TEST(holds(opened.result.error, part), path << ": " << opened.result.error.to_utf8());
@@ -216,7 +207,7 @@ BOOST_AUTO_TEST_CASE(an_end_record_claiming_more_entries_than_its_directory_hold
             bytes[at + 1] = static_cast<char>(count >> 8);
         }
         const std::string path = folder.write("c" + std::to_string(more) + ".TSF", bytes);
-        Opened opened;
+        Opened_Project opened;
         open_container(path, opened, {});
         BOOST_TEST(records_in_order(opened.pending).empty() == (more > 0), more);
         // The reason is told: the open's message names the file, this what is wrong with it.
@@ -234,7 +225,7 @@ BOOST_AUTO_TEST_CASE(models_of_long_entry_names_open_by_their_whole_names) {
                                         crafted::deflated(stem + "-a.ifc", "not the model"),
                                         crafted::deflated(stem + "-b.ifc", small_model)};
     const std::string path = folder.write("p.TSF", crafted::archive(entries));
-    Opened opened;
+    Opened_Project opened;
     open_container(path, opened, {});
     BOOST_TEST(opened.result.error.is_empty(), opened.result.error.to_utf8());
     const auto records = records_in_order(opened.pending);
@@ -251,7 +242,7 @@ BOOST_AUTO_TEST_CASE(models_of_long_entry_names_open_by_their_whole_names) {
 }
 
 // The open's note of the dumps it left out holds refusal; none when refusal is empty.
-void check_dump_refusals(const Opened& opened, const char* refusal) {
+void check_dump_refusals(const Opened_Project& opened, const char* refusal) {
     const std::string refusals = opened.result.relations_refusals.to_utf8();
     if (*refusal == '\0')
         BOOST_TEST(refusals.empty(), refusals);
@@ -394,7 +385,7 @@ BOOST_DATA_TEST_CASE(only_the_dumps_of_its_own_models_within_their_size_reach_th
     std::filesystem::create_directories(dumps);
     Project_Open_Options options;
     options.relations_folder = u(dumps.string());
-    Opened opened;
+    Opened_Project opened;
     open_container(path, opened, options);
     BOOST_TEST(opened.result.error.is_empty(), opened.result.error.to_utf8());
     BOOST_TEST(records_in_order(opened.pending).size() == 1u);
@@ -444,7 +435,7 @@ BOOST_DATA_TEST_CASE(the_dump_of_a_zipped_model_is_bound_by_the_relations_inside
     std::filesystem::create_directories(dumps);
     Project_Open_Options options;
     options.relations_folder = u(dumps.string());
-    Opened opened;
+    Opened_Project opened;
     open_container(path, opened, options);
     BOOST_TEST(opened.result.error.is_empty(), opened.result.error.to_utf8());
     BOOST_TEST(std::filesystem::exists(dumps / "m.rel") == row.written);
@@ -527,7 +518,7 @@ BOOST_AUTO_TEST_CASE(the_dumps_of_saved_samples_reach_the_disk_as_they_were_save
     write_project_container_file(request, u(path));
     Project_Open_Options options;
     options.relations_folder = u(read.string());
-    Opened opened;
+    Opened_Project opened;
     open_container(path, opened, options);
     BOOST_TEST(opened.result.error.is_empty(), opened.result.error.to_utf8());
     BOOST_TEST(opened.result.relations_refusals.is_empty(), opened.result.relations_refusals.to_utf8());
@@ -557,13 +548,13 @@ std::string model_cache_head() {
 void check_cache_refused_within_a_few_mb(const std::string& path) {
     BOOST_TEST_REQUIRE(std::filesystem::file_size(path) < 4 * mib);
     const std::uint64_t growth = peak_growth_kib([&] {
-        Opened opened;
+        Opened_Project opened;
         open_container(path, opened, Project_Open_Options{});
         // The child's answer is only its memory: what it met is checked again below.
         (void)opened;
     });
     BOOST_TEST(growth < 16 * 1024u, "peak grew by " << growth << " KiB");
-    Opened opened;
+    Opened_Project opened;
     open_container(path, opened, Project_Open_Options{});
     BOOST_TEST(opened.state == project_cache_none);
     BOOST_TEST(holds(opened.result.cache_refusal, "\"ts_cache.bin\""), opened.result.cache_refusal.to_utf8());
@@ -597,7 +588,7 @@ BOOST_AUTO_TEST_CASE(a_cache_entry_that_is_no_model_cache_is_not_inflated_past_i
     const std::string path = folder.write(
         "p.TSF",
         crafted::archive(container_with({crafted::deflated("ts_cache.bin", std::string(200000, 'x'))})));
-    Opened opened;
+    Opened_Project opened;
     open_container(path, opened, Project_Open_Options{});
     BOOST_TEST(opened.state == project_cache_none);
     BOOST_TEST(holds(opened.result.cache_refusal, "\"ts_cache.bin\" is no model cache"),
@@ -659,11 +650,11 @@ BOOST_AUTO_TEST_CASE(a_list_of_files_past_the_description_s_bound_is_refused_unr
         "p.TSF", crafted::archive({crafted::zero_bomb("ts_files.txt", std::string("\xFF\xFE", 2), 256u << 20),
                                    crafted::deflated("m.ifc", small_model)}));
     const std::uint64_t growth = peak_growth_kib([&] {
-        Opened opened;
+        Opened_Project opened;
         open_container(path, opened, Project_Open_Options{});
     });
     BOOST_TEST(growth < 32 * 1024u, "peak grew by " << growth << " KiB");
-    Opened opened;
+    Opened_Project opened;
     open_container(path, opened, Project_Open_Options{});
     BOOST_TEST(holds(opened.result.error, "\"ts_files.txt\""), opened.result.error.to_utf8());
     BOOST_TEST((opened.pending.first() == nullptr));
@@ -684,7 +675,7 @@ BOOST_DATA_TEST_CASE(a_project_naming_more_files_than_its_entries_is_refused, bd
     const std::string path = folder.write(
         "p.TSF",
         crafted::archive({crafted::deflated(row.entry, text), crafted::deflated("m.ifc", small_model)}));
-    Opened opened;
+    Opened_Project opened;
     open_container(path, opened, Project_Open_Options{});
     if (row.refused) {
         BOOST_TEST(holds(opened.result.error, "names more files than the 2 entries of its container"),
@@ -764,7 +755,7 @@ BOOST_DATA_TEST_CASE(the_outside_path_a_container_names_is_a_hint_used_only_when
         asked.push_back(paths.to_utf8());
         return row.answer == 1;
     };
-    Opened opened;
+    Opened_Project opened;
     open_container(path, opened, options);
     BOOST_TEST(opened.result.error.is_empty(), opened.result.error.to_utf8());
     BOOST_TEST_REQUIRE(records_in_order(opened.pending).size() == 1u);
@@ -852,7 +843,7 @@ BOOST_AUTO_TEST_CASE(a_description_of_many_files_is_read_and_numbered_in_one_pas
                                              records + "</files></root>");
     entries.push_back(crafted::deflated("ts_tree.xml", text));
     const std::string path = folder.write("p.TSF", crafted::archive(entries));
-    Opened opened;
+    Opened_Project opened;
     open_container(path, opened, {});
     BOOST_TEST(opened.result.error.is_empty(), opened.result.error.to_utf8());
     const std::vector<Ifc_File_Node*> in_order = records_in_order(opened.pending);
@@ -893,7 +884,7 @@ BOOST_AUTO_TEST_CASE(one_file_added_twice_and_as_its_revision_is_saved_under_an_
     for (const Ifc_File_Node* f : records_in_order(model.files))
         entries.push_back(f->file.container_entry.to_utf8());
     BOOST_TEST(entries == (std::vector<std::string>{"m.ifc", "m 1.ifc"}), boost::test_tools::per_element());
-    Opened opened;
+    Opened_Project opened;
     Project_Open_Options options;
     options.use_geometry_cache = false;
     open_container(path, opened, options);
@@ -922,7 +913,7 @@ BOOST_DATA_TEST_CASE(a_description_naming_one_entry_many_times_is_refused_before
     const std::string path = folder.write(
         "p.TSF",
         crafted::archive({crafted::deflated("ts_tree.xml", text), crafted::deflated("m.ifc", small_model)}));
-    Opened opened;
+    Opened_Project opened;
     Project_Open_Options options;
     options.use_geometry_cache = false;
     open_container(path, opened, options);
@@ -943,7 +934,7 @@ BOOST_AUTO_TEST_CASE(an_older_list_naming_one_entry_many_times_loads_its_model_o
     const std::string path =
         folder.write("p.TSF", crafted::archive({crafted::deflated("ts_files.txt", utf16_with_mark(lines)),
                                                 crafted::deflated("m.ifc", small_model)}));
-    Opened opened;
+    Opened_Project opened;
     Project_Open_Options options;
     options.use_geometry_cache = false;
     open_container(path, opened, options);

@@ -33,6 +33,19 @@
 
 namespace project_test {
 
+// A project's open: the files it queued and its answer, its cache closed with it.
+struct Opened_Project {
+    Ifc_File_Tree pending;
+    Project_Open_Result result;
+    int state = project_cache_none;
+    Opened_Project() = default;
+    Opened_Project(const Opened_Project&) = delete;
+    Opened_Project& operator=(const Opened_Project&) = delete;
+    ~Opened_Project() {
+        if (state >= 0) kvfh_close(state);
+    }
+};
+
 inline std::string sample(const char* relative) {
     return std::string(TESSALINE_SAMPLES_DIR) + "/" + relative;
 }
