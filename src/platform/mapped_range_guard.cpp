@@ -61,20 +61,29 @@ void on_bus_error(int number, siginfo_t* info, void* context) {
     pass_on(number, info, context);
 }
 
+std::mutex install_lock;
+
+// Puts the handler in front of the one in place, unless it is there already: a handler installed
+// after the first guard (a crash capture started later, a test framework's around each of its
+// cases) would otherwise take a lost page for a crash.
 void install_bus_handler() {
+    const std::lock_guard<std::mutex> hold(install_lock);
+    struct sigaction current {};
+    if (::sigaction(SIGBUS, nullptr, &current) != 0) return;
+    if ((current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == on_bus_error) return;
     page_bytes = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    previous_bus_action = current;
     struct sigaction action {};
     action.sa_sigaction = on_bus_error;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGBUS, &action, &previous_bus_action);
+    ::sigaction(SIGBUS, &action, nullptr);
 }
 
 } // namespace
 
 int guard_mapped_range(const void* start, std::size_t bytes) {
-    static std::once_flag installed;
-    std::call_once(installed, install_bus_handler);
+    install_bus_handler();
     if (start == nullptr || bytes == 0) return -1;
     for (int i = 0; i < slot_count; ++i) {
         bool free = false;
