@@ -51,7 +51,8 @@ bool IfcRenderer::start_identification_tiles() {
             return true;
         }
     }
-    if (signature == tiles_signature_ && plugged == plugged_tiles_ && (tiles_left_ > 0 || !plugged)) return true;
+    if (signature == tiles_signature_ && plugged == plugged_tiles_ && (tiles_left_ > 0 || !plugged))
+        return true;
     plugged_tiles_ = plugged;
     tiles_signature_ = signature;
     identification_signature_ = 0;
@@ -143,13 +144,20 @@ bool IfcRenderer::draw_identification_tiles(double budget_s) {
         tiles_drawn_[t] = 1;
         std::vector<uint32_t>().swap(tile_products_[t]);
         --tiles_left_;
+        ++identification_tile_draws;
+        // With plug-ins attached the tile holds the products only: the pixels a pick drew there
+        // with the plug-ins' items are gone until the image's last step.
+        if (plugged_tiles_ && tile.x0 < pick_region_.x1 && pick_region_.x0 < tile.x1 &&
+            tile.y0 < pick_region_.y1 && pick_region_.y0 < tile.y1)
+            pick_region_ = Pixel_Region{};
         if (tiles_left_ > 0 &&
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= budget_s)
             return false;
     }
     if (plugged_tiles_) {
         // The products' part aside for the frames that find it unchanged, then the plug-ins' items.
-        kept_products_signature_ = render_->keep_identification_image() ? products_identification_signature() : 0;
+        kept_products_signature_ =
+            render_->keep_identification_image() ? products_identification_signature() : 0;
         control_->make_current();
         render_->bind_identification_framebuffer();
         glViewport(0, 0, width, height);
@@ -175,7 +183,10 @@ void IfcRenderer::draw_identification_around(int x, int y) {
     if (identification_done_ || pick_region_.holds(x, y)) return;
     const int column = x / tile_px, row = y / tile_px;
     const std::size_t tile = static_cast<std::size_t>(row * tile_columns_ + column);
-    if (tile < tiles_drawn_.size() && tiles_drawn_[tile]) return;
+    // A drawn tile holds the whole image's pixels, but while plug-ins are attached it holds the
+    // products only (their items come at the image's last step): a click on an item there read
+    // the product or the background behind it, and never reached the plug-in.
+    if (!plugged_tiles_ && tile < tiles_drawn_.size() && tiles_drawn_[tile]) return;
     Pixel_Region region;
     region.x0 = std::max(0, x - pick_region_half_px);
     region.y0 = std::max(0, y - pick_region_half_px);

@@ -293,6 +293,10 @@ public:
     // a pick point drawn before the image was whole, for tests and benchmarks.
     uint32_t identification_draws = 0;
     uint32_t identification_region_draws = 0;
+    // Tiles of the identification image the idle time has drawn, for tests.
+    uint32_t identification_tile_draws = 0;
+    // The time one idle event may spend on the identification image's tiles (one tile at least).
+    double idle_identification_budget_s = 0.012;
     // Boxes of products below a pixel the opaque pass left out for covering no pixel's centre.
     uint64_t unlit_boxes_left_out = 0;
     // Products whose lines the product lines pass drew from the lists of each segment once.

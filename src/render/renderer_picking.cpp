@@ -117,7 +117,8 @@ void IfcRenderer::draw_identification_products(bool flattening) {
 }
 
 void IfcRenderer::draw_identification_pass(bool off_screen, int x, int y) {
-    if (identification_region_ == nullptr && identification_part_ == Identification_Part::whole) ++identification_draws;
+    if (identification_region_ == nullptr && identification_part_ == Identification_Part::whole)
+        ++identification_draws;
     glDisable(GL_MULTISAMPLE);
     glDisable(GL_BLEND);
     render_->use_lean_program(false);
@@ -127,7 +128,8 @@ void IfcRenderer::draw_identification_pass(bool off_screen, int x, int y) {
     glDepthMask(GL_TRUE);
     glClearColor(1, 1, 1, 1);
     // The plug-ins' step of an image put together from tiles draws on what the tiles drew.
-    if (identification_part_ != Identification_Part::plugins_only) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (identification_part_ != Identification_Part::plugins_only)
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -265,7 +267,7 @@ void IfcRenderer::post_idle_identification() {
             return;
         control_->make_current();
         // About a frame of an animation per event: the events that wait (a click) come between.
-        constexpr double idle_budget_s = 0.012;
+        const double idle_budget_s = idle_identification_budget_s;
         if (!start_identification_tiles()) {
             refresh_identification();
             return;
@@ -292,7 +294,8 @@ bool IfcRenderer::compile_idle_corner_lists(double budget_s) {
         for (const Item_Record& item : p.item_records)
             if (item.item_record != nullptr)
                 compiled |= item.item_record->corner_list == 0 && compile_corner_list(*item.item_record) != 0;
-        if (compiled && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= budget_s)
+        if (compiled &&
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= budget_s)
             return corner_lists_from_ >= drawable_.size();
     }
     return true;

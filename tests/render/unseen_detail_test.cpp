@@ -18,7 +18,8 @@ namespace {
 
 const char* const house_file = "xBimTeam-XbimEssentials/SampleHouse4.ifc";
 const char* const institute_file = "opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc";
-const char* const railway_file = "buildingSMART-IFC4.x-IF/01-ACCA-RFI-Track-Cancello-San-Felice-a-Cancello.ifc";
+const char* const railway_file =
+    "buildingSMART-IFC4.x-IF/01-ACCA-RFI-Track-Cancello-San-Felice-a-Cancello.ifc";
 
 // How many drawable products the view's camera puts in the class.
 int count_of(View_Fixture& view, OpenGL::Screen_Extent extent) {
@@ -448,6 +449,59 @@ BOOST_AUTO_TEST_CASE(with_a_plugin_attached_the_tiles_leave_its_items_to_the_las
     view.idle();
     BOOST_TEST(plugin.draws == draws + 2);
     BOOST_TEST((identification_pixels(view).rgba == at_once.rgba));
+    view.renderer->plugins = &no_view_plugins();
+}
+
+// While plug-ins are attached a tile the idle time has drawn holds the products only, until the
+// image's last step draws the items over them. A pick on such a tile, or on the pixels of an earlier
+// pick that a tile has drawn over since, reads what the whole image shows there: a click on an item
+// reaches the plug-in however few tiles the idle time has drawn (on a busy machine with few
+// processors it draws few between two events).
+BOOST_AUTO_TEST_CASE(a_pick_on_a_tile_drawn_before_the_plugins_items_reads_the_whole_image) {
+    View_Fixture view(sample_path(house_file));
+    BOOST_REQUIRE(view.loaded);
+    Square_Plugin plugin;
+    view.renderer->plugins = &plugin;
+    view.renderer->zoom_to_products();
+    view.renderer->idle_identification_budget_s = 0; // a tile per idle event
+    const int height = view.renderer->control()->height();
+    struct Case {
+        const char* name;
+        bool picked_before_the_tile;
+    };
+    const Case cases[] = {{"a tile drawn before the pick", false},
+                          {"a tile drawn over an earlier pick", true}};
+    int items = 0;
+    double step = 0.5;
+    for (const Case& c : cases) {
+        BOOST_TEST_CONTEXT(c.name) {
+            // Pixels of the lower left tile, the first the idle time draws.
+            for (int y = height - 58; y < height; y += 9)
+                for (int x = 3; x < 60; x += 9) {
+                    view.renderer->camera.rotate_about(view.renderer->camera.centre, 0, step);
+                    step = -step;
+                    view.draw_frame();
+                    BOOST_REQUIRE(!view.renderer->identification_ready());
+                    if (c.picked_before_the_tile) view.pick(x, y);
+                    const uint32_t tiles = view.renderer->identification_tile_draws;
+                    for (int i = 0; i < 100000 && view.renderer->identification_tile_draws == tiles; ++i)
+                        QApplication::processEvents();
+                    BOOST_REQUIRE(view.renderer->identification_tile_draws > tiles);
+                    BOOST_REQUIRE(!view.renderer->identification_ready());
+                    std::size_t clicks = plugin.clicked.size();
+                    Ifc_Product* early = view.pick(x, y);
+                    const bool early_item = plugin.clicked.size() > clicks;
+                    view.idle();
+                    BOOST_REQUIRE(view.renderer->identification_ready());
+                    clicks = plugin.clicked.size();
+                    BOOST_TEST(view.pick(x, y) == early);
+                    const bool whole_item = plugin.clicked.size() > clicks;
+                    BOOST_TEST(early_item == whole_item);
+                    items += whole_item;
+                }
+        }
+    }
+    BOOST_TEST(items >= 10); // the square over the lower left quarter, behind the house in places
     view.renderer->plugins = &no_view_plugins();
 }
 
