@@ -16,3 +16,8 @@ enum Shift_Bits : unsigned {
     middle_button = 32,
     double_click = 64,
 };
+
+// The shift state's bit of a button.
+constexpr unsigned button_flag(Mouse_Button b) {
+    return b == Mouse_Button::left ? left_button : b == Mouse_Button::right ? right_button : middle_button;
+}

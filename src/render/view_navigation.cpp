@@ -44,6 +44,12 @@ View_Navigation::View_Navigation(CentralCam& camera, CentralCam& drag_camera, Fr
       host_(host) {}
 
 void View_Navigation::mouse_down(Mouse_Button button, unsigned shift, int x, int y) {
+    // A press while no other button is held and the last press is still open: that press's
+    // release never came to the view (a modal box a plug-in opened on the click took it). It ends
+    // here, or the click would pick nothing and the frames go on restarting (a wheel step's
+    // simulated press is no press of the user's).
+    const unsigned others = (left_button | right_button | middle_button) & ~button_flag(button);
+    if (frame_.restart && !repick && (shift & others) == 0) end_press();
     press_x = last_x = x;
     press_y = last_y = y;
     moved = false;
@@ -202,6 +208,8 @@ void View_Navigation::drag_move(unsigned shift, int x, int y) {
     } else if ((move_mode ? middle : left) && options_.rotation_allowed) {
         rotate_drag(shift, x, y);
     } else if (!left && !right && !middle) {
+        // No button held: a press whose release never came to the view ends here.
+        if (frame_.restart) end_press();
         hover_flag = true;
     }
     last_x = x;
@@ -209,17 +217,21 @@ void View_Navigation::drag_move(unsigned shift, int x, int y) {
     host_.redraw(false);
 }
 
-void View_Navigation::mouse_up(Mouse_Button button, unsigned shift, int x, int y) {
-    if (button == Mouse_Button::left) drag_armed = false;
-    // Every release ends the drag's restarting frames, not only the left one: after a right or
-    // middle drag the view would otherwise restart every frame and never draw its identification
-    // image again, so that hovering stayed dead until the next left click.
+void View_Navigation::end_press() {
     if (frame_.restart) {
         if (draw_order != nullptr) sort_by_depth(*draw_order);
         // The finer passes were drawn with the moving order; draw them again.
         if (frame_.pass > 10 || frame_.fresh_after_drag) frame_.reset();
     }
     frame_.restart = 0;
+}
+
+void View_Navigation::mouse_up(Mouse_Button button, unsigned shift, int x, int y) {
+    if (button == Mouse_Button::left) drag_armed = false;
+    // Every release ends the drag's restarting frames, not only the left one: after a right or
+    // middle drag the view would otherwise restart every frame and never draw its identification
+    // image again, so that hovering stayed dead until the next left click.
+    end_press();
     const bool click = std::abs(x - press_x) < click_slop_px && std::abs(y - press_y) < click_slop_px;
     if (double_click_) {
         OpenGL::Vector3d min, max;

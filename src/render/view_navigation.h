@@ -125,6 +125,8 @@ public:
 
 private:
     void drag_move(unsigned shift, int x, int y);
+    // Ends the press as its release does: the drag's restarting frames end.
+    void end_press();
     void rotate_drag(unsigned shift, int x, int y);
     void hover_move(int x, int y);
     // Starts or continues the grouped camera entry of a drag; finish_camera_undo copies the camera in.

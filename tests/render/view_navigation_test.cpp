@@ -120,6 +120,35 @@ BOOST_DATA_TEST_CASE(left_drag_orbits_half_a_degree_per_pixel_from_the_press, bd
     BOOST_TEST(r.camera.angle_y == y0 + row.tilt);
 }
 
+// A press whose release never came to the view (a modal box a plug-in opened on the click took
+// it) ends at the next move without a button or the next press of a button alone: that click
+// picks, and the frames stop restarting. A second button pressed while the first is held (a zoom
+// by left and middle) is no such press.
+BOOST_AUTO_TEST_CASE(a_press_whose_release_never_came_ends_at_the_next_move_or_press) {
+    for (const bool by_move : {true, false}) {
+        BOOST_TEST_CONTEXT((by_move ? "a move" : "a press")) {
+            Rig r;
+            r.nav.mouse_down(Mouse_Button::left, left_button, 100, 100);
+            BOOST_TEST(r.frame.restart == 1);
+            const int picks = r.view.picks;
+            if (by_move) {
+                r.nav.mouse_move(0, 120, 100);
+                BOOST_TEST(r.frame.restart == 0);
+            }
+            r.nav.mouse_down(Mouse_Button::left, left_button, 120, 100);
+            BOOST_TEST(r.view.picks == picks + 1);
+            r.nav.mouse_up(Mouse_Button::left, 0, 120, 100);
+            BOOST_TEST(r.frame.restart == 0);
+        }
+    }
+    Rig r;
+    r.nav.mouse_down(Mouse_Button::left, left_button, 100, 100);
+    const int picks = r.view.picks;
+    r.nav.mouse_down(Mouse_Button::middle, left_button | middle_button, 100, 100);
+    BOOST_TEST(r.view.picks == picks);
+    BOOST_TEST(r.frame.restart == 1);
+}
+
 BOOST_AUTO_TEST_CASE(orbit_keeps_the_centre_where_it_was_on_screen) {
     Rig r;
     const Vector3d before = r.centre_on_screen();
