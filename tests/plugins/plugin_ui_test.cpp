@@ -123,22 +123,30 @@ void click_cell(const Gallery_Item& gallery, const QString& text) {
     QTest::mouseClick(c, Qt::LeftButton, {}, c->rect().center());
 }
 
-// Opens the gallery's drop-down as a click on its ribbon button does, runs then on
-// the open menu (the menu runs its own loop meanwhile) and closes it again.
-template <typename Then> void with_gallery_open(Ribbon_Group& group, Bar_Item& gallery, Then then) {
-    QMenu* menu = gallery.DropDownMenu();
+// Opens the menu of a ribbon item as a click on its button does (on its arrow, the strip along the
+// bottom edge of a large split button, where at_arrow), runs then on the open menu (the menu runs
+// its own loop meanwhile) and closes whatever of it is still open.
+template <typename Then> void with_menu_open(Ribbon_Group& group, Bar_Item& item, bool at_arrow, Then then) {
+    QMenu* menu = item.DropDownMenu();
     BOOST_TEST_REQUIRE(menu != nullptr);
-    Ribbon_Button* button = group.button_of(&gallery);
+    Ribbon_Button* button = group.button_of(&item);
     BOOST_TEST_REQUIRE(button != nullptr);
     bool ran = false;
     QTimer::singleShot(0, [&] {
         BOOST_TEST(QTest::qWaitFor([menu] { return menu->isVisible(); }, 3000));
         then(*menu);
-        menu->close();
+        if (menu->isVisible()) menu->close();
         ran = true;
     });
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    const QPoint at = at_arrow ? QPoint(button->width() / 2, button->height() - 3) : button->rect().center();
+    QTest::mouseClick(button, Qt::LeftButton, {}, at);
     BOOST_TEST(QTest::qWaitFor([&ran] { return ran; }, 5000));
+    QCoreApplication::processEvents();
+}
+
+// Opens the gallery's drop-down as a click on its ribbon button does.
+template <typename Then> void with_gallery_open(Ribbon_Group& group, Bar_Item& gallery, Then then) {
+    with_menu_open(group, gallery, false, then);
 }
 
 // The program with the sample loaded; work runs once the window is up, then the window closes.
@@ -971,24 +979,9 @@ void slabs_click() {
     ++slabs_clicked;
 }
 
-// Opens the drop-down of the large split button by its arrow, runs then on the open menu and
-// closes whatever menus are still open.
+// Opens the drop-down of the large split button by its arrow.
 template <typename Then> void with_drop_down_open(Ribbon_Group& group, Bar_Item& button_item, Then then) {
-    QMenu* menu = button_item.DropDownMenu();
-    BOOST_TEST_REQUIRE(menu != nullptr);
-    Ribbon_Button* button = group.button_of(&button_item);
-    BOOST_TEST_REQUIRE(button != nullptr);
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        BOOST_TEST(QTest::qWaitFor([menu] { return menu->isVisible(); }, 3000));
-        then(*menu);
-        if (menu->isVisible()) menu->close();
-        ran = true;
-    });
-    // The arrow is the strip along the button's bottom edge.
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() / 2, button->height() - 3));
-    BOOST_TEST(QTest::qWaitFor([&ran] { return ran; }, 5000));
-    QCoreApplication::processEvents();
+    with_menu_open(group, button_item, true, then);
 }
 
 // The window with the open menus drawn over it where they stand on the screen.
