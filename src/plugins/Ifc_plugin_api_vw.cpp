@@ -9,6 +9,7 @@
 #include "plugins/detail/api_calls.h"
 #include "plugins/generated/api_operations.h"
 #include "plugins/plugin_status.h"
+#include "plugins/plugin_timer.h"
 
 #include <array>
 #include <atomic>
@@ -72,7 +73,8 @@ public:
     Plugin_Thread(const Plugin_Thread&) = delete;
     Plugin_Thread& operator=(const Plugin_Thread&) = delete;
     void note(const void* caller) noexcept {
-        if (caller_.load(std::memory_order_relaxed) == nullptr) caller_.store(caller, std::memory_order_release);
+        if (caller_.load(std::memory_order_relaxed) == nullptr)
+            caller_.store(caller, std::memory_order_release);
     }
 
 private:
@@ -393,7 +395,8 @@ void* set_new_timer(std::uint32_t interval_ms, Timer_Fn callback, std::int32_t u
             return nullptr;
         // A timer without a callback would tick for nothing until the program ends.
         if (callback == nullptr) {
-            plugin::log_refused_call(*host, "set_new_timer", "no callback", "pass the function the timer calls");
+            plugin::log_refused_call(*host, "set_new_timer", "no callback",
+                                     "pass the function the timer calls");
             return nullptr;
         }
         return host->set_new_plg_timer(interval_ms, callback, user);
@@ -421,9 +424,18 @@ void reset_timer(void* timer, std::uint8_t enable, std::uint32_t interval_ms) {
             return;
         }
         if (!timer_interval_fits(*host, "reset_timer", interval_ms)) return;
-        if (!host->reset_plg_timer(static_cast<Plugin_Timer*>(timer), enable != 0, interval_ms))
+        auto* known = static_cast<Plugin_Timer*>(timer);
+        if (!host->reset_plg_timer(known, enable != 0, interval_ms)) {
             plugin::log_refused_call(*host, "reset_timer", "not a timer set_new_timer gave",
                                      "pass the pointer set_new_timer answered");
+            return;
+        }
+        // Interval 0 keeps the old one; a timer made with 0 has none, so starting it so
+        // would leave it silent, and its author waiting for a tick that never comes.
+        if (enable != 0 && known->timer.interval() == 0)
+            plugin::log_refused_call(*host, "reset_timer", "a timer without an interval, which never ticks",
+                                     "pass the interval in milliseconds the first time a timer made with 0 "
+                                     "starts");
     } catch (...) {
     }
 }

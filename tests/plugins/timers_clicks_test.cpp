@@ -138,6 +138,38 @@ BOOST_AUTO_TEST_CASE(an_interval_past_the_longest_a_timer_counts_is_refused_and_
     BOOST_TEST(set_new_timer(0x7fffffffu, &tick, 3) != nullptr);
 }
 
+// A timer made with interval 0 and started with 0 ("keep the old interval") has none to keep:
+// it never ticks, and its author reads why instead of waiting.
+BOOST_AUTO_TEST_CASE(starting_a_timer_that_has_no_interval_is_told_and_an_interval_starts_it) {
+    Program_Folder folder;
+    PluginContainer c(nullptr, folder.options());
+    void* timer = set_new_timer(0, &tick, 5);
+    BOOST_TEST_REQUIRE(timer != nullptr);
+    ticks.clear();
+    reset_timer(timer, 1, 0);
+    QTest::qWait(40);
+    BOOST_TEST(ticks.empty());
+    // Stopping it, and starting it with an interval, are what the author meant: no line.
+    reset_timer(timer, 0, 0);
+    reset_timer(timer, 1, 10);
+    BOOST_TEST(QTest::qWaitFor([] { return !ticks.empty(); }, 2000));
+    reset_timer(timer, 0, 0);
+    // Once it has one, starting it with 0 keeps that interval, silently.
+    ticks.clear();
+    reset_timer(timer, 1, 0);
+    BOOST_TEST(QTest::qWaitFor([] { return !ticks.empty(); }, 2000));
+    reset_timer(timer, 0, 0);
+    UnicodeString actions;
+    append_user_actions(actions);
+    const std::string log = actions.to_utf8();
+    const std::string line =
+        "reset_timer (a timer without an interval, which never ticks): pass the interval in "
+        "milliseconds";
+    const auto first = log.find(line);
+    BOOST_TEST_REQUIRE(first != std::string::npos, log);
+    BOOST_TEST(log.find(line, first + 1) == std::string::npos, log);
+}
+
 BOOST_AUTO_TEST_CASE(plugin_timers_keep_ticking_while_the_wait_window_pauses_the_forms_timers) {
     Program_Folder folder;
     PluginContainer c(nullptr, folder.options());

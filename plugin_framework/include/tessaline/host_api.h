@@ -113,8 +113,9 @@ typedef void (*tessaline_need_save_tsf)(tessaline_handle handle, uint8_t flag);
 
 /* GUI thread, no handle: a timer calling callback(user) every interval_ms (0: not
    until reset gives it one); reset stops it, or with enable restarts it (interval 0
-   keeps the old one). An interval above 2147483647 ms is refused and logged (no timer,
-   or the timer left as it was). The viewer frees its timers when it unloads the plug-ins:
+   keeps the old one; a timer that never had one does not tick, and starting it so is
+   logged). An interval above 2147483647 ms is refused and logged (no timer, or the
+   timer left as it was). The viewer frees its timers when it unloads the plug-ins:
    from then on set_new_timer is refused and logged (null), and reset_timer stopping a
    timer does nothing, silently. */
 typedef void* (*tessaline_set_new_timer)(uint32_t interval_ms, tessaline_timer_fn callback, int32_t user);
