@@ -35,6 +35,16 @@ QPixmap picture_of(const char16_t* path) {
     return QPixmap::fromImage(image);
 }
 
+// A path that gives no picture leaves the control as it was; without a line the author of a
+// plug-in whose data folder is spelt wrong sees only a button without its picture.
+void log_no_picture(const Plugin& p, const char* function) {
+    log_refused_call(p, function,
+                     "no picture at the path: no file there, not a regular file of at most 256 MiB, or not a "
+                     "picture",
+                     "pass the full path of a PNG file (the plug-in's pictures lie in its data folder, "
+                     "plugins/<stem>_data/)");
+}
+
 // A button-like control of the plug-in, made and placed.
 template <Plugin_Ui::Kind Kind, bool Large>
 std::int32_t make_control(std::uint8_t operation, Api_Handle h, std::int32_t group, Plain_Fn callback) {
@@ -329,7 +339,7 @@ void set_button_image(PluginHolder* h, std::int32_t number, const char16_t* path
         [](Plugin& p, Bar_Item& item, const char16_t* file) {
             if (item.ImageIndex != -1) return;
             const QPixmap picture = picture_of(file);
-            if (picture.isNull()) return;
+            if (picture.isNull()) return log_no_picture(p, "set_button_image");
             item.set_icons(item.icon(), QIcon(picture));
             if (p.ui().first_large_image.isNull()) p.ui().first_large_image = QIcon(picture);
         },
@@ -339,9 +349,10 @@ void set_button_image(PluginHolder* h, std::int32_t number, const char16_t* path
 void set_button_small_image(PluginHolder* h, std::int32_t number, const char16_t* path) {
     on_bar_item(
         api_op::set_button_small_image, h, number,
-        [](Plugin&, Bar_Item& item, const char16_t* file) {
+        [](Plugin& p, Bar_Item& item, const char16_t* file) {
             const QPixmap picture = picture_of(file);
-            if (!picture.isNull()) item.set_icons(QIcon(picture), item.large_icon());
+            if (picture.isNull()) return log_no_picture(p, "set_button_small_image");
+            item.set_icons(QIcon(picture), item.large_icon());
         },
         path);
 }
@@ -528,7 +539,7 @@ void set_gallery_item_image(PluginHolder* h, std::int32_t item, const char16_t* 
             Bar_Item* entry = known_gallery_item(p, "set_gallery_item_image", n);
             if (entry == nullptr) return;
             const QPixmap picture = picture_of(file);
-            if (picture.isNull()) return;
+            if (picture.isNull()) return log_no_picture(p, "set_gallery_item_image");
             entry->set_icons(QIcon(picture), QIcon(picture));
             if (auto* group = dynamic_cast<Gallery_Group*>(entry->parent())) p.ui().refresh_category(*group);
         },

@@ -693,6 +693,65 @@ BOOST_AUTO_TEST_CASE(
     });
 }
 
+// A picture path that gives no picture (no file there, a file that is not a picture) leaves
+// the control's picture as it was, and its author reads why; a picture is taken without a line.
+BOOST_AUTO_TEST_CASE(a_picture_path_that_gives_no_picture_keeps_the_control_as_it_was_and_is_told) {
+    if (!on_screen()) return;
+    with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer& c, Site_Notes_State& s) {
+        PluginHolder* h = c.holders.front();
+        const QString folder = QDir::tempPath() + QStringLiteral("/tessaline_pictures_%1").arg(::getpid());
+        BOOST_TEST_REQUIRE(QDir().mkpath(folder));
+        const QString picture = folder + QStringLiteral("/measure.png");
+        QImage square(16, 16, QImage::Format_RGB32);
+        square.fill(Qt::blue);
+        BOOST_TEST_REQUIRE(square.save(picture));
+        const QString text_file = folder + QStringLiteral("/notes.png");
+        std::ofstream(text_file.toStdString()) << "not a picture";
+        const std::u16string good = picture.toStdU16String();
+        const std::u16string missing = (folder + QStringLiteral("/missing.png")).toStdU16String();
+        const std::u16string not_picture = text_file.toStdU16String();
+        using Setter = void (*)(PluginHolder*, std::int32_t, const char16_t*);
+        struct Picture_Case {
+            const char* function;
+            Setter set;
+            std::int32_t number;
+            bool large;
+        };
+        const Picture_Case cases[] = {
+            {"set_button_image", &set_button_image, s.small, true},
+            {"set_button_small_image", &set_button_small_image, s.small, false},
+            {"set_gallery_item_image", &set_gallery_item_image, s.item_plain, false},
+        };
+        for (const Picture_Case& row : cases) {
+            BOOST_TEST_CONTEXT(row.function) {
+                Bar_Item& item = control(w, row.number);
+                const auto key = [&] { return (row.large ? item.large_icon() : item.icon()).cacheKey(); };
+                const qint64 before = key();
+                for (const std::u16string* path : {&missing, &not_picture}) {
+                    UnicodeString earlier; // the log so far, taken out
+                    append_user_actions(earlier);
+                    row.set(h, row.number, path->c_str());
+                    UnicodeString actions;
+                    append_user_actions(actions);
+                    const std::string log = actions.to_utf8();
+                    BOOST_TEST(log.find("plugin call refused\tsite_notes.so: " + std::string(row.function) +
+                                        " (no picture at the path") != std::string::npos,
+                               log);
+                    BOOST_TEST(key() == before);
+                }
+                UnicodeString earlier;
+                append_user_actions(earlier);
+                row.set(h, row.number, good.c_str());
+                UnicodeString actions;
+                append_user_actions(actions);
+                BOOST_TEST(actions.to_utf8().find("call refused") == std::string::npos, actions.to_utf8());
+                BOOST_TEST(key() != before);
+            }
+        }
+        QDir(folder).removeRecursively();
+    });
+}
+
 namespace {
 std::vector<int> clicks_seen_by_hook;
 Site_Notes_State* hooked_state = nullptr;

@@ -57,7 +57,8 @@ typedef void (*tessaline_add_separator)(tessaline_handle handle, int32_t contain
 typedef void (*tessaline_set_button_text)(tessaline_handle handle, int32_t number,
                                           const tessaline_char* caption, const tessaline_char* hint);
 /* Pictures from PNG files; a file that cannot be read changes nothing (nor does a path that
-   names no regular file, such as a device or a FIFO, or a file past 256 MiB). */
+   names no regular file, such as a device or a FIFO, or a file past 256 MiB) and is logged as
+   refused, as set_gallery_item_image's is. */
 typedef void (*tessaline_set_button_image)(tessaline_handle handle, int32_t number,
                                            const tessaline_char* path);
 typedef void (*tessaline_set_button_small_image)(tessaline_handle handle, int32_t number,
