@@ -257,26 +257,25 @@ void Render::draw_label_part(const Label& label, double size, Label_Part part) {
     if (label.callout) polygon(GL_TRIANGLES, {outline[0], outline[1], outline[5]});
     glColor4d(0, 0, 0, faint ? 0.5 : 1.0);
     polygon(GL_LINE_LOOP, outline);
-    if (!faint) {
-        if (!label.callout) {
-            glPointSize(4);
-            polygon(GL_POINTS, {{-r, shape.anchor_y()}});
-            glPointSize(1);
-            polygon(GL_LINES, {{-r, shape.anchor_y()}, {0, label.below ? shape.h : 0}});
-        }
-        glColor4d(0, 0, 0, 1.0);
-        if (shape.has_title) {
-            glPushMatrix();
-            move_to(shape.title_x, shape.title_y);
-            bold_font_->draw(*label.title);
-            glPopMatrix();
-        }
-        if (shape.has_subtitle) {
-            glPushMatrix();
-            move_to(shape.subtitle_x, 1.5 * q);
-            normal_font_->draw(*label.subtitle);
-            glPopMatrix();
-        }
+    if (!faint && !label.callout) {
+        glPointSize(4);
+        polygon(GL_POINTS, {{-r, shape.anchor_y()}});
+        glPointSize(1);
+        polygon(GL_LINES, {{-r, shape.anchor_y()}, {0, label.below ? shape.h : 0}});
+    }
+    // The texts too are seen through what lies in front, so that a label behind an object reads.
+    glColor4d(0, 0, 0, faint ? 0.8 : 1.0);
+    if (shape.has_title) {
+        glPushMatrix();
+        move_to(shape.title_x, shape.title_y);
+        bold_font_->draw(*label.title);
+        glPopMatrix();
+    }
+    if (shape.has_subtitle) {
+        glPushMatrix();
+        move_to(shape.subtitle_x, 1.5 * q);
+        normal_font_->draw(*label.subtitle);
+        glPopMatrix();
     }
     glDepthMask(GL_TRUE);
     glPopMatrix();

@@ -525,6 +525,14 @@ BOOST_DATA_TEST_CASE(labels_drawn_together_show_what_labels_drawn_one_by_one_sho
         for (int x = static_cast<int>(c.x) + 52; x < w; ++x)
             faint += together.at(x, y)[0] > 150 && together.at(x, y)[0] - together.at(x, y)[2] > 15 ? 1 : 0;
     BOOST_TEST(faint > 100);
+    // The second line runs over the block: its text reads there, dark on the faint box.
+    if (c.two_lines) {
+        int ink = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = static_cast<int>(c.x) + 52; x < w; ++x)
+                ink += together.at(x, y)[0] < 50 && together.at(x, y)[2] < 50 ? 1 : 0;
+        BOOST_TEST(ink > 30);
+    }
     // Anchored on a pixel's corner, every pixel has its like within a pixel in the other picture.
     // Elsewhere the pictures sit up to half a pixel off the labels' places, and thin strokes of
     // the texts fall on other pixels.
