@@ -256,9 +256,16 @@ void IfcRenderer::start_frame(bool fresh) {
         // written over: with samples on the software driver a pass over the whole buffer.
         const bool colour_covered =
             background && offscreen_buffers && render_->background_covers_main_framebuffer();
-        glClearColor(1, 1, 1, 1);
-        glClear(colour_covered ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (background) render_->draw_background();
+        if (colour_covered && clear_uniform_background && render_->background_is_uniform()) {
+            // One colour over every sample: the driver's clear of the colour with the depth is a
+            // fill, where the background's quad is a program run for every sample.
+            render_->clear_to_uniform_background();
+            glClearColor(1, 1, 1, 1);
+        } else {
+            glClearColor(1, 1, 1, 1);
+            glClear(colour_covered ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            if (background) render_->draw_background();
+        }
     }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();

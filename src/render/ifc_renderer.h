@@ -266,6 +266,9 @@ public:
     // Off: the line pass draws the boxes of products below a pixel one at a time, each under its
     // own matrix, instead of in batches (for comparing pictures and timings).
     bool batch_box_edges = true;
+    // Off: a background of one colour is drawn as a gradient is, by its quad over every sample,
+    // where it is otherwise cleared to (for comparing pictures and timings).
+    bool clear_uniform_background = true;
     // Off: the opaque pass draws the boxes of products below a pixel one at a time too.
     bool batch_box_faces = true;
     // Off: the batches of box faces keep the boxes that cover no pixel's centre too.

@@ -173,6 +173,20 @@ void Render::clear_to_background_colour() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
+bool Render::background_is_uniform() const {
+    const auto same = [](const Color& a, const Color& b) {
+        return a.red == b.red && a.green == b.green && a.blue == b.blue;
+    };
+    return same(background_[0], background_[2]) &&
+           (!three_band_background_ || same(background_[0], background_[1]));
+}
+
+void Render::clear_to_uniform_background() {
+    const Color& c = background_[0];
+    glClearColor(float(c.red) / 255.0f, float(c.green) / 255.0f, float(c.blue) / 255.0f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 // A gradient over the whole viewport behind everything: no depth written, unlit.
 void Render::draw_background() {
     glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT);

@@ -92,6 +92,11 @@ public:
     // Background: two or three bands from top to bottom; drawn under everything else.
     void set_background(const Color& top, const Color& middle, const Color& bottom, bool three_bands);
     void draw_background();
+    // True when every band of the background has one colour: draw_background then gives every
+    // pixel it covers exactly that colour, which a clear of the colour gives as well.
+    bool background_is_uniform() const;
+    // Clears the bound framebuffer's colour to the uniform background's colour, with its depth.
+    void clear_to_uniform_background();
     // The bound framebuffer cleared to one colour between the background's top and bottom: no
     // program runs (nothing for the driver to compile), depth cleared too.
     void clear_to_background_colour();

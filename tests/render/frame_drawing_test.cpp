@@ -255,6 +255,53 @@ BOOST_AUTO_TEST_CASE(a_mesh_mapped_four_times_is_compiled_once) {
     BOOST_TEST(OpenGL::gl_display_lists().compiled_lists() - before == own_lists + mesh_lists);
 }
 
+// The view's background schemes with and without samples: a background of one colour is cleared
+// to, and the window's frame and an off-screen picture keep every pixel the background's quad
+// gives; a gradient is drawn by its quad either way.
+struct Background_Row {
+    int scheme;
+    int samples;
+    bool uniform;
+    QRgb corner; // of a uniform background
+};
+std::ostream& operator<<(std::ostream& out, const Background_Row& r) {
+    return out << "scheme " << r.scheme << ", " << r.samples << " samples";
+}
+const Background_Row background_rows[] = {
+    {0, 0, true, qRgb(255, 255, 255)},
+    {0, 8, true, qRgb(255, 255, 255)},
+    {1, 8, false, 0},
+    {2, 8, false, 0},
+    {3, 0, true, qRgb(113, 113, 113)},
+    {3, 8, true, qRgb(113, 113, 113)},
+    {4, 8, true, qRgb(45, 45, 45)},
+};
+
+BOOST_DATA_TEST_CASE(a_background_of_one_colour_is_cleared_to_the_pixels_its_quad_gives,
+                     boost::unit_test::data::make(background_rows), row) {
+    View_Fixture view(sample_path("xBimTeam-XbimEssentials/SampleHouse4.ifc"), 400, 300, row.samples);
+    BOOST_REQUIRE(view.loaded);
+    view.renderer->set_colour_scheme(row.scheme);
+    view.renderer->zoom_to_products();
+    BOOST_TEST(view.renderer->render()->background_is_uniform() == row.uniform);
+    view.renderer->clear_uniform_background = false;
+    view.draw_frame();
+    const QImage by_quad = view.renderer->control()->grabFramebuffer();
+    const QImage shot_by_quad = view.renderer->render_offscreen(200, 150);
+    view.renderer->clear_uniform_background = true;
+    view.draw_frame();
+    const QImage cleared = view.renderer->control()->grabFramebuffer();
+    const QImage shot_cleared = view.renderer->render_offscreen(200, 150);
+    BOOST_TEST(centre_colour(cleared).lightness() < 250); // the house is drawn over it
+    BOOST_TEST(pixels_differing(cleared, by_quad) == 0);
+    BOOST_TEST(pixels_differing(shot_cleared, shot_by_quad) == 0);
+    if (row.uniform) {
+        BOOST_TEST(cleared.pixel(0, 0) == row.corner);
+        BOOST_TEST(cleared.pixel(0, cleared.height() - 1) == row.corner);
+        BOOST_TEST(shot_cleared.pixel(shot_cleared.width() - 1, 0) == row.corner);
+    }
+}
+
 BOOST_AUTO_TEST_SUITE_END()
 
 namespace {
