@@ -766,10 +766,11 @@ BOOST_DATA_TEST_CASE(labels_put_together_show_what_their_quads_blended_one_by_on
         for (int x = 92; x < w; ++x)
             faint += together.at(x, y)[0] > 150 && together.at(x, y)[0] - together.at(x, y)[2] > 15 ? 1 : 0;
     BOOST_TEST(faint > 100);
-    // The same picture within a grey level. With samples the quads' edge along a clip plane is
-    // smoothed by the samples' coverage, while the picture is cut at the pixels' centres: one
-    // pixel a row along the cut may differ.
-    BOOST_TEST(differing(together, quads, 1) <= (c.clipped && c.samples > 0 ? h / 4 : 0));
+    // The same picture within a grey level (two with samples, where forty faint texts resolved
+    // and stacked round apart). With samples the quads' edge along a clip plane is smoothed by the
+    // samples' coverage, while the picture is cut at the pixels' centres: one pixel a row along the
+    // cut may differ.
+    BOOST_TEST(differing(together, quads, c.samples > 0 ? 2 : 1) <= (c.clipped && c.samples > 0 ? h / 4 : 0));
 }
 
 BOOST_AUTO_TEST_SUITE_END()
