@@ -86,8 +86,8 @@ void collect_references(const Step_Param* params, uint32_t count, std::vector<ui
         const Step_Param& p = params[i];
         if (p.tag == param_reference) {
             if (p.payload.integer > 0) out.push_back(static_cast<uint32_t>(p.payload.integer));
-        } else if (p.holds_list() && p.list_numbers() == List_Numbers::none && p.payload.list.items != nullptr &&
-                   depth < 64) {
+        } else if (p.holds_list() && p.list_numbers() == List_Numbers::none &&
+                   p.payload.list.items != nullptr && depth < 64) {
             collect_references(p.payload.list.items, p.payload.list.count, out, depth + 1);
         }
     }
@@ -198,17 +198,21 @@ bool make_plan(const Step_Record_Table& records, const Ifc_Entity_Table& table, 
     return !plan.order.empty();
 }
 
-// What the threads of one call share.
+// What the threads of one call share. Each thread counts what it makes on its own and adds its
+// counts once at its end, and the next record to take is on a cache line of its own: a count
+// added to for every entity, on the line the threads read the records, the table and the plan
+// from, moved that line between their processors at every entity, and an entity made on a helper
+// took twice as long as on the loading thread alone.
 struct Run {
     Run(const Step_Record_Table& r, Ifc_Entity_Table& t, Plan& p) : records(r), table(t), plan(p) {}
 
     const Step_Record_Table& records;
     Ifc_Entity_Table& table;
     Plan& plan;
-    std::atomic<uint32_t> next{0};
-    std::atomic<uint32_t> created{0};
-    std::atomic<uint32_t> refused{0};
     std::atomic<bool> stopped{false};
+    alignas(64) std::atomic<uint32_t> next{0};
+    alignas(64) std::atomic<uint32_t> created{0};
+    std::atomic<uint32_t> refused{0};
     std::mutex error_lock;
     std::exception_ptr error;
 };
@@ -220,24 +224,30 @@ struct Thread_State {
 };
 thread_local Thread_State thread_state;
 
-void make_one(Run& run, uint32_t id) {
+struct Thread_Counts {
+    uint32_t created = 0;
+    uint32_t refused = 0;
+};
+
+void make_one(Run& run, uint32_t id, Thread_Counts& counts) {
     const Step_Entity& record = *run.records.at(id);
     thread_state.asked_for_missing = false;
     std::unique_ptr<Ifc_Node> entity(creator_of(record)(record));
     if (thread_state.asked_for_missing) {
         // Left to the loading thread, which makes it as it makes every other record.
         std::atomic_ref<uint8_t>(run.plan.state[id]).store(refused, std::memory_order_relaxed);
-        run.refused.fetch_add(1, std::memory_order_relaxed);
+        ++counts.refused;
         return;
     }
     if (entity == nullptr) return;
     run.table.put_made(static_cast<int32_t>(id), entity.release());
-    run.created.fetch_add(1, std::memory_order_relaxed);
+    ++counts.created;
 }
 
 template <typename Sync> void make_rounds(Run& run, Sync& sync) {
     Model_Object_Thread_Cache cache;
     thread_state = Thread_State{&run, 0, false};
+    Thread_Counts counts;
     const std::size_t rounds = run.plan.round_starts.size() - 1;
     for (std::size_t r = 0; r < rounds; ++r) {
         thread_state.round = static_cast<uint16_t>(r);
@@ -247,7 +257,7 @@ template <typename Sync> void make_rounds(Run& run, Sync& sync) {
             if (first >= end) break;
             try {
                 for (uint32_t i = first; i < std::min(end, first + records_per_take); ++i)
-                    make_one(run, run.plan.order[i]);
+                    make_one(run, run.plan.order[i], counts);
             } catch (...) {
                 std::lock_guard<std::mutex> hold(run.error_lock);
                 if (!run.error) run.error = std::current_exception();
@@ -257,6 +267,8 @@ template <typename Sync> void make_rounds(Run& run, Sync& sync) {
         sync.arrive_and_wait();
     }
     thread_state = Thread_State{};
+    run.created.fetch_add(counts.created, std::memory_order_relaxed);
+    run.refused.fetch_add(counts.refused, std::memory_order_relaxed);
 }
 
 // The pool takes texts from every thread while it lives, and goes back to one writer on every
