@@ -31,9 +31,23 @@ inline std::uint64_t fold_word(std::uint64_t h, std::uint64_t word) {
     return h ^ (h >> 32);
 }
 
-// The bytes folded eight at a time, the last few as one short word beside their count.
+// The bytes folded eight at a time, the last few as one short word beside their count. From 64
+// bytes on, four words at a time into four hashes of their own, folded together after: one chain
+// of multiplies over a mesh's whole body waited for each multiply in turn (the furniture export's
+// 150 bodies, 7 % of its cache open).
 std::uint64_t fold_bytes(std::uint64_t h, const unsigned char* bytes, std::size_t size) {
     std::size_t i = 0;
+    if (size >= 64) {
+        std::uint64_t lanes[4] = {h, h ^ 0x243F6A8885A308D3ull, h ^ 0x13198A2E03707344ull,
+                                  h ^ 0xA4093822299F31D0ull};
+        for (; i + 32 <= size; i += 32)
+            for (int k = 0; k < 4; ++k) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + i + 8 * k, 8);
+                lanes[k] = fold_word(lanes[k], word);
+            }
+        h = fold_word(fold_word(fold_word(lanes[0], lanes[1]), lanes[2]), lanes[3]);
+    }
     for (; i + 8 <= size; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes + i, 8);

@@ -91,7 +91,9 @@ BOOST_AUTO_TEST_CASE(pn_index_leads_coord_index_into_the_point_list) {
         std::size_t faces;
         std::vector<std::string> named;
     } rows[] = {
-        {"by PnIndex", shuffled + "#2=IFCTRIANGULATEDFACESET(#1,$,.T.," + triples + ",(3,5,8,10,9,7,4,2));\n", 12,
+        {"by PnIndex",
+         shuffled + "#2=IFCTRIANGULATEDFACESET(#1,$,.T.," + triples + ",(3,5,8,10,9,7,4,2));\n",
+         12,
          {}},
         {"past PnIndex and past the points",
          shuffled + "#2=IFCTRIANGULATEDFACESET(#1,$,.T.,((1,3,9)" + triples.substr(8) +
@@ -104,7 +106,8 @@ BOOST_AUTO_TEST_CASE(pn_index_leads_coord_index_into_the_point_list) {
              ",(3,5,8,10,9,7,4,2),(0,0,0,0,0,0,0,0,0,0,0,0));\n",
          12,
          {}},
-        {"NormalIndex there", cube_points + "#2=IFCTRIANGULATEDFACESET(#1,$,.T.," + triples + "," + triples + ");\n",
+        {"NormalIndex there",
+         cube_points + "#2=IFCTRIANGULATEDFACESET(#1,$,.T.," + triples + "," + triples + ");\n",
          12,
          {}},
     };
@@ -289,6 +292,78 @@ BOOST_AUTO_TEST_CASE(index_triples_read_back_as_the_file_gives_them_past_sixteen
     BOOST_TEST(narrow.empty());
 }
 
+namespace {
+
+// The last block of a face set's record holds its triples' count and the triples (12 bytes
+// each), that of a point list its points' count and the points (24 bytes each): the count put
+// at its place from the record's end, the block's length left as written.
+std::vector<uint8_t> with_last_count(std::vector<uint8_t> bytes, std::size_t entries, std::size_t entry_bytes,
+                                     uint32_t count) {
+    const std::size_t at = bytes.size() - entries * entry_bytes - 4;
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<uint8_t>(count >> (8 * i));
+    return bytes;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_CASE(a_face_set_or_point_list_count_the_record_cannot_hold_is_refused) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(cube_points + cube_triangles) == 0);
+    auto* set = model.get<Ifc_Triangulated_Face_Set>(2);
+    auto* list = model.get<Ifc_Cartesian_Point_List_3D>(1);
+    BOOST_REQUIRE(set != nullptr && list != nullptr);
+    const std::vector<uint8_t> set_bytes = cache_bytes(*set), list_bytes = cache_bytes(*list);
+    struct Case {
+        const char* name;
+        bool set;
+        uint32_t count;
+        int read; // entries read back, or -1: refused
+    };
+    const Case cases[] = {
+        {"triples as written", true, 12, 12},
+        {"fewer triples than written", true, 5, 5},
+        {"one triple past the record", true, 13, -1},
+        {"the largest count", true, 0x7fffffffu, -1},
+        {"a count of all ones (negative)", true, 0xffffffffu, 0},
+        {"no triples", true, 0, 0},
+        {"points as written", false, 8, 8},
+        {"fewer points than written", false, 3, 3},
+        {"one point past the record", false, 9, -1},
+        {"a count of all ones", false, 0xffffffffu, -1},
+        {"no points", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        BOOST_TEST_CONTEXT(c.name) {
+            if (c.set) {
+                Ifc_Triangulated_Face_Set empty;
+                const std::vector<uint8_t> bytes = with_last_count(set_bytes, 12, 12, c.count);
+                if (c.read < 0) {
+                    BOOST_CHECK_THROW(read_cache_bytes(empty, bytes), KvReadException);
+                    continue;
+                }
+                read_cache_bytes(empty, bytes);
+                BOOST_REQUIRE(empty.CoordIndex.size() == static_cast<std::size_t>(c.read));
+                for (int k = 0; k < c.read; ++k)
+                    BOOST_TEST((empty.CoordIndex[k] == set->CoordIndex[k]), "triple " << k);
+            } else {
+                Ifc_Cartesian_Point_List_3D empty;
+                const std::vector<uint8_t> bytes = with_last_count(list_bytes, 8, 24, c.count);
+                if (c.read < 0) {
+                    BOOST_CHECK_THROW(read_cache_bytes(empty, bytes), KvReadException);
+                    continue;
+                }
+                read_cache_bytes(empty, bytes);
+                BOOST_REQUIRE(empty.point_count() == static_cast<uint32_t>(c.read));
+                for (int k = 0; k < c.read; ++k) {
+                    const OpenGL::Vector3d got = empty.point(k), was = list->point(k);
+                    BOOST_TEST((got.x == was.x && got.y == was.y && got.z == was.z), "point " << k);
+                }
+            }
+        }
+    }
+}
+
 BOOST_AUTO_TEST_CASE(point_list_survives_the_cache_in_order) {
     Model_Fixture model;
     BOOST_REQUIRE(model.load(cube_points) == 0);
@@ -337,7 +412,8 @@ BOOST_AUTO_TEST_CASE(texture_map_gives_each_corner_its_coordinates_and_skips_bad
     const OpenGL::Face_Texture uv = second->texture_coordinates();
     BOOST_TEST((uv.uv0.x == 1 && uv.uv0.y == 0));
     BOOST_TEST((uv.uv1.x == 0 && uv.uv1.y == 0));
-    BOOST_TEST((second->next->texture_coordinates().uv2.x == 0 && second->next->texture_coordinates().uv2.y == 1));
+    BOOST_TEST(
+        (second->next->texture_coordinates().uv2.x == 0 && second->next->texture_coordinates().uv2.y == 1));
     plain->build_mesh();
     BOOST_TEST(plain->mesh().face_count == 1u);
     BOOST_TEST(plain->mesh().textured == 0);

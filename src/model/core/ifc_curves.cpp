@@ -12,7 +12,9 @@
 #include "step/step_entity.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -26,6 +28,19 @@ double squared_distance(const OpenGL::Vector3d& a, const OpenGL::Vector3d& b) {
 OpenGL::Vector3d normalized(OpenGL::Vector3d v) {
     v.normalize();
     return v;
+}
+
+// The little-endian double at bytes checked against their buffer: what read_double reads there.
+double le_double(const uint8_t* at) {
+    uint64_t v;
+    std::memcpy(&v, at, sizeof v);
+    if constexpr (std::endian::native != std::endian::little) {
+        uint64_t r = 0;
+        for (int i = 0; i < 8; ++i, v >>= 8)
+            r = (r << 8) | (v & 0xFF);
+        v = r;
+    }
+    return std::bit_cast<double>(v);
 }
 
 } // namespace
@@ -48,16 +63,17 @@ void write_point_sequence(KvBuff& block, const Dptr_vct<OpenGL::Vector3d>& point
 
 void read_point_sequence(KvBuff& block, Dptr_vct<OpenGL::Vector3d>& points) {
     const uint32_t count = block.read_uint();
-    // Room for them at once, as far as the block can hold them (an alignment's curves hold
-    // thousands of points, which grew the list a few times over).
-    const uint32_t room = std::min<uint32_t>(count, block.remaining() / (3 * sizeof(double)));
-    if (points.capacity() - points.count() < room) points.grow(room - (points.capacity() - points.count()));
-    for (uint32_t i = 0; i < count; ++i) {
-        const double x = block.read_double();
-        const double y = block.read_double();
-        const double z = block.read_double();
-        points.add(OpenGL::Vector3d(x, y, z));
-    }
+    // A count the block cannot hold throws before anything is stored or taken; then the points
+    // go straight from the bytes into room made for all of them at once (an alignment's curves
+    // and a face set's point list hold thousands of points, read a double at a time before).
+    constexpr uint32_t point_bytes = 3 * sizeof(double);
+    if (count > block.remaining() / point_bytes) throw KvReadException();
+    if (count == 0) return;
+    const uint32_t first = points.count();
+    points.resize(first + count);
+    const uint8_t* at = block.skip(count * point_bytes);
+    for (uint32_t i = 0; i < count; ++i, at += point_bytes)
+        points[first + i] = OpenGL::Vector3d(le_double(at), le_double(at + 8), le_double(at + 16));
 }
 
 Ifc_Curve::Ifc_Curve() {

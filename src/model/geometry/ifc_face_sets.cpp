@@ -189,13 +189,12 @@ void Ifc_Triangulated_Face_Set::read_cache(KvBuff& record, KvBuff& scratch) {
     CoordIndex.clear();
     if (!record.read_buffer(scratch)) return;
     const int32_t count = scratch.read_int();
-    // Every triple is read before it is stored: a lying count stops at the data's end.
-    for (int32_t i = 0; i < count; ++i) {
-        std::array<int32_t, 3> t{};
-        for (int32_t& v : t)
-            v = scratch.read_int();
-        CoordIndex.push_back(t);
-    }
+    if (count <= 0) return;
+    // A count past the record's bytes throws before anything is stored or taken.
+    constexpr uint32_t triple_bytes = 3 * sizeof(int32_t);
+    if (static_cast<uint32_t>(count) > scratch.remaining() / triple_bytes) throw KvReadException();
+    CoordIndex.assign_le32(scratch.skip(static_cast<uint32_t>(count) * triple_bytes),
+                           static_cast<std::size_t>(count));
 }
 
 // Faces are linked at the head of the mesh's list, so the colour entries are
@@ -217,7 +216,8 @@ void Ifc_Triangulated_Face_Set::build_triangles(bool (*use)(const Ifc_Triangulat
         if (texture != nullptr) {
             OpenGL::Face* face = mesh().first_face; // new faces are linked at the head
             face->set_texture({texture, texture_map->texture_coordinates(i, 0),
-                               texture_map->texture_coordinates(i, 1), texture_map->texture_coordinates(i, 2)});
+                               texture_map->texture_coordinates(i, 1),
+                               texture_map->texture_coordinates(i, 2)});
             mesh().textured = 1;
         }
         int entry = -1;

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -64,6 +66,26 @@ public:
         if (wide_.empty()) widen();
         wide_.insert(wide_.end(), t.begin(), t.end());
     }
+    // The triples from count runs of three little-endian 32-bit numbers (a cache record's,
+    // checked against its length by the caller): the numbers push_back would hold, in room for
+    // exactly these, filled in one pass (pushed one by one, a face set's thousands of triples
+    // grew their list a doubling at a time).
+    void assign_le32(const std::uint8_t* bytes, std::size_t count) {
+        const std::size_t numbers = 3 * count;
+        bool narrow = true;
+        for (std::size_t k = 0; k < numbers && narrow; ++k)
+            narrow = fits(number_at(bytes + 4 * k));
+        clear();
+        if (narrow) {
+            narrow_.resize(numbers);
+            for (std::size_t k = 0; k < numbers; ++k)
+                narrow_[k] = static_cast<std::uint16_t>(number_at(bytes + 4 * k));
+        } else {
+            wide_.resize(numbers);
+            for (std::size_t k = 0; k < numbers; ++k)
+                wide_[k] = number_at(bytes + 4 * k);
+        }
+    }
     void clear() {
         std::vector<std::uint16_t>().swap(narrow_);
         std::vector<int32_t>().swap(wide_);
@@ -71,6 +93,13 @@ public:
 
 private:
     static bool fits(int32_t v) { return v >= 0 && v <= 0xffff; }
+    static int32_t number_at(const std::uint8_t* at) {
+        std::uint32_t v;
+        std::memcpy(&v, at, sizeof v);
+        if constexpr (std::endian::native != std::endian::little)
+            v = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+        return static_cast<int32_t>(v);
+    }
     // The numbers so far moved to 32 bits, with the room the narrow ones had.
     void widen() {
         wide_.reserve(std::max<std::size_t>(narrow_.capacity(), narrow_.size() + 3));
