@@ -1697,13 +1697,16 @@ struct Reopened_Container_Row {
     const char* name;
     const char* reopened; // the container opened again
     const char* removed;  // the file removed before
+    bool second_hidden;   // the second model unticked in the list of files before the saves
 };
 std::ostream& operator<<(std::ostream& out, const Reopened_Container_Row& row) {
     return out << row.name;
 }
 const Reopened_Container_Row reopened_container_rows[] = {
-    {"first saved from the model files, which are then removed", "first.TSF", "model.ifc"},
-    {"saved as from the first project, which is then removed", "second.TSF", "first.TSF"},
+    {"first saved from the model files, which are then removed", "first.TSF", "model.ifc", false},
+    {"saved as from the first project, which is then removed", "second.TSF", "first.TSF", false},
+    {"with a hidden model, saved as from the first project, which is then removed", "second.TSF", "first.TSF",
+     true},
 };
 
 BOOST_DATA_TEST_CASE(a_project_opened_from_its_cache_reads_and_saves_from_the_container_opened,
@@ -1714,6 +1717,7 @@ BOOST_DATA_TEST_CASE(a_project_opened_from_its_cache_reads_and_saves_from_the_co
     BOOST_TEST_REQUIRE(w.window->open_file(wide(model)));
     BOOST_TEST_REQUIRE(w.window->add_model_files({wide(rev_1)}));
     const std::size_t drawn = w.drawn();
+    if (row.second_hidden) records_in_order(w.window->model()->files).back()->visible = 0;
     w.ui.save_path = w.folder.file("first.TSF");
     w.click("btn_save_project_as");
     w.ui.save_path = w.folder.file("second.TSF");
@@ -1723,7 +1727,7 @@ BOOST_DATA_TEST_CASE(a_project_opened_from_its_cache_reads_and_saves_from_the_co
     const std::string reopened = w.folder.file(row.reopened);
     BOOST_TEST_REQUIRE(w.window->open_recent_file(wide(reopened)));
     BOOST_TEST_REQUIRE(w.window->opened_file_kind == model_kind_tsf);
-    BOOST_TEST(w.drawn() == drawn);
+    if (!row.second_hidden) BOOST_TEST(w.drawn() == drawn);
     const std::vector<Ifc_File_Node*> records = records_in_order(w.window->model()->files);
     BOOST_TEST_REQUIRE(records.size() == 2u);
     for (const Ifc_File_Node* f : records)
