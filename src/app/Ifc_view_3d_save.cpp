@@ -573,6 +573,14 @@ bool Tfrm_ifc_view::read_cached_model(int handle, const UnicodeString& path, Ifc
     if (!opened.damaged_entries.is_empty())
         ui_services().show_error_box(filled("txt_project_entries_damaged", {path, opened.damaged_entries}),
                                      program_texts.get("txt_ifc"));
+    // The cache names each model's file as it was when the cache was written (the model's outside
+    // file, or the container the project was saved from, with no entry or that one's entry); the
+    // models are read from the container opened, the hidden ones too, from the entry the save gave
+    // each (its display name), as when they are read from the container's entries.
+    for (Ifc_File_Node* file : records_in_order(model.files)) {
+        file->file.path = path;
+        file->file.container_entry = file->display_name;
+    }
     unlink_hidden_models(model);
     cached_view_ = read.view;
     return true;

@@ -33,7 +33,6 @@
 #include "platform/forms/ribbon/ribbon_widgets.h"
 #include "platform/replaced_files.h"
 #include "program_support.h"
-#include "ribbon_click_support.h"
 #include "project/Ifc_classif_tree.h"
 #include "project/Storage_bim.h"
 #include "project/cache_read_workers.h"
@@ -41,6 +40,7 @@
 #include "project/project_reader.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
+#include "ribbon_click_support.h"
 #include "screenshot_support.h"
 #include "step/generated/ifc_entity_types.h"
 #include "structure_grid_support.h"
@@ -380,7 +380,8 @@ BOOST_AUTO_TEST_CASE(save_as_writes_a_container_that_reopens_from_the_recent_fil
 // in each language.
 BOOST_AUTO_TEST_CASE(the_save_dialog_names_the_project_type_as_the_open_dialog_does) {
     for (const char* language : {"Polski", "English"}) {
-        BOOST_TEST_REQUIRE(load_screenshot_texts(QStringLiteral(TESSALINE_LANG_DIR), QString::fromLatin1(language)));
+        BOOST_TEST_REQUIRE(
+            load_screenshot_texts(QStringLiteral(TESSALINE_LANG_DIR), QString::fromLatin1(language)));
         // The open dialog's project type: its third filter.
         const QStringList open_filters =
             to_qstring(program_texts.get("txt_open_filter_tbp")).split(QStringLiteral(";;"));
@@ -400,7 +401,8 @@ BOOST_AUTO_TEST_CASE(the_save_dialog_names_the_project_type_as_the_open_dialog_d
             if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
                 shown_type = types->currentText();
             QDir().mkpath(QStringLiteral("screenshots"));
-            dialog->grab().save(QStringLiteral("screenshots/save_dialog_%1.png").arg(QString::fromLatin1(language)));
+            dialog->grab().save(
+                QStringLiteral("screenshots/save_dialog_%1.png").arg(QString::fromLatin1(language)));
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             BOOST_TEST_REQUIRE(name != nullptr);
             name->setText(QString::fromStdString(saved));
@@ -408,7 +410,8 @@ BOOST_AUTO_TEST_CASE(the_save_dialog_names_the_project_type_as_the_open_dialog_d
         });
         click_ribbon_item(*w.window, "btn_save_project_as");
         BOOST_TEST(shown_filters.size() == 1, language);
-        BOOST_TEST(shown_type.startsWith(project_type + QStringLiteral(" (")), language << ": " << shown_type.toStdString());
+        BOOST_TEST(shown_type.startsWith(project_type + QStringLiteral(" (")),
+                   language << ": " << shown_type.toStdString());
         BOOST_TEST(shown_type.contains(QStringLiteral("*.TSF *.tsf")), language);
         // The named type still saves where the user typed.
         BOOST_TEST(std::filesystem::exists(saved), language);
@@ -425,8 +428,8 @@ std::vector<std::string> storey_list(Tfrm_ifc_view& window) {
     for (const Lay_Tree_Node* top = lay->storeys_root->first_lay_child(); top != nullptr;
          top = top->next_lay_sibling())
         out.push_back("top " + top->get_name().to_utf8());
-    for (const Smp_Node* n = lay->storeys_root->next(); n != nullptr && n->depth() > lay->storeys_root->depth();
-         n = n->next())
+    for (const Smp_Node* n = lay->storeys_root->next();
+         n != nullptr && n->depth() > lay->storeys_root->depth(); n = n->next())
         if (static_cast<const Lay_Tree_Node*>(n)->kind == IfcBuildingStorey)
             out.push_back(static_cast<const Lay_Tree_Node*>(n)->get_name().to_utf8());
     return out;
@@ -1683,6 +1686,66 @@ BOOST_AUTO_TEST_CASE(a_project_saved_as_another_saves_again_once_the_first_is_go
     BOOST_TEST_REQUIRE(saved.is_open());
     BOOST_TEST(saved.find_entry("small_building.ifc"));
     BOOST_TEST(saved.find_entry("compare_by_name_rev_1.ifc"));
+}
+
+// Found by a new user: a project opened from its model cache kept, for each model, the path the
+// cache was written with, the model's outside file or the container the project was saved from,
+// not the container opened. Once that file was gone, every save failed (message 35); while it
+// stayed, a save took its models from there and the watch watched it. Each model reads from the
+// container opened, whatever became of the files it came from.
+struct Reopened_Container_Row {
+    const char* name;
+    const char* reopened; // the container opened again
+    const char* removed;  // the file removed before
+    bool second_hidden;   // the second model unticked in the list of files before the saves
+};
+std::ostream& operator<<(std::ostream& out, const Reopened_Container_Row& row) {
+    return out << row.name;
+}
+const Reopened_Container_Row reopened_container_rows[] = {
+    {"first saved from the model files, which are then removed", "first.TSF", "model.ifc", false},
+    {"saved as from the first project, which is then removed", "second.TSF", "first.TSF", false},
+    {"with a hidden model, saved as from the first project, which is then removed", "second.TSF", "first.TSF",
+     true},
+};
+
+BOOST_DATA_TEST_CASE(a_project_opened_from_its_cache_reads_and_saves_from_the_container_opened,
+                     bdata::make(reopened_container_rows), row) {
+    Project_Window w;
+    const std::string model = w.folder.file("model.ifc");
+    std::filesystem::copy_file(small_building, model);
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(model)));
+    BOOST_TEST_REQUIRE(w.window->add_model_files({wide(rev_1)}));
+    const std::size_t drawn = w.drawn();
+    if (row.second_hidden) records_in_order(w.window->model()->files).back()->visible = 0;
+    w.ui.save_path = w.folder.file("first.TSF");
+    w.click("btn_save_project_as");
+    w.ui.save_path = w.folder.file("second.TSF");
+    w.click("btn_save_project_as");
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(rev_2)));
+    std::filesystem::remove(w.folder.file(row.removed));
+    const std::string reopened = w.folder.file(row.reopened);
+    BOOST_TEST_REQUIRE(w.window->open_recent_file(wide(reopened)));
+    BOOST_TEST_REQUIRE(w.window->opened_file_kind == model_kind_tsf);
+    if (!row.second_hidden) BOOST_TEST(w.drawn() == drawn);
+    const std::vector<Ifc_File_Node*> records = records_in_order(w.window->model()->files);
+    BOOST_TEST_REQUIRE(records.size() == 2u);
+    for (const Ifc_File_Node* f : records)
+        BOOST_TEST(f->file.path.to_utf8() == reopened);
+    w.ui.shown.clear();
+    w.window->model()->project_changed = 1;
+    const std::string third = w.folder.file("third.TSF");
+    w.ui.save_path = third;
+    w.click("btn_save_project_as");
+    BOOST_TEST(w.ui.shown.empty());
+    BOOST_TEST(!w.window->model()->project_changed);
+    // Each model in its own entry, whole: not the first entry of the container for both.
+    Zip_File saved(UnicodeString::from_utf8(third));
+    BOOST_TEST_REQUIRE(saved.is_open());
+    BOOST_TEST_REQUIRE(saved.find_entry("model.ifc"));
+    BOOST_TEST(saved.entry_size() == std::filesystem::file_size(small_building));
+    BOOST_TEST_REQUIRE(saved.find_entry("compare_by_name_rev_1.ifc"));
+    BOOST_TEST(saved.entry_size() == std::filesystem::file_size(rev_1));
 }
 
 // A second start hands a file over (or a link, or a drop arrives) while Save as writes the
