@@ -78,8 +78,8 @@
 // follows the load's: the records then held, their parameters (every value held as one, the
 // lists' items too), the numbers that are items of a list (a point's coordinates) and of a list
 // within a list (a point list's coordinates, a face set's indices), however held, the numbers
-// held bare (Step_Param::list_numbers), the MB of the parameters and of the bare numbers, and the
-// MB of the parameter arena's chunks.
+// and references held bare (Step_Param::list_numbers), the MB of the parameters and of the bare
+// numbers and references, and the MB of the parameter arena's chunks.
 // With --origin 1 a line model_offset=X,Y,Z gives the shift the load took out of the file's
 // coordinates (metres): a product's box plus it is the box in the file's world.
 // With --timeline 1 a line timeline gives the milliseconds from the load's start to each stage's
@@ -405,6 +405,7 @@ std::string records_held() {
             const std::size_t count = p.payload.list.count;
             bare_numbers += count;
             bare_bytes += count * (kind == List_Numbers::reals ? sizeof(double) : sizeof(std::int32_t));
+            if (kind == List_Numbers::references) return;
             list_numbers += count;
             if (depth + 1 >= 2) nested_numbers += count;
             return;

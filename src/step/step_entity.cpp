@@ -26,7 +26,7 @@ const Step_Param* Step_Param::number_item(uint32_t j) const {
     } else {
         int32_t value;
         std::memcpy(&value, numbers + std::size_t{j} * sizeof value, sizeof value);
-        p.set_int(param_integer, value);
+        p.set_int(list_numbers() == List_Numbers::references ? param_reference : param_integer, value);
     }
     return &p;
 }

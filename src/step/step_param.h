@@ -114,8 +114,10 @@ struct Step_Param_List {
 // How a list holds its items: as parameters, or as bare numbers of one kind. The reader holds a
 // list of plain numbers within a list so (a point list's coordinates, a face set's index
 // triples): 8 bytes a real and 4 an integer where a parameter takes 18, and a furniture export's
-// 935,000 such numbers were 16 of the 24 MB its records' parameters took.
-enum class List_Numbers : uint8_t { none = 0, reals = 1, integers = 2 };
+// 935,000 such numbers were 16 of the 24 MB its records' parameters took. A list of references
+// alone, at any depth (a loop's points, a relationship's objects, a shape's items), holds their
+// ids so, 4 bytes each: they were two fifths of SampleHouse4's parameters.
+enum class List_Numbers : uint8_t { none = 0, reals = 1, integers = 2, references = 3 };
 
 union Step_Payload {
     int32_t integer;
@@ -192,9 +194,9 @@ struct Step_Param {
         payload.list.items = items;
         payload.list.count = count;
     }
-    // A list of count bare numbers (doubles or int32_t as kind says, at any alignment) that read
-    // as the parameters param_real or param_integer with no value type would (item). kind is not
-    // none.
+    // A list of count bare numbers (doubles, int32_t or int32_t record ids as kind says, at any
+    // alignment) that read as the parameters param_real, param_integer or param_reference with no
+    // value type would (item). kind is not none.
     void set_number_list(uint8_t t, const void* numbers, uint32_t count, List_Numbers kind) {
         set_list(t, static_cast<Step_Param*>(const_cast<void*>(numbers)), count);
         std::memcpy(reinterpret_cast<unsigned char*>(&payload) + numbers_at, &kind, sizeof kind);

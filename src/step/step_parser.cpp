@@ -401,13 +401,17 @@ bool Step_Parser::parse_param(Step_Param_Scratch& params, int depth) {
 
 namespace {
 
-// How a list of these values can hold them bare: all plain reals or all plain integers, as the
-// reader writes an untyped number (no value type, nothing in the payload but the number).
-List_Numbers bare_numbers(const Step_Param* items, std::size_t count) {
+// How a list of these values can hold them bare: all plain reals, all plain integers or all
+// references, as the reader writes an untyped number or a reference (no value type, nothing in
+// the payload but the number). Numbers only within a list within a list (depth 2 on): a record's
+// own numbers (a point's coordinates) stay parameters.
+List_Numbers bare_numbers(const Step_Param* items, std::size_t count, int depth) {
     const uint8_t tag = items[0].tag;
-    if (tag != param_real && tag != param_integer) return List_Numbers::none;
+    if (tag != param_reference && (depth < 2 || (tag != param_real && tag != param_integer)))
+        return List_Numbers::none;
     for (std::size_t k = 0; k < count; ++k)
         if (items[k].tag != tag || items[k].value_type != 0) return List_Numbers::none;
+    if (tag == param_reference) return List_Numbers::references;
     return tag == param_real ? List_Numbers::reals : List_Numbers::integers;
 }
 
@@ -435,8 +439,8 @@ bool Step_Parser::parse_param_list(Step_Param_List& out, int depth) {
     if (params.empty()) return true;
     if (params.size() > std::numeric_limits<uint32_t>::max()) return false;
     uint32_t count = static_cast<uint32_t>(params.size());
-    if (depth >= 2) {
-        if (const List_Numbers kind = bare_numbers(params.data(), count); kind != List_Numbers::none) {
+    if (depth >= 1) {
+        if (const List_Numbers kind = bare_numbers(params.data(), count, depth); kind != List_Numbers::none) {
             const bool reals = kind == List_Numbers::reals;
             const std::size_t width = reals ? sizeof(double) : sizeof(int32_t);
             auto* numbers = static_cast<unsigned char*>(slab_.allocate(std::size_t{count} * width));

@@ -144,6 +144,8 @@ const Bare_Read_Row bare_read_rows[] = {
     {"one_real", List_Numbers::reals, {3.}, {}},
     {"integers", List_Numbers::integers, {}, {1, -5, 2147483647, -2147483647 - 1, 0}},
     {"one_integer", List_Numbers::integers, {}, {65536}},
+    // Record ids: they read as no number.
+    {"references", List_Numbers::references, {}, {7, 1, 2147483647, 0}},
 };
 
 bool same_bits(double a, double b) {
@@ -155,7 +157,8 @@ bool same_bits(double a, double b) {
 BOOST_AUTO_TEST_SUITE(step_list_numbers)
 
 // A list's numbers read in place from a bare list are those step_param_real and
-// step_param_integer read from the items of the same list held as parameters, past its end too.
+// step_param_integer read from the items of the same list held as parameters, past its end too,
+// and its items are those parameters.
 BOOST_DATA_TEST_CASE(bare_lists_read_in_place_as_their_items_read, bdata::make(bare_read_rows), row) {
     const bool reals = row.kind == List_Numbers::reals;
     const uint32_t count = static_cast<uint32_t>(reals ? row.reals.size() : row.integers.size());
@@ -166,7 +169,8 @@ BOOST_DATA_TEST_CASE(bare_lists_read_in_place_as_their_items_read, bdata::make(b
             items[k].set_real(param_real, row.reals[k]);
             std::memcpy(bare.data() + 1 + k * sizeof(double), &row.reals[k], sizeof(double));
         } else {
-            items[k].set_int(param_integer, row.integers[k]);
+            items[k].set_int(row.kind == List_Numbers::references ? param_reference : param_integer,
+                             row.integers[k]);
             std::memcpy(bare.data() + 1 + k * sizeof(int32_t), &row.integers[k], sizeof(int32_t));
         }
     }
@@ -185,6 +189,10 @@ BOOST_DATA_TEST_CASE(bare_lists_read_in_place_as_their_items_read, bdata::make(b
         BOOST_TEST(same_bits(step_list_real(&plain_list, k), real), "item " << k);
         BOOST_TEST(step_list_integer(&plain_list, k) == integer, "item " << k);
         BOOST_TEST(same_bits(step_param_real(bare_list.item(k)), real), "item " << k);
+        // The item itself, byte for byte.
+        if (k < count)
+            BOOST_TEST(std::memcmp(bare_list.item(k), plain_list.item(k), sizeof(Step_Param)) == 0,
+                       "item " << k);
     }
     // No list, or a number where a list belongs, reads as nothing.
     BOOST_TEST(step_list_real(nullptr, 0) == 0.0);

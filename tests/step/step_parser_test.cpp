@@ -408,8 +408,9 @@ BOOST_DATA_TEST_CASE(lists_grown_into_a_scratch_room_read_as_on_the_heap, bdata:
 }
 
 // Lists within lists of plain numbers of one kind (a point list's coordinates, a face set's
-// index triples) are held as bare numbers; any other list keeps its parameters. Either way each
-// item reads as the parameter the reader made for it, byte for byte.
+// index triples) are held as bare numbers, and lists of references alone at any depth (a loop's
+// points, a relationship's objects) as bare ids; any other list keeps its parameters. Either way
+// each item reads as the parameter the reader made for it, byte for byte.
 struct Bare_List_Row {
     const char* name;
     const char* record;
@@ -421,6 +422,8 @@ struct Bare_List_Row {
     std::vector<double> reals;
     std::vector<int32_t> integers;
     std::vector<uint8_t> tags;
+    // For items that are references: the file numbers they name, in order.
+    std::vector<uint32_t> references = {};
 };
 std::ostream& operator<<(std::ostream& os, const Bare_List_Row& row) { return os << row.name; }
 const Bare_List_Row bare_list_rows[] = {
@@ -441,8 +444,17 @@ const Bare_List_Row bare_list_rows[] = {
      {}, {param_real, param_unset, param_real}},
     {"typed_number", "#1=IFCCARTESIANPOINTLIST3D(((IFCLENGTHMEASURE(1.),2.)));", {0, 0}, List_Numbers::none,
      param_list, {}, {}, {param_length_measure, param_real}},
-    {"references", "#1=IFCRELAGGREGATES('x',$,$,$,#2,((#3,#4)));", {5, 0}, List_Numbers::none, param_list, {}, {},
-     {param_reference, param_reference}},
+    {"references", "#1=IFCRELAGGREGATES('x',$,$,$,#2,((#3,#4)));", {5, 0}, List_Numbers::references, param_list,
+     {}, {}, {param_reference, param_reference}, {3, 4}},
+    {"a_record_s_own_references", "#1=IFCPOLYLOOP((#7,#3,#4294967295,#0));", {0}, List_Numbers::references,
+     param_list, {}, {}, {param_reference, param_reference, param_reference, param_reference},
+     {7, 3, 4294967295u, 0}},
+    {"one_reference", "#1=IFCRELAGGREGATES('x',$,$,$,#2,(#9));", {5}, List_Numbers::references, param_list, {},
+     {}, {param_reference}, {9}},
+    {"unset_among_references", "#1=IFCRELAGGREGATES('x',$,$,$,#2,(#3,$,#4));", {5}, List_Numbers::none,
+     param_list, {}, {}, {param_reference, param_unset, param_reference}},
+    {"number_among_references", "#1=IFCCARTESIANPOINTLIST3D(((#3,1.)));", {0, 0}, List_Numbers::none, param_list,
+     {}, {}, {param_reference, param_real}},
     {"strings", "#1=IFCCARTESIANPOINTLIST3D((('a','b')));", {0, 0}, List_Numbers::none, param_list, {}, {},
      {param_string, param_string}},
     {"depth_one_numbers_stay", "#1=IFCCARTESIANPOINT((1.,2.,3.));", {0}, List_Numbers::none, param_list, {}, {},
@@ -471,6 +483,11 @@ BOOST_DATA_TEST_CASE(lists_of_plain_numbers_within_lists_hold_them_bare_and_read
                 expected.set_real(param_real, row.reals[j]);
             else
                 expected.set_int(param_integer, row.integers[j]);
+            BOOST_TEST(std::memcmp(item, &expected, sizeof expected) == 0, "item " << j);
+        } else if (!row.references.empty()) {
+            // The id the reader gives the number (the same for the same number).
+            Step_Param expected;
+            expected.set_int(param_reference, static_cast<int32_t>(renumber_step_id(row.references[j])));
             BOOST_TEST(std::memcmp(item, &expected, sizeof expected) == 0, "item " << j);
         } else {
             BOOST_TEST(item->tag == row.tags[j], "item " << j);

@@ -30,7 +30,8 @@ double step_list_real(const Step_Param* list, uint32_t k) {
     if (list == nullptr) return 0;
     const unsigned char* bare = list->list_number_bytes();
     if (bare == nullptr) return step_param_real(list->item(k));
-    if (k >= list->list_size()) return 0;
+    // A reference reads as no number, as step_param_real reads it.
+    if (k >= list->list_size() || list->list_numbers() == List_Numbers::references) return 0;
     if (list->list_numbers() == List_Numbers::reals) {
         double value;
         std::memcpy(&value, bare + std::size_t{k} * sizeof value, sizeof value);
