@@ -9,6 +9,7 @@
 #include "step/step_entity.h"
 #include "step/step_reader_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <unordered_set>
@@ -135,8 +136,30 @@ void Ifc_Cartesian_Point::apply_as_origin(OpenGL::Matrix& matrix, const OpenGL::
     matrix.multiply_placement_axes(z_axis, x);
 }
 
+namespace {
+
+// Ratios whose largest lies beyond this (or below its inverse) square to more than a double holds
+// (or to nothing): a direction of (0, 0, 1E200) or (0, 0, 1E-200), which points up as (0, 0, 1)
+// does, turned every placement of it into NaNs or a point.
+constexpr double far_ratio = 1e150;
+
+// The ratios brought near 1 by a power of two, which keeps their direction exactly; others stay
+// as they are.
+OpenGL::Vector3d ratios_in_range(OpenGL::Vector3d r) {
+    const double largest = std::max({std::fabs(r.x), std::fabs(r.y), std::fabs(r.z)});
+    if (!std::isfinite(largest) || largest == 0 || (largest <= far_ratio && largest >= 1 / far_ratio))
+        return r;
+    const int exponent = std::ilogb(largest);
+    r.x = std::ldexp(r.x, -exponent);
+    r.y = std::ldexp(r.y, -exponent);
+    r.z = std::ldexp(r.z, -exponent);
+    return r;
+}
+
+} // namespace
+
 Ifc_Direction::Ifc_Direction(const Step_Entity& record) : Ifc_Representation_Item(record) {
-    ratios = read_triple(record);
+    ratios = ratios_in_range(read_triple(record));
 }
 
 void Ifc_Direction::write_cache(KvBuff& record, KvBuff& scratch, int file) {

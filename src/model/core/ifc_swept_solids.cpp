@@ -456,8 +456,11 @@ void Ifc_Extruded_Area_Solid::build_mesh() {
     if (mesh().face_count > 0 || SweptArea == nullptr) return;
     const Vector3d v = extrusion_vector();
     // A zero-length extrusion would give two caps lying on one another, an
-    // infinite one (a depth of 1E400 in the file) no points at all: no solid.
-    if (v.length() == 0 || !std::isfinite(v.length())) return;
+    // infinite one no points at all: no solid. The largest component tells both: the length's
+    // square passes the largest double from a depth of 1.4E154, and such a solid, built, is left
+    // out and named by its product's box like any other that reaches out of range.
+    const double reach = std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+    if (reach == 0 || !std::isfinite(reach)) return;
     const bool up = v.z > 0;
     SweptArea->build_outline();
     OpenGL::Matrix placement;
