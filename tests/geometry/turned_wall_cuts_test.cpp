@@ -232,6 +232,11 @@ BOOST_DATA_TEST_CASE(a_turned_wall_cut_by_openings_is_closed, boost::unit_test::
     check_closed_and_its_area(w, wall);
 }
 
+BOOST_AUTO_TEST_SUITE_END()
+
+// Three suites, so that the long ones run in different parts of the program beside each other.
+BOOST_AUTO_TEST_SUITE(turned_wall_cells)
+
 // The two triangles of a slit's side have planes of their own, some 1e-7 of the side's size
 // apart, and in a wall split into cells an edge of the wall met at a grazing angle by the side
 // was crossed by one triangle's plane in the faces on one side of it and by the other's on the
@@ -260,6 +265,10 @@ BOOST_DATA_TEST_CASE(a_turned_wall_split_into_cells_is_closed_after_its_cuts,
     cut_as_the_stage_does(wall, cutters);
     check_closed_and_its_area(w, wall);
 }
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(turned_wall_rows)
 
 // Openings flush with the wall's back face or past its end, turned and split into cells, were
 // left open by the crossings of the two planes of an opening's side (2 and 4 edges). Doors as
