@@ -10,6 +10,7 @@
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
 #include "file_dialog_support.h"
+#include "hostile_window_support.h"
 #include "program_support.h"
 #include "render/central_cam.h"
 #include "render/ifc_renderer.h"
@@ -212,40 +213,6 @@ void check_camera(const CentralCam& camera) {
         BOOST_TEST(std::isfinite(m));
 }
 
-struct Contents_Ui : Recording_Ui_Services {
-    std::string said() const {
-        std::string all;
-        for (const Ui_Call& call : calls()) {
-            if (call.kind != "error_box" && call.kind != "show_warning" && call.kind != "show_warning_check")
-                continue;
-            all += call.kind + " " + std::to_string(call.number) + ": " + call.text.to_utf8();
-            for (const UnicodeString& arg : call.args)
-                all += " | " + arg.to_utf8();
-            all += "\n";
-        }
-        return all;
-    }
-};
-
-struct Contents_Window {
-    Contents_Window() {
-        BOOST_TEST_REQUIRE(
-            load_screenshot_texts(QStringLiteral(TESSALINE_LANG_DIR), QStringLiteral("English")));
-        main_config = &settings;
-        window = std::make_unique<Tfrm_ifc_view>();
-        show_window_with_view(*window);
-    }
-    ~Contents_Window() {
-        window.reset();
-        main_config = nullptr;
-    }
-    Contents_Ui ui;
-    Scoped_Ui_Services scope{ui};
-    Scoped_Arguments arguments{{"-ignore_GPU"}};
-    Ifc_Config settings{UnicodeString()};
-    std::unique_ptr<Tfrm_ifc_view> window;
-};
-
 // Draws the view until its frame is whole, as the window system's repaints would.
 void draw_contents_frame(IfcRenderer& renderer) {
     renderer.redraw(false);
@@ -271,7 +238,7 @@ BOOST_DATA_TEST_CASE(a_file_whose_contents_lie_is_added_with_what_is_wrong_named
     const std::string name = file_name_of(row.what);
     const std::string path = (dir.path / name).string();
     std::ofstream(path, std::ios::binary) << row.text();
-    Contents_Window run;
+    Hostile_Window run;
     Tfrm_ifc_view& w = *run.window;
     BOOST_TEST_REQUIRE(w.open_file(QString::fromStdString(open_first).toStdWString()));
     Ifc_Tree* model = w.model();

@@ -7,6 +7,7 @@
 #include "app_test_support.h"
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
+#include "hostile_window_support.h"
 #include "platform/forms/qt_strings.h"
 #include "program_support.h"
 #include "render/ifc_renderer.h"
@@ -74,47 +75,12 @@ std::vector<crafted::Entry> project_of(const std::string& entry, const std::stri
     return {crafted::deflated("ts_tree.xml", project_description(entry, outside)), std::move(model)};
 }
 
-struct Hostile_Ui : Recording_Ui_Services {
-    // Everything the boxes said, their texts and arguments.
-    std::string said() const {
-        std::string all;
-        for (const Ui_Call& call : calls()) {
-            if (call.kind != "error_box" && call.kind != "show_warning" && call.kind != "show_warning_check")
-                continue;
-            all += call.kind + " " + std::to_string(call.number) + ": " + call.text.to_utf8();
-            for (const UnicodeString& arg : call.args)
-                all += " | " + arg.to_utf8();
-            all += "\n";
-        }
-        return all;
-    }
-};
-
 // Draws the view a few frames, as the window system's repaints would.
 void draw_hostile_frames(Tfrm_ifc_view& w) {
     w.renderer().redraw(false);
     for (int i = 0; i < 50; ++i)
         w.renderer().control()->grabFramebuffer();
 }
-
-struct Hostile_Window {
-    Hostile_Window() {
-        BOOST_TEST_REQUIRE(
-            load_screenshot_texts(QStringLiteral(TESSALINE_LANG_DIR), QStringLiteral("English")));
-        main_config = &settings;
-        window = std::make_unique<Tfrm_ifc_view>();
-        show_window_with_view(*window);
-    }
-    ~Hostile_Window() {
-        window.reset();
-        main_config = nullptr;
-    }
-    Hostile_Ui ui;
-    Scoped_Ui_Services scope{ui};
-    Scoped_Arguments arguments{{"-ignore_GPU"}};
-    Ifc_Config settings{UnicodeString()};
-    std::unique_ptr<Tfrm_ifc_view> window;
-};
 
 enum class Outcome { refused, either };
 
