@@ -458,7 +458,12 @@ void Program_Run::run() {
     app->setQuitOnLastWindowClosed(false);
     const QMetaObject::Connection closed = QObject::connect(
         app, &QGuiApplication::lastWindowClosed, app, [] { QCoreApplication::exit(requested_exit_code); });
+    // The main window's close ends the run, whatever other windows show then: a load's wait
+    // window or the splash left visible at that moment would keep a run with no window going.
+    if (frm_ifc_view != nullptr)
+        frm_ifc_view->on_closed = [] { QCoreApplication::exit(requested_exit_code); };
     QCoreApplication::exec();
+    if (frm_ifc_view != nullptr) frm_ifc_view->on_closed = nullptr;
     QObject::disconnect(closed);
     app->setQuitOnLastWindowClosed(quit_on_close);
 }
