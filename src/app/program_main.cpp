@@ -487,6 +487,8 @@ int Program_Run::shut_down() {
         const Settings_Written_At_End settings_follow;
         delete frm_ifc_view;
     }
+    // A run whose window closed while the splash still showed ends before the splash fades.
+    if (program_parts().close_splash) program_parts().close_splash();
     free_image_store();
     if (!picked.is_empty() && is_language_name(picked)) main_config->language = picked;
     free_settings();
