@@ -765,6 +765,7 @@ void Tfrm_ifc_view::closeEvent(QCloseEvent* e) {
     if (session_ending_) {
         // Ending the session is not a question: neither a plug-in nor unsaved work keeps the window.
         QMainWindow::closeEvent(e);
+        if (on_closed) on_closed();
         return;
     }
     const bool vetoed = close_blocked_by_plugins();
@@ -780,6 +781,7 @@ void Tfrm_ifc_view::closeEvent(QCloseEvent* e) {
     }
     if (restart_requested_) write_rows_for_restart();
     QMainWindow::closeEvent(e);
+    if (on_closed) on_closed();
 }
 
 void Tfrm_ifc_view::start_news_page() {

@@ -349,6 +349,9 @@ public:
     // the plug-ins hearing of it as of any close.
     void end_session();
     bool session_ending() const { return session_ending_; }
+    // Runs when a close of the window was let through: the program's run ends with it, also
+    // while a window of its own (a load's wait window, the splash) still shows.
+    std::function<void()> on_closed;
 
     // The window's parts, under their design names.
     Bar_Manager* manager = nullptr;

@@ -158,6 +158,8 @@ struct Program_Parts {
     // enable_splash_timer.
     std::function<void(bool update_plugins)> show_splash;
     std::function<void()> enable_splash_timer;
+    // The end of the run: a splash still on screen goes with the main window.
+    std::function<void()> close_splash;
     // Builds the main window's plug-in container.
     std::function<std::unique_ptr<Ifc_Plugin_Link>(Tfrm_ifc_view& window)> make_plugin_container;
     // The action log of the error report: the ribbon's clicks, and the texts of

@@ -458,7 +458,12 @@ void Program_Run::run() {
     app->setQuitOnLastWindowClosed(false);
     const QMetaObject::Connection closed = QObject::connect(
         app, &QGuiApplication::lastWindowClosed, app, [] { QCoreApplication::exit(requested_exit_code); });
+    // The main window's close ends the run, whatever other windows show then: a load's wait
+    // window or the splash left visible at that moment would keep a run with no window going.
+    if (frm_ifc_view != nullptr)
+        frm_ifc_view->on_closed = [] { QCoreApplication::exit(requested_exit_code); };
     QCoreApplication::exec();
+    if (frm_ifc_view != nullptr) frm_ifc_view->on_closed = nullptr;
     QObject::disconnect(closed);
     app->setQuitOnLastWindowClosed(quit_on_close);
 }
@@ -482,6 +487,8 @@ int Program_Run::shut_down() {
         const Settings_Written_At_End settings_follow;
         delete frm_ifc_view;
     }
+    // A run whose window closed while the splash still showed ends before the splash fades.
+    if (program_parts().close_splash) program_parts().close_splash();
     free_image_store();
     if (!picked.is_empty() && is_language_name(picked)) main_config->language = picked;
     free_settings();

@@ -365,6 +365,7 @@ void install_program_parts(bool x64) {
     parts.enable_splash_timer = [] {
         if (the_splash) the_splash->timer->start();
     };
+    parts.close_splash = [] { delete the_splash.data(); };
     parts.make_plugin_container = [x64](Tfrm_ifc_view& window) -> std::unique_ptr<Ifc_Plugin_Link> {
         plugin::Host_Options options;
         options.program_folder = to_unicode(QCoreApplication::applicationDirPath());

@@ -17,6 +17,7 @@
 #include "trees/models_at_exit.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QEventLoop>
 #include <QtCore/QProcess>
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
@@ -718,6 +719,36 @@ BOOST_FIXTURE_TEST_CASE(closing_the_window_with_a_model_open_writes_each_setting
     BOOST_TEST(QDir::cleanPath(to_qstring(written.ostatnio_otwarte[0])) ==
                QDir::cleanPath(QString::fromStdString(model)));
     BOOST_TEST(std::filesystem::exists(dir.file("config/Tessaline/grids.cfg")));
+}
+
+// The window's close button while a load's wait window shows (a load that a busy processor makes
+// long): the program ends once the load is over. The wait window is a window of its own; the
+// program used to go on running then with no window left, until it was killed.
+BOOST_FIXTURE_TEST_CASE(closing_the_window_while_a_wait_window_shows_ends_the_program, Program_Folders) {
+    Scoped_Arguments arguments({"-lang", "English"});
+    bool told_to_end = false;
+    bool wait_window_shown = false;
+    bool window_closed = false;
+    const int code = run_program([&] {
+        {
+            Progress_Bar bar(10, true, 0);
+            wait_window_shown = bar.is_shown();
+            QCloseEvent close;
+            QCoreApplication::sendEvent(frm_ifc_view->windowHandle(), &close);
+            bar.advance();
+        }
+        window_closed = !frm_ifc_view->isVisible();
+        // An event loop asked to end returns at once (-1); one that was not runs the event queued
+        // for it. The run that was not asked to end is ended here, so that the test goes on.
+        QEventLoop probe;
+        QTimer::singleShot(0, &probe, [&probe] { probe.exit(1); });
+        told_to_end = probe.exec() == -1;
+        if (!told_to_end) QCoreApplication::exit(exit_code_ok);
+    });
+    BOOST_TEST(wait_window_shown);
+    BOOST_TEST(told_to_end);
+    BOOST_TEST(window_closed);
+    BOOST_TEST(code == exit_code_ok);
 }
 
 BOOST_FIXTURE_TEST_CASE(the_end_of_the_session_closes_the_window_as_the_user_would_and_stores_the_settings,

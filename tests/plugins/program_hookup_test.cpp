@@ -418,10 +418,10 @@ BOOST_AUTO_TEST_CASE(with_update_plugins_the_splash_is_not_on_top_and_fades_afte
     BOOST_TEST_REQUIRE(!splash.isNull());
     BOOST_TEST(!splash->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     BOOST_TEST(splash->timer->isActive());
-    BOOST_TEST(run.shut_down() == exit_code_ok);
     splash->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     BOOST_TEST(splash.isNull());
+    BOOST_TEST(run.shut_down() == exit_code_ok);
 }
 
 // The comparison window is made once, with the main window as its owner, shown by the comparison
