@@ -11,6 +11,7 @@
 #include "core/ui_services.h"
 #include "file_dialog_support.h"
 #include "hostile_window_support.h"
+#include "platform/forms/ribbon/bar_item.h"
 #include "program_support.h"
 #include "render/central_cam.h"
 #include "render/ifc_renderer.h"
