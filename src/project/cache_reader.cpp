@@ -979,6 +979,7 @@ void Cache_Reader::finish_model() {
     std::sort(links_.classifications.begin(), links_.classifications.end());
     relink_files_after_cache_read(model_, sub_version_, links_);
     view_ = read_view_settings();
+    model_.drop_spare_slots();
     set_next_step_id(model_.highest_id() + 1);
 }
 

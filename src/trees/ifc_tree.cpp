@@ -8,6 +8,7 @@
 #include "model/core/model_object_pool.h"
 #include "model/geometry/tessellated_lists_ahead.h"
 #include "model/product/ifc_product.h"
+#include "model/product/ifc_project.h"
 
 #include "core/dptr_vct.h"
 #include "core/kv_buff.h"
@@ -274,6 +275,23 @@ uint32_t Ifc_Tree::highest_id() const {
     const uint32_t e = entities.count() == 0 ? 0 : entities.count() - 1;
     const uint32_t n = nodes.count() == 0 ? 0 : nodes.count() - 1;
     return std::max(e, n);
+}
+
+void Ifc_Tree::drop_spare_slots() {
+    uint32_t keep = 0;
+    if (entities.held_rows) keep = entities.held_rows->highest_held_id() + 1;
+    for (Smp_Node* n = first(); n != nullptr; n = n->next_sibling()) {
+        const auto* project = dynamic_cast<const Ifc_Project*>(static_cast<Ifc_Tree_Node*>(n)->entity);
+        if (project != nullptr && project->last_id > 0)
+            keep = std::max(keep,
+                            std::min(static_cast<uint32_t>(project->last_id), uint32_t{max_entity_id}) + 1);
+    }
+    uint32_t node_count = nodes.count();
+    while (node_count > keep && nodes[node_count - 1] == nullptr)
+        --node_count;
+    // The two tables keep their counts alike (slots of one are stored at ids of the other).
+    entities.drop_empty_end(node_count);
+    nodes.resize(std::max(node_count, entities.count()));
 }
 
 Ifc_Node* Ifc_Tree::take_entity(int32_t id) {

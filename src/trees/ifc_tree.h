@@ -94,6 +94,10 @@ public:
     static Ifc_Node* take_entity(Ifc_Tree& model, int32_t id) { return model.take_entity(id); }
     void rebuild_node_table();
     uint32_t highest_id() const;
+    // Drops the tables' empty slots beyond the highest id in use (an entity, a node, a held row's
+    // id, a file's range of ids): a cache's read made them room for ids beyond those it met, and the
+    // ids given next go on from highest_id().
+    void drop_spare_slots();
     Ifc_Node* take_entity(int32_t id);
     bool put_entity(Ifc_Node* entity);
     void clear_visited() { entities.clear_visited(); }

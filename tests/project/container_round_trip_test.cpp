@@ -12,6 +12,7 @@
 #include "model/product/ifc_solid_iterator.h"
 #include "model/product/ifc_spatial.h"
 #include "render/file_moves.h"
+#include "step/step_id_map.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -711,6 +712,69 @@ BOOST_AUTO_TEST_CASE(a_cycle_of_maps_stays_left_out_through_the_cache) {
             BOOST_TEST(read->placements_left_out());
             BOOST_TEST(!read->has_geometry());
             check_same(project.saved, digest_of(project.reopened->model));
+        }
+    }
+}
+
+// The ids of a model's entities and products: by id its type (or that it waits to be made), and by
+// GlobalId a product's id.
+struct Model_Ids {
+    std::map<uint32_t, std::string> entities;
+    std::map<std::string, uint32_t> products;
+};
+
+Model_Ids ids_of(const Ifc_Tree& model) {
+    Model_Ids ids;
+    for (uint32_t id = 1; id < model.entities.count(); ++id) {
+        const auto at = static_cast<int32_t>(id);
+        if (model.entities.marked_at(at)) {
+            ids.entities[id] = "waiting";
+            continue;
+        }
+        const Ifc_Node* e = model.entities.made_at(at);
+        if (e == nullptr) continue;
+        ids.entities[id] = std::to_string(e->type_code);
+        if (e->is_product() && static_cast<const Ifc_Product*>(e)->GlobalId != nullptr)
+            ids.products[UnicodeString(static_cast<const Ifc_Product*>(e)->GlobalId).to_utf8()] = id;
+    }
+    return ids;
+}
+
+// A project opened from its cache and saved, again and again, keeps its highest id, its cache's
+// size and every object's id: the ids after a cache's read go on from the highest in use, as after
+// the load of the model files.
+BOOST_DATA_TEST_CASE(reopening_and_saving_a_project_keeps_its_ids_and_its_cache_size,
+                     bdata::make(project_rows), row) {
+    Saved_Project saved(row);
+    const Model_Ids loaded = ids_of(saved.model);
+    BOOST_TEST_REQUIRE(!loaded.products.empty());
+    const uint32_t loaded_highest = saved.model.highest_id();
+    Model_Ids first;
+    std::size_t first_bytes = 0;
+    for (int round = 1; round <= 4; ++round) {
+        BOOST_TEST_CONTEXT("round " << round) {
+            const auto reopened = reopen(saved.path, true);
+            BOOST_TEST_REQUIRE(reopened->cache.ok, reopened->cache.error.to_utf8());
+            const Model_Ids ids = ids_of(reopened->model);
+            BOOST_TEST(reopened->model.highest_id() <= loaded_highest);
+            BOOST_TEST(reopened->model.highest_id() >= ids.entities.rbegin()->first);
+            for (const auto& [global_id, id] : loaded.products)
+                BOOST_TEST(ids.products.at(global_id) == id, global_id);
+            const std::size_t bytes = model_cache_bytes(reopened->model).size();
+            if (round == 1) {
+                first = ids;
+                first_bytes = bytes;
+            } else {
+                BOOST_TEST((ids.entities == first.entities));
+                BOOST_TEST(bytes == first_bytes);
+            }
+            // The next fresh id is one past the highest the model holds.
+            const uint32_t fresh = new_step_id();
+            BOOST_TEST(fresh == reopened->model.highest_id() + 1);
+            Project_Save_Request request;
+            request.model = &reopened->model;
+            request.view_settings = reopened->cache.view;
+            write_project_container_file(request, u(saved.path));
         }
     }
 }

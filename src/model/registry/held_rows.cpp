@@ -283,6 +283,14 @@ std::size_t Held_Rows::held_count() const {
     return live_record_runs_;
 }
 
+uint32_t Held_Rows::highest_held_id() const {
+    const std::lock_guard lock(held_lock);
+    uint32_t highest = 0;
+    for (const Run& run : runs_)
+        if (run.ids != 0) highest = std::max(highest, run.first_id + run.ids - 1);
+    return highest;
+}
+
 bool Held_Rows::holds_any() const {
     const std::lock_guard lock(held_lock);
     return live_runs_ != 0;

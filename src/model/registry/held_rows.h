@@ -189,6 +189,8 @@ public:
     void make_made_runs();
     // Runs of records not made yet (those a maker makes apart).
     std::size_t held_count() const;
+    // The highest id of the runs not made yet (their ids are kept empty in the tables), 0 when none.
+    uint32_t highest_held_id() const;
     // Each run of records not made yet, in the order held for each holder: its holder, its first
     // id, its count of ids and its records (one an id, valid during the call). Under the lock
     // making takes, which the visit must not wait for on another thread.

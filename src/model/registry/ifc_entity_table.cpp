@@ -112,3 +112,10 @@ void set_entity_record_window(const Entity_Record_Window* window) noexcept {
 const Entity_Record_Window* current_entity_record_window() noexcept {
     return record_window;
 }
+
+void Ifc_Entity_Table::drop_empty_end(uint32_t keep) {
+    uint32_t n = items_.count();
+    while (n > keep && slot(n - 1) == nullptr)
+        --n;
+    items_.resize(n);
+}

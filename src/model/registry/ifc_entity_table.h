@@ -65,6 +65,9 @@ public:
     bool put_made_once(int32_t id, Ifc_Node* entity) noexcept;
     // Makes room for at least `slots` slots (at most max_entity_id + 1) without changing count().
     void reserve(uint32_t slots);
+    // Drops the empty slots at the table's end, keeping `keep` slots at the least (room a reader
+    // made beyond the ids it met): count() is one past the highest id stored then.
+    void drop_empty_end(uint32_t keep);
     // Removes and returns the entity at id (null when none); the caller owns it then.
     Ifc_Node* take(int32_t id);
     // One past the highest id stored.
