@@ -365,6 +365,7 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
     give_back_heap_after_copies(built);
     note_products_out_of_range(built, reached, report);
     note_products_far_away(built, far, far_boxes, scale, report);
+    note_products_with_mended_scales(built, report);
     for (const Box& b : boxes)
         box.include(b.min, b.max);
     if (done) stage_ended(options, "copies");

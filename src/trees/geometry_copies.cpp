@@ -31,6 +31,7 @@
 #include "model/product/ifc_tree_node.h"
 #include "platform/processes.h"
 #include "platform/worker_threads.h"
+#include "step/generated/ifc_entity_types.h"
 #include "step/ifc_progress_bar.h"
 #include "step/ifc_type_captions.h"
 #include "step/step_reader_state.h"
@@ -364,6 +365,53 @@ void note_products_far_away(const std::vector<Ifc_Product*>& built, const std::v
                                        "%s reaches coordinates out of range %s, more than %s m from the "
                                        "origin: it is left out of the view and of the model's box."),
                            {UnicodeString::from_utf8(label), where, UnicodeString::from_utf8("1E9")})
+                .to_utf8());
+    }
+}
+
+namespace {
+
+// The first operator with a mended scale that the representation's mapped items place through,
+// nested maps included (each map looked into once); null without one.
+const Ifc_Cartesian_Transformation_Operator*
+mended_scale_in(const Ifc_Representation* representation, std::unordered_set<const void*>& seen, int depth) {
+    if (representation == nullptr || depth > max_mapping_depth || !seen.insert(representation).second)
+        return nullptr;
+    for (const Ifc_Representation_Item* item : representation->Items) {
+        if (item == nullptr || item->item_kind != IfcMappedItem) continue;
+        const auto* mapped = static_cast<const Ifc_Mapped_Item*>(item);
+        if (mapped->MappingTarget != nullptr && mapped->MappingTarget->scale_mended())
+            return mapped->MappingTarget;
+        if (mapped->MappingSource == nullptr) continue;
+        if (const auto* below = mended_scale_in(mapped->MappingSource->MappedRepresentation, seen, depth + 1))
+            return below;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void note_products_with_mended_scales(const std::vector<Ifc_Product*>& built, Geometry_Build_Report& report) {
+    for (const Ifc_Product* product : built) {
+        if (product->Representation == nullptr || product->placements_left_out()) continue;
+        std::unordered_set<const void*> seen;
+        const Ifc_Cartesian_Transformation_Operator* mended = nullptr;
+        for (const Ifc_Representation* shape : product->Representation->shapes)
+            if (mended == nullptr) mended = mended_scale_in(shape, seen, 0);
+        if (mended == nullptr) continue;
+        const Pooled_Text name = product->get_name();
+        const std::string label = "#" + std::to_string(product->file_number) + " " +
+                                  ifc_type_caption(product->type_code).to_utf8() + " '" +
+                                  (name == nullptr ? std::string() : UnicodeString(name).to_utf8()) + "'";
+        char written[40];
+        std::snprintf(written, sizeof written, "%g", mended->scale_as_written.value_or(0));
+        report.left_out.push_back(
+            format_message(loader_text("txt_mapping_scale_mended",
+                                       "%s is placed through #%s %s, whose scale %s is not above 0: it is "
+                                       "drawn at scale 1."),
+                           {UnicodeString::from_utf8(label),
+                            UnicodeString::from_utf8(std::to_string(mended->number_as_written)),
+                            ifc_type_caption(mended->type_code), UnicodeString::from_utf8(written)})
                 .to_utf8());
     }
 }

@@ -209,6 +209,9 @@ const Reason_Row reason_rows[] = {
      "of the model's box.",
      "%s sięga współrzędnych spoza zakresu %s, dalej niż %s m od początku układu: pominięto go w widoku i w "
      "obrysie modelu."},
+    {"txt_mapping_scale_mended",
+     "%s is placed through #%s %s, whose scale %s is not above 0: it is drawn at scale 1.",
+     "%s jest umieszczony przez #%s %s, którego skala %s nie jest większa od 0: narysowano go w skali 1."},
     {"txt_length_unit_unusable",
      "The length unit #%d '%s' is converted by a factor of %s, which gives no length in metres; the file's "
      "lengths are read in metres.",

@@ -122,4 +122,49 @@ BOOST_DATA_TEST_CASE(a_wall_extruded_past_any_square_of_its_length_is_left_out_a
     BOOST_TEST(std::isfinite(loaded.box_of(IfcSlab)[0]));
 }
 
+// The slab drawn through a map whose operator writes the scale given.
+std::string slab_mapped_at_scale(const std::string& scale) {
+    return building_replacing("#84=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#83));",
+                              "#84=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#203));\n"
+                              "#200=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#83));\n"
+                              "#201=IFCREPRESENTATIONMAP(#204,#200);\n"
+                              "#202=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#20," +
+                                  scale +
+                                  ",$);\n#203=IFCMAPPEDITEM(#201,#202);\n#204=IFCAXIS2PLACEMENT3D(#20,$,$);");
+}
+
+struct Scale_Row {
+    const char* scale; // as written
+    const char* named; // the scale the message names; empty when none is named
+};
+
+std::ostream& operator<<(std::ostream& out, const Scale_Row& row) {
+    return out << row.scale;
+}
+
+const Scale_Row scale_rows[] = {
+    {"0.", "0"}, {"-1.", "-1"}, {"-2.5E-300", "-2.5e-300"}, {"$", ""}, {"1.", ""},
+};
+
+// A scale is above 0: a map written with a scale of 0 or below places the slab as a scale of 1 does
+// and names the slab and its operator; an unset scale is 1 without a word.
+BOOST_DATA_TEST_CASE(a_mapping_scale_not_above_zero_is_drawn_as_one_and_named, bdata::make(scale_rows), row) {
+    Loaded_Numbers plain, mapped;
+    BOOST_REQUIRE(plain.load_text(small_building_with("")) == model_load_ok);
+    BOOST_REQUIRE(mapped.load_text(slab_mapped_at_scale(row.scale)) == model_load_ok);
+    const std::array<double, 6> expected = plain.box_of(IfcSlab), got = mapped.box_of(IfcSlab);
+    for (int i = 0; i < 6; ++i)
+        BOOST_TEST(std::fabs(got[i] - expected[i]) <= 1e-9,
+                   "corner value " << i << ": " << got[i] << " for " << expected[i]);
+    const std::string said = mapped.said();
+    const std::string named =
+        std::string("#89 IfcSlab 'Floor slab' is placed through #202 IfcCartesianTransformationOperator3D, "
+                    "whose scale ") +
+        row.named + " is not above 0";
+    if (*row.named != 0)
+        BOOST_TEST(said.find(named) != std::string::npos, said);
+    else
+        BOOST_TEST(said.find("is not above 0") == std::string::npos, said);
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -504,6 +504,14 @@ Ifc_Cartesian_Transformation_Operator::Ifc_Cartesian_Transformation_Operator(con
     LocalOrigin = referenced_as<Ifc_Cartesian_Point>(record, 2);
     restore_offset(LocalOrigin);
     Scale = scale_or(record.get_real(3), 1.0);
+    // A scale is above 0: one written as 0, below 0 or not finite is drawn as 1 and kept to be
+    // named by the load (an unset one, which most writers leave, reads as 1 without a word).
+    const double written = record.get_real(3);
+    if (record.is_set(3) && !(written > 0 && std::isfinite(written))) {
+        scale_as_written = written;
+        number_as_written = record.number;
+        Scale = 1.0;
+    }
     cached_.m[0] = DBL_MAX;
 }
 

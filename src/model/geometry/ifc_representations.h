@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -175,6 +176,11 @@ public:
     // matrix = matrix x the cached matrix, computed on first use. Any thread.
     void apply(OpenGL::Matrix& matrix);
     bool matrix_computed() const { return cached_.m[0] != DBL_MAX; }
+    // Whether the file's Scale was set but not above 0 (0, negative, not finite), drawn as 1.
+    bool scale_mended() const { return scale_as_written.has_value(); }
+    // The Scale the file wrote, and the operator's #n, when it was mended.
+    std::optional<double> scale_as_written;
+    uint32_t number_as_written = 0;
     const OpenGL::Matrix& cached_matrix() const { return cached_; }
 
     Ifc_Direction* Axis1 = nullptr;

@@ -477,6 +477,10 @@ bool box_out_of_range(const Box& box, double scale);
 // placement is out of range, which note_products_out_of_range names.
 void note_products_far_away(const std::vector<Ifc_Product*>& built, const std::vector<uint8_t>& far,
                             const std::vector<Box>& far_boxes, double scale, Geometry_Build_Report& report);
+// Products whose mapped items are placed through an operator whose Scale was written as 0, below
+// 0 or not finite (drawn at scale 1): each is named in the report's left_out with the operator,
+// the product kept.
+void note_products_with_mended_scales(const std::vector<Ifc_Product*>& built, Geometry_Build_Report& report);
 void compute_mesh_boxes(const std::vector<Ifc_Product*>& products, const OpenGL::Mesh_Corners& corners,
                         const Geometry_Build_Options& options);
 void move_into_model_space(const std::vector<Ifc_Product*>& products, const Box& box, double scale,
