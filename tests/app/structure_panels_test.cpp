@@ -788,6 +788,9 @@ BOOST_AUTO_TEST_CASE(arrow_keys_move_the_current_row_and_leave_the_selection_as_
     const int row = o.grid().getRowFromNodesMap(first);
     BOOST_TEST_REQUIRE(o.grid().getRow() == row);
     BOOST_TEST_REQUIRE(o.w().property_entity() == first->get_product());
+    // The keys reach the grid of the active window, which draws its current cell as focused.
+    o.window->activateWindow();
+    (void)QTest::qWaitForWindowActive(o.window.get());
     o.grid().setFocus();
     QTest::keyClick(&o.grid(), Qt::Key_Down);
     QTest::keyClick(&o.grid(), Qt::Key_Down);
