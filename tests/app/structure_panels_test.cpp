@@ -397,7 +397,8 @@ int family_row_of_the_wall(Open_Window& o) {
     KV_tree_grid& grid = *o.w().grid_prop;
     int row = -1;
     for (int r = grid.FixedRows(); r < grid.RowCount() && row < 0; ++r)
-        if (grid.GetCellText(1, r) == QLatin1String("Family") && grid.GetCellText(2, r) == wall_family) row = r;
+        if (grid.GetCellText(1, r) == QLatin1String("Family") && grid.GetCellText(2, r) == wall_family)
+            row = r;
     BOOST_TEST_REQUIRE(row >= 0);
     return row;
 }
@@ -739,6 +740,72 @@ BOOST_AUTO_TEST_CASE(ctrl_clicks_check_rows_and_select_them_all_and_a_plain_clic
     BOOST_TEST(o.w().renderer().selected_nodes.empty());
     BOOST_TEST(o.w().grid_prop->getRoot() == nullptr);
     BOOST_TEST(o.w().property_entity() == nullptr);
+}
+
+// A Shift+click checks the rows from the row clicked before down to the one clicked, and every
+// object among them joins the selection.
+BOOST_AUTO_TEST_CASE(shift_click_checks_the_rows_from_the_clicked_one_and_selects_every_one) {
+    Open_Window o(sample_house);
+    Ifc_Tree_Node* first = o.node_of("3cUkl32yn9qRSPvBJVyWw5");
+    BOOST_TEST_REQUIRE(first != nullptr);
+    o.press("btn_expand_all");
+    o.click_row_of(first);
+    const auto node = [&](int row) { return static_cast<Ifc_Tree_Node*>(o.grid().getNode(row)); };
+    const int from = o.grid().getRowFromNodesMap(first);
+    // The third row of an object below the first one.
+    int to = from;
+    for (int objects = 0; objects < 3 && to + 1 < o.grid().RowCount();)
+        objects += node(++to)->get_product() != nullptr;
+    BOOST_TEST_REQUIRE(node(to)->get_product() != nullptr);
+    BOOST_TEST_REQUIRE(to > from);
+    o.click_row_of(node(to), Qt::ShiftModifier);
+    int objects = 0;
+    for (int row = from; row <= to; ++row) {
+        BOOST_TEST(o.grid().getChecks(row), "row " << row);
+        if (node(row)->get_product() == nullptr) continue;
+        ++objects;
+        BOOST_TEST(node(row)->is_selected(), "row " << row);
+    }
+    BOOST_TEST(objects == 4);
+    BOOST_TEST(!o.grid().getChecks(from - 1));
+    if (to + 1 < o.grid().RowCount()) BOOST_TEST(!o.grid().getChecks(to + 1));
+    BOOST_TEST(o.grid().CheckCount() == to - from + 1);
+    // The first of the checked rows is the one the panels and the location bar show.
+    BOOST_TEST(o.w().property_entity() == first->get_product());
+    BOOST_TEST(o.w().location_bar->current_node() == first);
+    QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+    o.window->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/structure_rows_shift_clicked.png"));
+}
+
+// The arrow keys move the current row only; the selection, the panels and the location bar
+// keep the row that was clicked until another click chooses.
+BOOST_AUTO_TEST_CASE(arrow_keys_move_the_current_row_and_leave_the_selection_as_it_was) {
+    Open_Window o(sample_house);
+    Ifc_Tree_Node* first = o.node_of("3cUkl32yn9qRSPvBJVyWw5");
+    BOOST_TEST_REQUIRE(first != nullptr);
+    o.press("btn_expand_all");
+    o.click_row_of(first);
+    const int row = o.grid().getRowFromNodesMap(first);
+    BOOST_TEST_REQUIRE(o.grid().getRow() == row);
+    BOOST_TEST_REQUIRE(o.w().property_entity() == first->get_product());
+    // The keys reach the grid of the active window, which draws its current cell as focused.
+    o.window->activateWindow();
+    (void)QTest::qWaitForWindowActive(o.window.get());
+    o.grid().setFocus();
+    QTest::keyClick(&o.grid(), Qt::Key_Down);
+    QTest::keyClick(&o.grid(), Qt::Key_Down);
+    QApplication::processEvents();
+    BOOST_TEST(o.grid().getRow() == row + 2);
+    BOOST_TEST(first->is_selected());
+    BOOST_TEST(!static_cast<Ifc_Tree_Node*>(o.grid().getNode(row + 2))->is_selected());
+    BOOST_TEST(o.w().property_entity() == first->get_product());
+    BOOST_TEST(o.w().location_bar->current_node() == first);
+    QTest::keyClick(&o.grid(), Qt::Key_Up);
+    QApplication::processEvents();
+    BOOST_TEST(o.grid().getRow() == row + 1);
+    BOOST_TEST(o.w().property_entity() == first->get_product());
+    QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+    o.window->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/structure_row_moved_by_keys.png"));
 }
 
 BOOST_AUTO_TEST_CASE(a_storey_row_selects_the_storeys_objects_and_openings_only_when_they_count_as_objects) {
