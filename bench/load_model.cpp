@@ -400,9 +400,9 @@ std::string records_held() {
             ++list_numbers;
             if (depth >= 2) ++nested_numbers;
         }
-        if (form != Payload_Form::list || p.payload.list.items == nullptr) return;
+        if (form != Payload_Form::list || p.list_size() == 0) return;
         if (const List_Numbers kind = p.list_numbers(); kind != List_Numbers::none) {
-            const std::size_t count = p.payload.list.count;
+            const std::size_t count = p.list_size();
             bare_numbers += count;
             bare_bytes += count * (kind == List_Numbers::reals ? sizeof(double) : sizeof(std::int32_t));
             if (kind == List_Numbers::references) return;
@@ -410,8 +410,9 @@ std::string records_held() {
             if (depth + 1 >= 2) nested_numbers += count;
             return;
         }
-        for (std::uint32_t k = 0; k < p.payload.list.count; ++k)
-            self(self, p.payload.list.items[k], depth + 1);
+        const Step_Param_List items = p.list();
+        for (std::uint32_t k = 0; k < items.count; ++k)
+            self(self, items.items[k], depth + 1);
     };
     if (step_record_table != nullptr)
         for (std::uint32_t id = 0; id < step_record_table->count(); ++id)

@@ -75,11 +75,10 @@ struct Digest {
                 add_param(*p.item(k));
             break;
         case Payload_Form::string:
-            if (p.payload.string)
-                add(p.payload.string, std::char_traits<char16_t>::length(p.payload.string) * 2);
+            if (p.string()) add(p.string(), std::char_traits<char16_t>::length(p.string()) * 2);
             break;
         case Payload_Form::binary:
-            add(p.payload.binary.data, p.payload.binary.length);
+            add(p.binary_data(), p.binary_length());
             break;
         case Payload_Form::real:
             add(p.payload.real);
@@ -102,14 +101,14 @@ struct Sizes {
             const Step_Param& p = list.items[i];
             // A list of bare numbers holds no list nor text.
             if (payload_form(p.tag) == Payload_Form::list && p.list_numbers() == List_Numbers::none)
-                add(p.payload.list);
+                add(p.list());
             else if (payload_form(p.tag) == Payload_Form::list) {
                 params += p.list_size();
                 ++lists;
             }
-            if (payload_form(p.tag) == Payload_Form::string && p.payload.string) {
+            if (payload_form(p.tag) == Payload_Form::string && p.string()) {
                 ++strings;
-                string_units += std::char_traits<char16_t>::length(p.payload.string) + 1;
+                string_units += std::char_traits<char16_t>::length(p.string()) + 1;
             }
         }
     }

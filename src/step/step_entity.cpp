@@ -9,7 +9,7 @@
 
 Step_Record_Table* step_record_table = nullptr;
 
-const Step_Param* Step_Param::number_item(uint32_t j) const {
+const Step_Param* Step_Param::number_item(uint32_t j, List_Numbers kind) const {
     struct Ring {
         Step_Param items[numbered_ring_items];
         uint32_t next = 0;
@@ -18,15 +18,15 @@ const Step_Param* Step_Param::number_item(uint32_t j) const {
     Step_Param& p = ring.items[ring.next];
     ring.next = (ring.next + 1) % numbered_ring_items;
     p = Step_Param();
-    const unsigned char* numbers = list_number_bytes();
-    if (list_numbers() == List_Numbers::reals) {
+    const unsigned char* numbers = payload.after_head;
+    if (kind == List_Numbers::reals) {
         double value;
         std::memcpy(&value, numbers + std::size_t{j} * sizeof value, sizeof value);
         p.set_real(param_real, value);
     } else {
         int32_t value;
         std::memcpy(&value, numbers + std::size_t{j} * sizeof value, sizeof value);
-        p.set_int(list_numbers() == List_Numbers::references ? param_reference : param_integer, value);
+        p.set_int(kind == List_Numbers::references ? param_reference : param_integer, value);
     }
     return &p;
 }
@@ -47,7 +47,7 @@ double real_of(const Step_Param* p) {
 }
 
 const char16_t* string_of(const Step_Param* p) {
-    if (p && p->tag == param_string) return p->payload.string;
+    if (p) return p->string();
     return nullptr;
 }
 

@@ -98,35 +98,42 @@ constexpr Payload_Form payload_form(uint8_t tag) {
 
 struct Step_Param;
 
-// Bytes of a STEP binary ("0A1"). The bytes live in the parameter arena once the
-// record is stored, so they are released with the records.
-struct Step_Binary {
-    uint32_t length;
-    uint32_t capacity;
-    uint8_t* data;
-};
-
-struct Step_Param_List {
-    Step_Param* items;
-    uint32_t count;
-};
-
 // How a list holds its items: as parameters, or as bare numbers of one kind. The reader holds a
 // list of plain numbers within a list so (a point list's coordinates, a face set's index
-// triples): 8 bytes a real and 4 an integer where a parameter takes 18, and a furniture export's
+// triples): 8 bytes a real and 4 an integer where a parameter takes 10, and a furniture export's
 // 935,000 such numbers were 16 of the 24 MB its records' parameters took. A list of references
 // alone, at any depth (a loop's points, a relationship's objects, a shape's items), holds their
 // ids so, 4 bytes each: they were two fifths of SampleHouse4's parameters.
 enum class List_Numbers : uint8_t { none = 0, reals = 1, integers = 2, references = 3 };
 
+// A record's own parameters (Step_Entity::params), or the items of a list and their count as a
+// parameter gives them (Step_Param::list): a list's count lies before its items, in its head.
+struct Step_Param_List {
+    Step_Param* items;
+    uint32_t count;
+};
+
+// What lies just before the items of a list within a record, in the parameter arena: their count
+// and how they are held. Kept there and not in each parameter, which then has room for one word.
+struct Step_List_Head {
+    uint32_t count;
+    List_Numbers numbers;
+};
+
+// A binary's byte count lies before its bytes in the parameter arena, as a list's head does.
+struct Step_Binary_Head {
+    uint32_t length;
+};
+
 union Step_Payload {
     int32_t integer;
     double real;
-    const char16_t* string;
     uint8_t byte;
     int16_t enumeration;
-    Step_Param_List list;
-    Step_Binary binary;
+    // A list's items or a binary's bytes, just past their head (nullptr: an empty list).
+    unsigned char* after_head;
+    // A text's address, its lowest bit set when its pool hash lies before it (text_bits).
+    std::uintptr_t text_bits;
 };
 
 struct Step_Param {
@@ -142,20 +149,24 @@ struct Step_Param {
         if (t == param_boolean) value_type = value_type_boolean;
         if (t == param_logical) value_type = value_type_logical;
     }
-    // A text, and the hash the model's string pool gives its units before the first zero
-    // (hash64_wstr_from fnv_offset_basis_32), which the parser knows from the reader's cache:
-    // kept in the payload's second word, 0 when not known.
-    void set_string(const char16_t* text, std::uint64_t pool_hash = 0) {
+    // A text. With pool_hash_before, the text is one the reader kept (keep_reader_string, which
+    // writes the hash the model's string pool gives its units in the 8 bytes before it:
+    // hash64_wstr_from fnv_offset_basis_32), and string_pool_hash reads it there.
+    void set_string(const char16_t* text, bool pool_hash_before = false) {
         clear_payload();
         tag = param_string;
-        payload.string = text;
-        std::memcpy(reinterpret_cast<unsigned char*>(&payload) + 8, &pool_hash, sizeof pool_hash);
+        payload.text_bits = reinterpret_cast<std::uintptr_t>(text) | (pool_hash_before && text ? 1u : 0u);
     }
-    // A string's pool hash as set_string kept it; 0 when not known or no string.
+    // The text of a string, else nullptr.
+    const char16_t* string() const {
+        if (tag != param_string) return nullptr;
+        return reinterpret_cast<const char16_t*>(payload.text_bits & ~std::uintptr_t{1});
+    }
+    // A string's pool hash as the reader kept it; 0 when not known or no string.
     std::uint64_t string_pool_hash() const {
         std::uint64_t hash = 0;
-        if (tag == param_string)
-            std::memcpy(&hash, reinterpret_cast<const unsigned char*>(&payload) + 8, sizeof hash);
+        if (tag == param_string && (payload.text_bits & 1u) != 0)
+            std::memcpy(&hash, reinterpret_cast<const unsigned char*>(string()) - sizeof hash, sizeof hash);
         return hash;
     }
     // Tag 1 or 6 (or another integer kind) keeps the value; any other tag gets a zero payload.
@@ -187,52 +198,88 @@ struct Step_Param {
         payload.byte = value;
         value_type = value_type_logical;
     }
+    // The list_head_bytes before items are the list's head, which this writes (none for an empty
+    // list: items may then be nullptr).
     void set_list(uint8_t t, Step_Param* items, uint32_t count) {
-        clear_payload();
-        std::memset(reinterpret_cast<unsigned char*>(&payload) + numbers_at, 0, sizeof payload - numbers_at);
-        tag = t;
-        payload.list.items = items;
-        payload.list.count = count;
+        set_list_head(t, items, count, List_Numbers::none);
     }
     // A list of count bare numbers (doubles, int32_t or int32_t record ids as kind says, at any
     // alignment) that read as the parameters param_real, param_integer or param_reference with no
-    // value type would (item). kind is not none.
+    // value type would (item). kind is not none; the list_head_bytes before numbers are the list's
+    // head, as for set_list.
     void set_number_list(uint8_t t, const void* numbers, uint32_t count, List_Numbers kind) {
-        set_list(t, static_cast<Step_Param*>(const_cast<void*>(numbers)), count);
-        std::memcpy(reinterpret_cast<unsigned char*>(&payload) + numbers_at, &kind, sizeof kind);
+        set_list_head(t, const_cast<void*>(numbers), count, kind);
     }
+    // count bytes at data, which follow binary_head_bytes bytes of room that this fills.
+    void set_binary(unsigned char* data, uint32_t count) {
+        clear_payload();
+        tag = param_binary;
+        const Step_Binary_Head head{count};
+        std::memcpy(data - binary_head_bytes, &head, sizeof head);
+        payload.after_head = data;
+    }
+    static constexpr std::size_t list_head_bytes = sizeof(Step_List_Head);
+    static constexpr std::size_t binary_head_bytes = sizeof(Step_Binary_Head);
 
     bool holds_list() const { return payload_form(tag) == Payload_Form::list; }
-    uint32_t list_size() const { return holds_list() ? payload.list.count : 0; }
+    uint32_t list_size() const {
+        return holds_list() && payload.after_head != nullptr ? list_head().count : 0;
+    }
     // How a list holds its items; none for a list of parameters and for any other value.
     List_Numbers list_numbers() const {
-        if (!holds_list()) return List_Numbers::none;
-        List_Numbers kind;
-        std::memcpy(&kind, reinterpret_cast<const unsigned char*>(&payload) + numbers_at, sizeof kind);
-        return kind;
+        return holds_list() && payload.after_head != nullptr ? list_head().numbers : List_Numbers::none;
+    }
+    // The items and count of a list of parameters; {nullptr, 0} for any other value.
+    Step_Param_List list() const {
+        if (!holds_list() || payload.after_head == nullptr) return {nullptr, 0};
+        const Step_List_Head head = list_head();
+        if (head.numbers != List_Numbers::none) return {nullptr, 0};
+        return {reinterpret_cast<Step_Param*>(payload.after_head), head.count};
     }
     // Item j of a list, or nullptr. An item of a list of bare numbers is made as the parameter it
     // was read as, in a ring of the calling thread's that the next numbered_ring_items such items
     // leave alone: read it at once (every reader takes the number and lets the item go).
     const Step_Param* item(uint32_t j) const {
-        if (!holds_list() || j >= payload.list.count) return nullptr;
-        if (list_numbers() != List_Numbers::none) return number_item(j);
-        return payload.list.items + j;
+        if (!holds_list() || payload.after_head == nullptr) return nullptr;
+        const Step_List_Head head = list_head();
+        if (j >= head.count) return nullptr;
+        if (head.numbers != List_Numbers::none) return number_item(j, head.numbers);
+        return reinterpret_cast<const Step_Param*>(payload.after_head) + j;
     }
     // The bare numbers of a list that holds them (list_numbers), else nullptr.
     const unsigned char* list_number_bytes() const {
-        return list_numbers() != List_Numbers::none ? reinterpret_cast<const unsigned char*>(payload.list.items)
-                                                    : nullptr;
+        return list_numbers() != List_Numbers::none ? payload.after_head : nullptr;
+    }
+    // The bytes of a binary and their count; nullptr and 0 for any other value.
+    const unsigned char* binary_data() const { return tag == param_binary ? payload.after_head : nullptr; }
+    uint32_t binary_length() const {
+        if (tag != param_binary || payload.after_head == nullptr) return 0;
+        Step_Binary_Head head;
+        std::memcpy(&head, payload.after_head - binary_head_bytes, sizeof head);
+        return head.length;
     }
     static constexpr uint32_t numbered_ring_items = 64;
 
 private:
-    // The payload's byte after a list's items and count.
-    static constexpr std::size_t numbers_at = sizeof(Step_Param_List);
-    void clear_payload() { std::memset(&payload, 0, 8); }
-    const Step_Param* number_item(uint32_t j) const;
+    void clear_payload() { std::memset(&payload, 0, sizeof payload); }
+    Step_List_Head list_head() const {
+        Step_List_Head head;
+        std::memcpy(&head, payload.after_head - list_head_bytes, sizeof head);
+        return head;
+    }
+    void set_list_head(uint8_t t, void* items, uint32_t count, List_Numbers kind) {
+        clear_payload();
+        tag = t;
+        if (count == 0 || items == nullptr) return;
+        auto* after = static_cast<unsigned char*>(items);
+        const Step_List_Head head{count, kind};
+        std::memcpy(after - list_head_bytes, &head, sizeof head);
+        payload.after_head = after;
+    }
+    const Step_Param* number_item(uint32_t j, List_Numbers kind) const;
 };
 
 #pragma pack(pop)
 
-static_assert(sizeof(Step_Param) == 18, "Step_Param is packed: tag, 16-byte payload, value type");
+static_assert(sizeof(Step_Param) == 10, "Step_Param is packed: tag, 8-byte payload, value type");
+static_assert(sizeof(Step_List_Head) == 5 && sizeof(Step_Binary_Head) == 4);

@@ -49,13 +49,11 @@ std::string_view token_text(const Step_Tokenizer& t) {
 void append_binary(Step_Param_Scratch& params, const std::vector<uint8_t>& bytes,
                    Step_Param_Slab& slab) {
     Step_Param p;
-    p.set_tag(param_binary);
     uint32_t n = static_cast<uint32_t>(bytes.size());
-    auto* data = static_cast<uint8_t*>(slab.allocate(n ? n : 1));
+    auto* data = static_cast<unsigned char*>(slab.allocate(Step_Param::binary_head_bytes + (n ? n : 1))) +
+                 Step_Param::binary_head_bytes;
     if (n) std::memcpy(data, bytes.data(), n);
-    p.payload.binary.length = n;
-    p.payload.binary.capacity = n;
-    p.payload.binary.data = data;
+    p.set_binary(data, n);
     params.push_back(p);
 }
 
@@ -247,7 +245,7 @@ bool Step_Parser::parse_typed_value(Step_Param_Scratch& params, int depth) {
         break;
     }
     case step_token::string:
-        p.set_string(t.string_value(), t.string_pool_hash());
+        p.set_string(t.string_value(), t.string_pool_hash() != 0);
         break;
     default:
         append = false;
@@ -377,7 +375,7 @@ bool Step_Parser::parse_param(Step_Param_Scratch& params, int depth) {
             break;
         }
         case step_token::string:
-            params.push().set_string(t.string_value(), t.string_pool_hash());
+            params.push().set_string(t.string_value(), t.string_pool_hash() != 0);
             break;
         case step_token::binary:
             append_binary(params, t.binary_value(), slab_);
@@ -439,11 +437,14 @@ bool Step_Parser::parse_param_list(Step_Param_List& out, int depth) {
     if (params.empty()) return true;
     if (params.size() > std::numeric_limits<uint32_t>::max()) return false;
     uint32_t count = static_cast<uint32_t>(params.size());
+    // A list within a record has its head (its count, how it holds its items) before its items.
+    const std::size_t head = depth >= 1 ? Step_Param::list_head_bytes : 0;
     if (depth >= 1) {
         if (const List_Numbers kind = bare_numbers(params.data(), count, depth); kind != List_Numbers::none) {
             const bool reals = kind == List_Numbers::reals;
             const std::size_t width = reals ? sizeof(double) : sizeof(int32_t);
-            auto* numbers = static_cast<unsigned char*>(slab_.allocate(std::size_t{count} * width));
+            auto* numbers =
+                static_cast<unsigned char*>(slab_.allocate(head + std::size_t{count} * width)) + head;
             const Step_Param* items = params.data();
             for (uint32_t k = 0; k < count; ++k) {
                 const unsigned char* value = reinterpret_cast<const unsigned char*>(&items[k].payload);
@@ -454,7 +455,8 @@ bool Step_Parser::parse_param_list(Step_Param_List& out, int depth) {
             return true;
         }
     }
-    void* items = slab_.allocate(std::size_t{count} * sizeof(Step_Param));
+    void* items =
+        static_cast<unsigned char*>(slab_.allocate(head + std::size_t{count} * sizeof(Step_Param))) + head;
     std::memcpy(items, params.data(), count * sizeof(Step_Param));
     out = {static_cast<Step_Param*>(items), count};
     return true;

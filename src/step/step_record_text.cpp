@@ -167,8 +167,7 @@ const char16_t* Reader_String_Cache::intern(const char16_t* text, std::size_t le
     const char16_t* pooled = keep_reader_string(text, length, pool_, kept);
     // A text with an embedded zero is pooled shorter; its slot then never matches it, and its
     // pool hash is left unknown.
-    const std::uint64_t pool_hash =
-        kept == length ? hash64_wstr_from(fnv_offset_basis_32, text, length) : 0;
+    const std::uint64_t pool_hash = kept == length ? reader_text_pool_hash(pooled) : 0;
     slot = {pool_hash, pooled, static_cast<std::uint32_t>(kept), slot_check(hash)};
     empty_ = false;
     last_pool_hash_ = pool_hash;

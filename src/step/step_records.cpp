@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include <algorithm>
 #include <memory>
@@ -185,10 +187,12 @@ public:
     Text_Arena& operator=(const Text_Arena&) = delete;
     ~Text_Arena() { release(); }
 
-    const char16_t* copy(const char16_t* text, std::size_t n) {
-        const std::size_t units = n + 1;
+    // A copy of the n units (no zero among them) after their pool hash (reader_text_hash_units).
+    const char16_t* copy(const char16_t* text, std::size_t n, std::uint64_t hash) {
+        const std::size_t units = reader_text_hash_units + n + 1;
         if (static_cast<std::size_t>(end_ - current_) < units) next_chunk(units);
-        char16_t* out = current_;
+        char16_t* out = current_ + reader_text_hash_units;
+        std::memcpy(current_, &hash, sizeof hash);
         std::memcpy(out, text, n * sizeof(char16_t));
         out[n] = 0;
         current_ += units;
@@ -197,9 +201,9 @@ public:
     // The n bytes widened, one byte to a character, and their pool hash: one pass where widening
     // into scratch, finding the zero, copying and hashing were four.
     const char16_t* copy_widened(const char* bytes, std::size_t n, std::uint64_t& hash) {
-        const std::size_t units = n + 1;
+        const std::size_t units = reader_text_hash_units + n + 1;
         if (static_cast<std::size_t>(end_ - current_) < units) next_chunk(units);
-        char16_t* out = current_;
+        char16_t* out = current_ + reader_text_hash_units;
         std::uint64_t h = fnv_offset_basis_32;
         for (std::size_t i = 0; i < n; ++i) {
             const auto c = static_cast<unsigned char>(bytes[i]);
@@ -207,6 +211,7 @@ public:
             h = (h * fnv_prime_32) ^ c;
         }
         out[n] = 0;
+        std::memcpy(current_, &h, sizeof h);
         current_ += units;
         hash = h;
         return out;
@@ -282,9 +287,9 @@ struct alignas(64) Reader_Arena {
     Text_Arena texts;
 };
 
-// The header's pooled texts (pool 0; its arena stays empty).
-KV::Strings_Pool& pooled_reader_strings() {
-    static KV::Strings_Pool pooled;
+// The header's pooled texts (pool 0): one copy in its arena for equal texts.
+std::unordered_set<std::u16string_view>& pooled_reader_strings() {
+    static std::unordered_set<std::u16string_view> pooled;
     return pooled;
 }
 
@@ -341,8 +346,23 @@ const char16_t* keep_reader_string(const char16_t* text, std::size_t length, int
     kept = n;
     const auto k = static_cast<std::size_t>(pool) < reader_arenas.size() ? static_cast<std::size_t>(pool) : 0;
     std::lock_guard<std::mutex> guard(reader_arenas[k].lock);
-    if (k == 0) return pooled_reader_strings().add(text, static_cast<int>(n));
-    return reader_arenas[k].texts.copy(text, n);
+    if (k == 0) {
+        auto& pooled = pooled_reader_strings();
+        if (const auto found = pooled.find(std::u16string_view(text, n)); found != pooled.end())
+            return found->data();
+        const char16_t* copy =
+            reader_arenas[0].texts.copy(text, n, hash64_wstr_from(fnv_offset_basis_32, text, n));
+        pooled.insert(std::u16string_view(copy, n));
+        return copy;
+    }
+    return reader_arenas[k].texts.copy(text, n, hash64_wstr_from(fnv_offset_basis_32, text, n));
+}
+
+std::uint64_t reader_text_pool_hash(const char16_t* kept) {
+    std::uint64_t hash = 0;
+    if (kept != KV::Strings_Pool::empty_text())
+        std::memcpy(&hash, kept - reader_text_hash_units, sizeof hash);
+    return hash;
 }
 
 const char16_t* keep_plain_reader_string(const char* bytes, std::size_t length, int pool,
@@ -353,7 +373,7 @@ const char16_t* keep_plain_reader_string(const char* bytes, std::size_t length, 
         const std::u16string widened(unsigned_bytes, unsigned_bytes + length);
         std::size_t kept = 0;
         const char16_t* pooled = keep_reader_string(widened.data(), length, 0, kept);
-        pool_hash = hash64_wstr_from(fnv_offset_basis_32, widened.data(), length);
+        pool_hash = reader_text_pool_hash(pooled);
         return pooled;
     }
     std::lock_guard<std::mutex> guard(reader_arenas[k].lock);

@@ -35,6 +35,12 @@ const char16_t* keep_reader_string(const char16_t* text, std::size_t length, int
 // (hash64_wstr_from fnv_offset_basis_32), found in the same pass. length is not 0.
 const char16_t* keep_plain_reader_string(const char* bytes, std::size_t length, int pool,
                                          std::uint64_t& pool_hash);
+// The units before each text keep_reader_string or keep_plain_reader_string gives (but
+// empty_text): the model's string pool hash of the text (hash64_wstr_from fnv_offset_basis_32),
+// which the parser's string parameters read there (Step_Param::string_pool_hash).
+constexpr std::size_t reader_text_hash_units = sizeof(std::uint64_t) / sizeof(char16_t);
+// That hash of a text kept so; 0 for empty_text.
+std::uint64_t reader_text_pool_hash(const char16_t* kept);
 // keep_reader_string into pool 0.
 const char16_t* intern_reader_string(const char16_t* text, std::size_t length);
 // Changes whenever the reader's storage is released, so that caches of pooled texts

@@ -162,22 +162,24 @@ BOOST_AUTO_TEST_SUITE(step_list_numbers)
 BOOST_DATA_TEST_CASE(bare_lists_read_in_place_as_their_items_read, bdata::make(bare_read_rows), row) {
     const bool reals = row.kind == List_Numbers::reals;
     const uint32_t count = static_cast<uint32_t>(reals ? row.reals.size() : row.integers.size());
-    std::vector<Step_Param> items(count);
-    std::vector<unsigned char> bare(count * (reals ? sizeof(double) : sizeof(int32_t)) + 1);
+    // Each list's items after room for its head, which set_list and set_number_list write.
+    std::vector<Step_Param> room(count + 1);
+    Step_Param* items = room.data() + 1;
+    constexpr std::size_t at = Step_Param::list_head_bytes + 1; // an odd address, as in the parameter arena
+    std::vector<unsigned char> bare(at + count * (reals ? sizeof(double) : sizeof(int32_t)));
     for (uint32_t k = 0; k < count; ++k) {
         if (reals) {
             items[k].set_real(param_real, row.reals[k]);
-            std::memcpy(bare.data() + 1 + k * sizeof(double), &row.reals[k], sizeof(double));
+            std::memcpy(bare.data() + at + k * sizeof(double), &row.reals[k], sizeof(double));
         } else {
             items[k].set_int(row.kind == List_Numbers::references ? param_reference : param_integer,
                              row.integers[k]);
-            std::memcpy(bare.data() + 1 + k * sizeof(int32_t), &row.integers[k], sizeof(int32_t));
+            std::memcpy(bare.data() + at + k * sizeof(int32_t), &row.integers[k], sizeof(int32_t));
         }
     }
     Step_Param plain_list, bare_list, number;
-    plain_list.set_list(param_list, items.data(), count);
-    // At an odd address, as in the parameter arena.
-    bare_list.set_number_list(param_list, bare.data() + 1, count, row.kind);
+    plain_list.set_list(param_list, items, count);
+    bare_list.set_number_list(param_list, bare.data() + at, count, row.kind);
     number.set_real(param_real, 2.5);
     BOOST_TEST_REQUIRE((bare_list.list_numbers() == row.kind));
     BOOST_TEST_REQUIRE((plain_list.list_numbers() == List_Numbers::none));

@@ -140,8 +140,8 @@ BOOST_AUTO_TEST_CASE(every_kind_of_parameter_gets_its_tag) {
     BOOST_TEST(r->get_integer(6) == -2);
     BOOST_TEST(r->list_count(7) == 2u);
     const Step_Param* binary = step_param_at(r->params, 8);
-    BOOST_TEST(uint32_t(binary->payload.binary.length) == 1u);
-    BOOST_TEST(binary->payload.binary.data[0] == 0xA1);
+    BOOST_TEST(binary->binary_length() == 1u);
+    BOOST_TEST(binary->binary_data()[0] == 0xA1);
     // #12 was seen first, #7 second.
     BOOST_TEST(uint32_t(r->id) == 1u);
     BOOST_TEST(r->get_reference_id(3) == 2);
@@ -197,7 +197,7 @@ BOOST_AUTO_TEST_CASE(typed_strings_keep_their_value_type) {
     const Step_Param& p = only("IFCLABEL('x')");
     BOOST_TEST(p.tag == 3);
     BOOST_TEST(p.value_type == 49);
-    BOOST_TEST(UnicodeString(p.payload.string) == UnicodeString(u"x"));
+    BOOST_TEST(UnicodeString(p.string()) == UnicodeString(u"x"));
 }
 
 // Every string parameter carries the hash its text has in the model's string pool: plain, escaped,
@@ -209,17 +209,17 @@ BOOST_AUTO_TEST_CASE(string_parameters_carry_the_pool_hash_of_their_text) {
     for (const std::string& value : values) {
         const Step_Param& p = only(value);
         BOOST_TEST_REQUIRE(p.tag == param_string, value);
-        BOOST_TEST(p.string_pool_hash() == hash64_wstr(p.payload.string), value);
+        BOOST_TEST(p.string_pool_hash() == hash64_wstr(p.string()), value);
     }
     const Step_Entity* r = parse("#1=IFCPROPERTYLISTVALUE(('a','bb',IFCLABEL('ccc')),'d');");
     BOOST_TEST_REQUIRE(r);
     const Step_Param* list = step_param_at(r->params, 0);
     BOOST_TEST_REQUIRE(list->list_size() == 3u);
     for (uint32_t j = 0; j < 3; ++j)
-        BOOST_TEST(list->item(j)->string_pool_hash() == hash64_wstr(list->item(j)->payload.string), j);
+        BOOST_TEST(list->item(j)->string_pool_hash() == hash64_wstr(list->item(j)->string()), j);
     BOOST_TEST(step_param_at(r->params, 1)->string_pool_hash() == hash64_wstr(u"d"));
     const Step_Param& zero = only("'ab\\X2\\0000\\X0\\cd'");
-    BOOST_TEST(UnicodeString(zero.payload.string) == UnicodeString(u"ab"));
+    BOOST_TEST(UnicodeString(zero.string()) == UnicodeString(u"ab"));
     BOOST_TEST(zero.string_pool_hash() == 0u);
     BOOST_TEST(only("12").string_pool_hash() == 0u);
     Step_Param by_hand = list->item(1)[0];

@@ -120,10 +120,10 @@ inline void describe_param(const Step_Param& p, std::string& out, const std::map
         out += ')';
         break;
     case Payload_Form::string:
-        out += p.payload.string ? "'" + UnicodeString(p.payload.string).to_utf8() + "'" : "null";
+        out += p.string() ? "'" + UnicodeString(p.string()).to_utf8() + "'" : "null";
         break;
     case Payload_Form::binary:
-        out += "bin" + std::to_string(p.payload.binary.length);
+        out += "bin" + std::to_string(p.binary_length());
         break;
     case Payload_Form::reference:
         if (numbers != nullptr) {

@@ -151,8 +151,8 @@ void Ifc_Surface_Texture::release() {
 Ifc_Blob_Texture::Ifc_Blob_Texture(const Step_Entity& record) : Ifc_Surface_Texture(record) {
     RasterFormat = pooled_or_null(record.get_string(5));
     const Step_Param* code = step_param_at(record.params, 6);
-    if (code != nullptr && code->tag == step_tag::binary && code->payload.binary.data != nullptr)
-        RasterCode.assign(code->payload.binary.data, code->payload.binary.data + code->payload.binary.length);
+    if (code != nullptr && code->binary_data() != nullptr)
+        RasterCode.assign(code->binary_data(), code->binary_data() + code->binary_length());
     decode(RasterCode);
 }
 
@@ -181,10 +181,9 @@ Ifc_Pixel_Texture::Ifc_Pixel_Texture(const Step_Entity& record) : Ifc_Surface_Te
     pixels.assign(count * 3, 0);
     for (std::size_t i = 0; i < count; ++i) {
         const Step_Param* value = record.list_item(8, static_cast<uint32_t>(i));
-        if (value == nullptr || value->tag != step_tag::binary || value->payload.binary.data == nullptr)
-            continue;
-        const uint8_t* bytes = value->payload.binary.data;
-        const uint32_t n = value->payload.binary.length;
+        if (value == nullptr || value->binary_data() == nullptr) continue;
+        const uint8_t* bytes = value->binary_data();
+        const uint32_t n = value->binary_length();
         if (n < static_cast<uint32_t>(ColourComponents)) continue;
         for (int c = 0; c < 3; ++c)
             pixels[i * 3 + c] = ColourComponents >= 3 ? bytes[c] : bytes[0];

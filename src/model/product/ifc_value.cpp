@@ -60,7 +60,7 @@ void Ifc_Value::assign_param(const Step_Param* param) {
     if (has_no_payload(kind)) return;
     if (is_text_kind(kind)) {
         is_text = true;
-        text = pooled_reader_text(param->payload.string, param->string_pool_hash());
+        text = pooled_reader_text(param->string(), param->string_pool_hash());
     } else if (kind == step_tag::boolean) {
         integer = param->payload.byte != 0 ? 1 : 0;
     } else if (kind == step_tag::logical) {

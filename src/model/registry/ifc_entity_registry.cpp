@@ -630,7 +630,7 @@ Pooled_Text pooled_reader_text(const char16_t* reader_text) {
 
 Pooled_Text pooled_string_of(const Step_Entity& record, uint32_t i) {
     const Step_Param* p = step_param_at(record.params, i);
-    const char16_t* text = p != nullptr && p->tag == param_string ? p->payload.string : nullptr;
+    const char16_t* text = p != nullptr ? p->string() : nullptr;
     if (text == nullptr || text[0] == 0 || current_strings_pool == nullptr) return nullptr;
     return pooled_reader_text(text, p->string_pool_hash());
 }

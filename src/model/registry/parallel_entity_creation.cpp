@@ -86,11 +86,10 @@ void collect_references(const Step_Param* params, uint32_t count, std::vector<ui
         const Step_Param& p = params[i];
         if (p.tag == param_reference) {
             if (p.payload.integer > 0) out.push_back(static_cast<uint32_t>(p.payload.integer));
-        } else if (p.holds_list() && p.list_numbers() == List_Numbers::none &&
-                   p.payload.list.items != nullptr && depth < 64) {
-            collect_references(p.payload.list.items, p.payload.list.count, out, depth + 1);
+        } else if (const Step_Param_List items = p.list(); items.items != nullptr && depth < 64) {
+            collect_references(items.items, items.count, out, depth + 1);
         } else if (p.list_numbers() == List_Numbers::references) {
-            for (uint32_t k = 0; k < p.payload.list.count; ++k)
+            for (uint32_t k = 0; k < p.list_size(); ++k)
                 if (const int32_t id = p.item(k)->payload.integer; id > 0)
                     out.push_back(static_cast<uint32_t>(id));
         }

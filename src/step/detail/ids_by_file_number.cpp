@@ -41,12 +41,13 @@ template <typename New_Id> void renumber_list(Step_Param_List list, const New_Id
                 param.payload.integer = static_cast<int32_t>(id);
         } else if (payload_form(param.tag) == Payload_Form::list &&
                    param.list_numbers() == List_Numbers::none) {
-            renumber_list(param.payload.list, new_id);
+            renumber_list(param.list(), new_id);
         } else if (param.list_numbers() == List_Numbers::references) {
             // The ids of a list of references alone, bare (at any alignment). Other bare numbers
             // name no record.
-            unsigned char* ids = reinterpret_cast<unsigned char*>(param.payload.list.items);
-            for (uint32_t k = 0; k < param.payload.list.count; ++k) {
+            unsigned char* ids = param.payload.after_head;
+            const uint32_t count = param.list_size();
+            for (uint32_t k = 0; k < count; ++k) {
                 int32_t old_id;
                 std::memcpy(&old_id, ids + std::size_t{k} * sizeof old_id, sizeof old_id);
                 if (const uint32_t id = new_id(static_cast<uint32_t>(old_id)); id != 0) {
