@@ -147,6 +147,50 @@ BOOST_AUTO_TEST_CASE(every_kind_of_parameter_gets_its_tag) {
     BOOST_TEST(r->get_reference_id(3) == 2);
 }
 
+struct Held_Row {
+    const char* record;
+    const char* want; // describe_params of its parameters
+};
+std::ostream& operator<<(std::ostream& os, const Held_Row& r) {
+    return os << r.record;
+}
+
+// Lists and binaries keep their counts apart from the parameters that hold them: lists side by side
+// at every depth, empty ones among them, binaries of every length in a list and beside one, and bare
+// numbers beside lists of parameters; each reads back whole, whatever was stored after it.
+const Held_Row held_rows[] = {
+    {"#1=IFCWALL((),(()),((),()),$);", "(5/0:(),5/0:(5/0:(),),5/0:(5/0:(),5/0:(),),0/0:0,)"},
+    {"#1=IFCWALL((\"0\",\"0A1\",\"0FF00AB\"),\"0\",(#3,#4),((1.5,2.5),(7,8,9)));",
+     "(5/0:(17/0:bin0,17/0:bin1,17/0:bin3,),17/0:bin0,5/0:(6/0:2,6/0:3,),"
+     "5/0:(5/0:(2/0:1.5,2/0:2.5,),5/0:(1/0:7,1/0:8,1/0:9,),),)"},
+    {"#1=IFCWALL(('a',(),'b',('c',(#3)),IFCLABEL('d')),'e');",
+     "(5/0:(3/0:'a',5/0:(),3/0:'b',5/0:(3/0:'c',5/0:(6/0:2,),),3/49:'d',),3/0:'e',)"},
+    {"#1=IFCWALL((1,2.5,#3,$,*,.T.),IFCCOMPLEXNUMBER((1.,2.)),());",
+     "(5/0:(1/0:1,2/0:2.5,6/0:2,0/0:0,7/0:0,8/0:1,),27/12:(2/0:1,2/0:2,),5/0:(),)"},
+};
+
+BOOST_DATA_TEST_CASE(lists_and_binaries_read_back_whole_beside_each_other, bdata::make(held_rows), row) {
+    const Step_Entity* r = parse(row.record);
+    BOOST_TEST_REQUIRE(r);
+    std::string got;
+    describe_params(r->params, got);
+    BOOST_TEST(got == row.want);
+    // The bytes of every binary, in a list or not.
+    const auto check_binary = [](const Step_Param& p) {
+        const std::vector<uint8_t> want = p.binary_length() == 3   ? std::vector<uint8_t>{0xFF, 0x00, 0xAB}
+                                          : p.binary_length() == 1 ? std::vector<uint8_t>{0xA1}
+                                                                   : std::vector<uint8_t>{};
+        const std::vector<uint8_t> got(p.binary_data(), p.binary_data() + p.binary_length());
+        BOOST_TEST((got == want), "a binary of " << p.binary_length() << " bytes");
+    };
+    for (uint32_t i = 0; i < r->param_count(); ++i) {
+        const Step_Param& p = *step_param_at(r->params, i);
+        if (p.tag == param_binary) check_binary(p);
+        for (uint32_t k = 0; k < p.list_size(); ++k)
+            if (p.item(k)->tag == param_binary) check_binary(*p.item(k));
+    }
+}
+
 struct Typed_Row {
     const char* text;
     int tag;

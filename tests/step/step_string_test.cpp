@@ -103,8 +103,9 @@ BOOST_AUTO_TEST_CASE(a_text_cache_set_to_another_pool_forgets_the_texts_it_held)
 }
 
 // A text with a zero in it is kept up to the zero, wherever the zero lies (also past the units
-// looked at eight at a time), in every pool; the cache gives that shorter text for it each time,
-// and the whole text stays a text of its own.
+// looked at eight at a time), in every pool, with the model pool's hash of the text kept before
+// it; the cache gives that shorter text for it each time, and the whole text stays a text of its
+// own.
 BOOST_AUTO_TEST_CASE(texts_are_kept_up_to_their_first_zero) {
     Reader_String_Cache cache;
     cache.set_pool(1);
@@ -120,6 +121,8 @@ BOOST_AUTO_TEST_CASE(texts_are_kept_up_to_their_first_zero) {
                 const char16_t* pooled = keep_reader_string(text.data(), text.size(), pool, kept);
                 BOOST_TEST(kept == want.size(), length << " " << zero << " pool " << pool);
                 BOOST_TEST(UnicodeString(pooled) == UnicodeString(want), length << " " << zero << " pool " << pool);
+                BOOST_TEST(reader_text_pool_hash(pooled) == (want.empty() ? 0u : hash64_wstr(want.c_str())),
+                           length << " " << zero << " pool " << pool);
             }
             for (int round = 0; round < 2; ++round)
                 BOOST_TEST(UnicodeString(cache.intern(text.data(), text.size())) == UnicodeString(want),
@@ -212,8 +215,8 @@ BOOST_AUTO_TEST_CASE(the_cache_gives_each_text_the_hash_of_the_model_pool) {
 
 // Bytes kept for a parsing thread's pool, or the header's, are the bytes widened one to a character
 // (bytes from 0x80 on too), ended by a zero, at every length (past a store's first chunk too), with
-// the model pool's hash of that text; the header's pool hands out one copy of equal texts, the
-// threads' pools a copy each time.
+// the model pool's hash of that text, also kept before it; the header's pool hands out one copy of equal
+// texts, the threads' pools a copy each time.
 BOOST_AUTO_TEST_CASE(plain_bytes_kept_are_their_characters_with_the_model_pool_hash) {
     const auto at = [](const char16_t* text) { return static_cast<const void*>(text); };
     for (std::size_t length : {1u, 7u, 8u, 9u, 22u, 40u, 70000u})
@@ -229,6 +232,7 @@ BOOST_AUTO_TEST_CASE(plain_bytes_kept_are_their_characters_with_the_model_pool_h
             BOOST_TEST((std::u16string(kept, length) == wide), length << " pool " << pool);
             BOOST_TEST((kept[length] == 0), length << " pool " << pool);
             BOOST_TEST(hash == hash64_wstr(wide.c_str()), length << " pool " << pool);
+            BOOST_TEST(reader_text_pool_hash(kept) == hash, length << " pool " << pool);
             std::uint64_t again_hash = 0;
             const char16_t* again = keep_plain_reader_string(bytes.data(), bytes.size(), pool, again_hash);
             BOOST_TEST(again_hash == hash, length << " pool " << pool);
