@@ -44,14 +44,13 @@
 // left out).
 // The orbit's paints are drawn with one sample a pixel on the software driver (IfcRenderer::
 // one_sample_while_moving); with --samples-while-moving with the view's samples, as the resting
-// frames are. A line orbit_visits=N orbit_complete=N of M gives the products the passes of an
-// orbit paint visited on the mean (how much of the model a moving frame shows) and the paints
-// that drew their frame whole.
-// With --passes a line per frame (first, full, settled) gives the milliseconds of the product
-// passes, each between two glFinish calls (which the frame figures then include):
-// passes_FRAME opaque=T lines=T transparent=T identification=T other=T
-// and, where worker contexts drew the frame, each run's own milliseconds on its worker's thread
-// (its drawing and the driver's finish of it): runs_FRAME faces_0=T lines_0=T faces_1=T ...
+// frames are; with --orbit-picture OUT.png the last orbit paint's picture is written there. A line
+// orbit_visits=N orbit_complete=N of M gives the products the passes of an orbit paint visited on the mean
+// (how much of the model a moving frame shows) and the paints that drew their frame whole. With --passes a
+// line per frame (first, full, settled) gives the milliseconds of the product passes, each between two
+// glFinish calls (which the frame figures then include): passes_FRAME opaque=T lines=T transparent=T
+// identification=T other=T and, where worker contexts drew the frame, each run's own milliseconds on its
+// worker's thread (its drawing and the driver's finish of it): runs_FRAME faces_0=T lines_0=T faces_1=T ...
 #include "../tools/model_view/view_loading.h"
 #include "furniture_model.h"
 #include "view_bench.h"
@@ -227,7 +226,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: render_frame FILE|--furniture [--raw] [--passes] [--size WxH] [--samples N] "
                      "[--program-settings] [--lines-as-listed] [--two-stages] [--workers N] [--whole-lines] "
-                     "[--picture OUT.png] [--samples-while-moving]\n");
+                     "[--picture OUT.png] [--samples-while-moving] [--orbit-picture OUT.png]\n");
         return 2;
     }
     std::string path = argv[1];
@@ -244,7 +243,7 @@ int main(int argc, char** argv) {
     }
     bool raw = false, passes = false, program_settings = false, lines_as_listed = false, two_stages = false,
          whole_lines = false, samples_while_moving = false;
-    std::string picture_path;
+    std::string picture_path, orbit_picture_path;
     int width = 1280, height = 1024, samples = 0, workers = -1, orbit_frames = 20;
     bool workers_given = false;
     for (int i = 2; i < argc; ++i) {
@@ -256,6 +255,7 @@ int main(int argc, char** argv) {
         whole_lines |= std::strcmp(argv[i], "--whole-lines") == 0;
         samples_while_moving |= std::strcmp(argv[i], "--samples-while-moving") == 0;
         if (std::strcmp(argv[i], "--picture") == 0 && i + 1 < argc) picture_path = argv[++i];
+        if (std::strcmp(argv[i], "--orbit-picture") == 0 && i + 1 < argc) orbit_picture_path = argv[++i];
         if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc &&
             (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 16 || height < 16 ||
              width > 8192 || height > 8192)) {
@@ -327,7 +327,13 @@ int main(int argc, char** argv) {
     for (int i = 0; i < orbit_frames; ++i) {
         const auto frame_start = std::chrono::steady_clock::now();
         renderer.camera.rotate_about(renderer.camera.centre, 0, 2);
-        renderer.paint();
+        if (i + 1 == orbit_frames && !orbit_picture_path.empty()) {
+            if (!renderer.control()->grabFramebuffer().save(QString::fromStdString(orbit_picture_path)))
+                std::fprintf(stderr, "render_frame: %s not written\n", orbit_picture_path.c_str());
+            renderer.control()->make_current();
+        } else {
+            renderer.paint();
+        }
         glFinish();
         orbit_max_ms = std::max(orbit_max_ms, ms_since(frame_start));
         orbit_visits += renderer.frame.visit_count;
