@@ -12,7 +12,10 @@
 // command's own milliseconds and from its end to the structure grid's next paint of its rows
 // (-1: none within 10 s), the same for the click (both through the event loop, as the window's).
 // Before it, a line orbit_full_picture_ms=T: an orbit dragged with the left button at the view's
-// centre, from the button's release until the view's whole picture is back.
+// centre, from the button's release until the view's whole picture is back, and orbit_move_ms=T,
+// the mean milliseconds of each of its ten moves with the paints it brings. The drag's paints are
+// drawn with one sample a pixel on the software driver (IfcRenderer::one_sample_while_moving);
+// with --samples-while-moving with the view's samples, as the resting frames are.
 // With --workers N the view's worker contexts are N (IfcRenderer::frame_workers; 0: the view's
 // context draws alone), and the orbit's line ends with frames_by_workers=N. With --plugin-drawing
 // the view's plug-ins' container answers as it does with a plug-in loaded that has a draw
@@ -148,7 +151,7 @@ int main(int argc, char** argv) {
     limit_heap_arenas();
     int workers = -1;
     bool workers_given = false, plugin_drawing = false, two_stages = false, timeline = false, reopen = false,
-         usage = argc < 2;
+         samples_while_moving = false, usage = argc < 2;
     for (int i = 2; i < argc && !usage; ++i) {
         if (std::strcmp(argv[i], "--workers") == 0 && i + 1 < argc) {
             workers_given = true;
@@ -161,13 +164,15 @@ int main(int argc, char** argv) {
             timeline = true;
         } else if (std::strcmp(argv[i], "--reopen") == 0) {
             reopen = true;
+        } else if (std::strcmp(argv[i], "--samples-while-moving") == 0) {
+            samples_while_moving = true;
         } else {
             usage = true;
         }
     }
     if (usage) {
         std::fprintf(stderr, "usage: open_to_view FILE [--workers N] [--plugin-drawing] [--two-stages] "
-                             "[--timeline] [--reopen]\n");
+                             "[--timeline] [--reopen] [--samples-while-moving]\n");
         return 2;
     }
     const std::string path = argv[1];
@@ -181,6 +186,7 @@ int main(int argc, char** argv) {
         Tfrm_ifc_view window;
         window.renderer().frame_workers = workers;
         window.renderer().faces_with_lines = !two_stages;
+        window.renderer().one_sample_while_moving = !samples_while_moving;
         View_Plugins* const own_plugins = window.renderer().plugins;
         Drawing_Plugins drawing(*own_plugins);
         if (plugin_drawing) window.renderer().plugins = &drawing;
@@ -258,11 +264,14 @@ int main(int argc, char** argv) {
                 };
                 const QPoint centre(x, y);
                 send(QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+                QElapsedTimer moving;
+                moving.start();
                 for (int k = 1; k <= 10; ++k) {
                     send(QEvent::MouseMove, centre + QPoint(8 * k, 3 * k), Qt::NoButton, Qt::LeftButton);
                     for (int i = 0; i < 20; ++i)
                         QApplication::processEvents();
                 }
+                const double move_ms = static_cast<double>(moving.nsecsElapsed()) / 1e6 / 10;
                 QElapsedTimer released;
                 std::string paints;
                 const auto window_before = renderer.before_paint_hook;
@@ -300,12 +309,13 @@ int main(int argc, char** argv) {
                         paints.c_str(), usage_after.ru_minflt - usage_before.ru_minflt, release_monotonic_s,
                         monotonic_seconds());
                 if (workers_given)
-                    std::printf(
-                        "orbit_full_picture_ms=%.0f frames_by_workers=%llu frames_in_one_stage=%llu\n",
-                        orbit_back_ms, static_cast<unsigned long long>(renderer.frames_by_workers),
-                        static_cast<unsigned long long>(renderer.frames_with_lines_in_faces_stage));
+                    std::printf("orbit_full_picture_ms=%.0f orbit_move_ms=%.1f frames_by_workers=%llu "
+                                "frames_in_one_stage=%llu\n",
+                                orbit_back_ms, move_ms,
+                                static_cast<unsigned long long>(renderer.frames_by_workers),
+                                static_cast<unsigned long long>(renderer.frames_with_lines_in_faces_stage));
                 else
-                    std::printf("orbit_full_picture_ms=%.0f\n", orbit_back_ms);
+                    std::printf("orbit_full_picture_ms=%.0f orbit_move_ms=%.1f\n", orbit_back_ms, move_ms);
             }
             QElapsedTimer selecting;
             selecting.start();

@@ -42,11 +42,15 @@
 // a line then gives line_draws_turning_away=N line_groups_turned_away=N line_ends_turned_away=N of M
 // over the run (the view context's groups and ends only: the workers' draws are counted, not what they
 // left out).
-// With --passes a line per frame (first, full, settled) gives the milliseconds of the product
-// passes, each between two glFinish calls (which the frame figures then include):
-// passes_FRAME opaque=T lines=T transparent=T identification=T other=T
-// and, where worker contexts drew the frame, each run's own milliseconds on its worker's thread
-// (its drawing and the driver's finish of it): runs_FRAME faces_0=T lines_0=T faces_1=T ...
+// The orbit's paints are drawn with one sample a pixel on the software driver (IfcRenderer::
+// one_sample_while_moving); with --samples-while-moving with the view's samples, as the resting
+// frames are; with --orbit-picture OUT.png the last orbit paint's picture is written there. A line
+// orbit_visits=N orbit_complete=N of M gives the products the passes of an orbit paint visited on the mean
+// (how much of the model a moving frame shows) and the paints that drew their frame whole. With --passes a
+// line per frame (first, full, settled) gives the milliseconds of the product passes, each between two
+// glFinish calls (which the frame figures then include): passes_FRAME opaque=T lines=T transparent=T
+// identification=T other=T and, where worker contexts drew the frame, each run's own milliseconds on its
+// worker's thread (its drawing and the driver's finish of it): runs_FRAME faces_0=T lines_0=T faces_1=T ...
 #include "../tools/model_view/view_loading.h"
 #include "furniture_model.h"
 #include "view_bench.h"
@@ -70,6 +74,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -221,7 +226,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: render_frame FILE|--furniture [--raw] [--passes] [--size WxH] [--samples N] "
                      "[--program-settings] [--lines-as-listed] [--two-stages] [--workers N] [--whole-lines] "
-                     "[--picture OUT.png]\n");
+                     "[--picture OUT.png] [--samples-while-moving] [--orbit-picture OUT.png]\n");
         return 2;
     }
     std::string path = argv[1];
@@ -237,8 +242,8 @@ int main(int argc, char** argv) {
         }
     }
     bool raw = false, passes = false, program_settings = false, lines_as_listed = false, two_stages = false,
-         whole_lines = false;
-    std::string picture_path;
+         whole_lines = false, samples_while_moving = false;
+    std::string picture_path, orbit_picture_path;
     int width = 1280, height = 1024, samples = 0, workers = -1, orbit_frames = 20;
     bool workers_given = false;
     for (int i = 2; i < argc; ++i) {
@@ -248,7 +253,9 @@ int main(int argc, char** argv) {
         lines_as_listed |= std::strcmp(argv[i], "--lines-as-listed") == 0;
         two_stages |= std::strcmp(argv[i], "--two-stages") == 0;
         whole_lines |= std::strcmp(argv[i], "--whole-lines") == 0;
+        samples_while_moving |= std::strcmp(argv[i], "--samples-while-moving") == 0;
         if (std::strcmp(argv[i], "--picture") == 0 && i + 1 < argc) picture_path = argv[++i];
+        if (std::strcmp(argv[i], "--orbit-picture") == 0 && i + 1 < argc) orbit_picture_path = argv[++i];
         if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc &&
             (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 16 || height < 16 ||
              width > 8192 || height > 8192)) {
@@ -296,6 +303,7 @@ int main(int argc, char** argv) {
     renderer.frame_workers = workers;
     renderer.faces_with_lines = !two_stages;
     renderer.turned_away_lines_out = !whole_lines;
+    renderer.one_sample_while_moving = !samples_while_moving;
     const auto loaded = std::chrono::steady_clock::now();
     if (!show_fitted_view(renderer, tree, "render_frame", width, height)) return 1;
     complete_frame_ms(renderer);
@@ -315,12 +323,21 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     const double orbit_start_s = monotonic_seconds();
     double orbit_max_ms = 0;
+    uint64_t orbit_visits = 0, orbit_complete = 0;
     for (int i = 0; i < orbit_frames; ++i) {
         const auto frame_start = std::chrono::steady_clock::now();
         renderer.camera.rotate_about(renderer.camera.centre, 0, 2);
-        renderer.paint();
+        if (i + 1 == orbit_frames && !orbit_picture_path.empty()) {
+            if (!renderer.control()->grabFramebuffer().save(QString::fromStdString(orbit_picture_path)))
+                std::fprintf(stderr, "render_frame: %s not written\n", orbit_picture_path.c_str());
+            renderer.control()->make_current();
+        } else {
+            renderer.paint();
+        }
         glFinish();
         orbit_max_ms = std::max(orbit_max_ms, ms_since(frame_start));
+        orbit_visits += renderer.frame.visit_count;
+        orbit_complete += renderer.frame.is_complete() ? 1 : 0;
     }
     const double orbit_ms = ms_since(start) / orbit_frames;
     const double orbit_end_s = monotonic_seconds();
@@ -340,6 +357,8 @@ int main(int argc, char** argv) {
     std::printf("first_pick_ms=%.1f settled_pick_ms=%.1f first_click_ms=%.1f settled_click_ms=%.1f\n",
                 first_pick_ms, settled_pick_ms, first_click_ms, settled_click_ms);
     if (orbit_frames != 20) std::printf("orbit_monotonic_s=%.6f..%.6f\n", orbit_start_s, orbit_end_s);
+    std::printf("orbit_visits=%.0f orbit_complete=%llu of %d\n", double(orbit_visits) / orbit_frames,
+                static_cast<unsigned long long>(orbit_complete), orbit_frames);
     std::size_t selected = 0;
     for (Ifc_Product* p : renderer.drawable_products())
         if (p->type_code == IfcTrackElement && p->tree_node != nullptr) {

@@ -67,14 +67,18 @@ void IfcRenderer::make_frame_workers(int count, int samples) {
     frame.fresh_after_drag = 1;
 }
 
-int IfcRenderer::automatic_frame_workers(int samples) {
-    // Only a renderer that sets triangles up on the processors gains: a graphics card draws the
-    // frame faster from one context than the composition of several would take.
+bool IfcRenderer::software_driver() {
     static const bool software = [] {
         const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         return name != nullptr && software_renderer(name);
     }();
-    return software ? OpenGL::workers_for_this_process(samples) : 0;
+    return software;
+}
+
+int IfcRenderer::automatic_frame_workers(int samples) {
+    // Only a renderer that sets triangles up on the processors gains: a graphics card draws the
+    // frame faster from one context than the composition of several would take.
+    return software_driver() ? OpenGL::workers_for_this_process(samples) : 0;
 }
 
 bool IfcRenderer::workers_take_samples() {

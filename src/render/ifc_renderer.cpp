@@ -400,8 +400,18 @@ const std::u32string& IfcRenderer::view_caption() {
     return caption;
 }
 
+// A drag's frame restarts at every call, so it is never continued; the resting frame after it
+// is not continued from it either when the two are drawn into different buffers.
+bool IfcRenderer::frame_with_one_sample() const {
+    return one_sample_while_moving && frame.restart && !frame.offscreen && render_->samples() != 0 &&
+           uses_offscreen_framebuffers() && software_driver();
+}
+
 bool IfcRenderer::draw_scene() {
     if (!render_) return true;
+    const bool one_sample = frame_with_one_sample();
+    if (one_sample != render_->one_sample_frame()) frame.reset();
+    render_->set_one_sample_frame(one_sample);
     const bool fresh = frame.begin_call(touch_mode);
     start_frame(fresh);
     if (fresh) check_meshes_ahead();

@@ -269,6 +269,12 @@ public:
     // Off: a background of one colour is drawn as a gradient is, by its quad over every sample,
     // where it is otherwise cleared to (for comparing pictures and timings).
     bool clear_uniform_background = true;
+    // While the user drags the view, a driver that rasterizes on the processors draws its
+    // restarting frames with one sample a pixel, into the single-sample copy of the picture (the
+    // samples' clears, fill and resolve are most of such a frame there); the resting frame after
+    // the release is drawn afresh with the view's samples. Off: the drag's frames take the samples
+    // too (for comparing pictures and timings). Nothing changes without samples.
+    bool one_sample_while_moving = true;
     // Off: the opaque pass draws the boxes of products below a pixel one at a time too.
     bool batch_box_faces = true;
     // Off: the batches of box faces keep the boxes that cover no pixel's centre too.
@@ -595,6 +601,11 @@ private:
     bool workers_may_draw(OpenGL::Run_Frame& run_frame);
     bool gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& run_frame, OpenGL::Run_Draws& out);
     static bool workers_take_samples();
+    // The driver of the current context sets triangles up and fills them on the processors
+    // (Mesa's llvmpipe or softpipe); asked once a process.
+    static bool software_driver();
+    // This call of draw_scene draws into the single-sample copy (one_sample_while_moving).
+    bool frame_with_one_sample() const;
     void make_frame_workers(int count, int samples);
     uint64_t model_weight_for_workers() const;
     // Once a model: the products' buffers made with their lists when it is heavy enough.

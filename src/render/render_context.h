@@ -117,6 +117,12 @@ public:
     unsigned framebuffer_generation() const { return framebuffer_generation_; }
     bool framebuffers_available() const { return framebuffers_available_; }
     void bind_main_framebuffer();
+    // A frame drawn into the single-sample copy instead of the multisampled picture (the view
+    // turning under a drag on the software driver): bind_main_framebuffer binds the copy,
+    // resolve_to_window puts it in the window as it is, and resolve_main leaves it (it holds the
+    // frame a read-back wants). Nothing changes without samples or without the copy.
+    void set_one_sample_frame(bool on) { one_sample_frame_ = on; }
+    bool one_sample_frame() const { return one_sample_frame_ && samples_ != 0 && resolve_fbo_ != 0; }
     void bind_identification_framebuffer();
     void bind_window_buffer();
     void resolve_to_window();
@@ -249,6 +255,7 @@ private:
     int clip_planes_ = -1; // GL_MAX_CLIP_PLANES once asked
     unsigned framebuffer_generation_ = 0;
     bool resolve_warm_ = false; // a resolve ran in this context
+    bool one_sample_frame_ = false;
 
     unsigned environment_texture_ = 0;
     std::unique_ptr<DrawFont> normal_font_, bold_font_;

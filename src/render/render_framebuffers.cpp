@@ -150,7 +150,7 @@ void Render::make_pending_framebuffers() {
 
 void Render::bind_main_framebuffer() {
     make_pending_framebuffers();
-    glBindFramebuffer(GL_FRAMEBUFFER, main_fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, one_sample_frame() ? resolve_fbo_ : main_fbo_);
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
 }
 
@@ -172,7 +172,9 @@ void Render::resolve_to_window() {
     glDisable(GL_MULTISAMPLE);
     const int w = viewport_width_, h = viewport_height_;
     GLenum window_draw = window_fbo_ ? GL_COLOR_ATTACHMENT0 : GL_BACK;
-    if (samples_ != 0) {
+    if (one_sample_frame()) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolve_fbo_);
+    } else if (samples_ != 0) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, main_fbo_);
         glReadBuffer(GL_COLOR_ATTACHMENT0);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_fbo_);
@@ -230,7 +232,7 @@ void Render::warm_resolve() {
 
 void Render::resolve_main() {
     make_pending_framebuffers();
-    if (samples_ == 0 || !framebuffers_enabled_) return;
+    if (samples_ == 0 || !framebuffers_enabled_ || one_sample_frame()) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, main_fbo_);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_fbo_);

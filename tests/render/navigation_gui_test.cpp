@@ -1,13 +1,18 @@
 // The mouse drives the view under Xvfb: a left drag orbits about the picked point on the wall, a
 // right drag pans, a click selects the wall and a click on empty space clears the selection, a
-// Ctrl rectangle over the whole view selects what it encloses.
+// Ctrl rectangle over the whole view selects what it encloses. A view with samples draws the
+// frames of a drag with one sample a pixel and the resting frame after it with its samples.
 #include "view_fixture.h"
+
+#include "pixel_compare.h"
 
 #include "render/ifc_undo_cam.h"
 #include "step/generated/ifc_entity_types.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QMenu>
+
+#include <boost/test/data/test_case.hpp>
 
 namespace {
 
@@ -194,6 +199,115 @@ BOOST_AUTO_TEST_CASE(touch_mode_gives_a_dragged_view_the_shorter_budget) {
     view.renderer->control()->grabFramebuffer();
     BOOST_TEST(view.renderer->frame.time_budget == 1.0 / 12);
     send_mouse(w, QEvent::MouseButtonRelease, QPoint(220, 150), Qt::LeftButton, Qt::NoButton);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+// A clock by which every time check is over the budget (a frame stops at its first check), or
+// none ever is (a frame is drawn whole in the call that begins it, however loaded the machine).
+class Fixed_Frame_Clock : public Frame_Clock {
+public:
+    explicit Fixed_Frame_Clock(double seconds) : seconds_(seconds) {}
+    void start_slice() override {}
+    double finish_and_elapsed() override { return seconds_; }
+
+private:
+    double seconds_;
+};
+
+// Paints the view as the window system does after an update, without a redraw, until its frame
+// is complete.
+void paint_until_complete(IfcRenderer& r) {
+    for (int i = 0; i < 10000 && !r.frame.is_complete(); ++i)
+        r.control()->grabFramebuffer();
+}
+
+// The pixels in which two pictures of the same size differ, leaving out the box around the orbit
+// centre's tripod at the view's centre and the strip of the caption and progress line along the
+// bottom: the window draws those over the picture with its own samples.
+int differing_besides_marks(const QImage& a, const QImage& b) {
+    const QRect centre(a.width() / 2 - 40, a.height() / 2 - 40, 80, 80);
+    const QRect rest(0, 0, a.width(), a.height() - 30);
+    return pixels_differing(a, b, rest) - pixels_differing(a, b, centre & rest);
+}
+
+struct Moving_Case {
+    bool one_sample; // IfcRenderer::one_sample_while_moving
+    bool stopped;    // the drag's frames stop at their first time check
+    const char* name;
+};
+std::ostream& operator<<(std::ostream& out, const Moving_Case& c) {
+    return out << c.name;
+}
+const Moving_Case moving_cases[] = {
+    {true, false, "one sample while moving, whole frames"},
+    {true, true, "one sample while moving, frames stopped on their budget"},
+    {false, false, "the samples while moving, whole frames"},
+    {false, true, "the samples while moving, frames stopped on their budget"},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(moving_frames_gui, *boost::unit_test::label("gui"))
+
+// A left drag turns a view with samples and a view without; a third view with samples is never
+// dragged and is given the camera the drag ended with. While moving, the view with samples shows
+// what the view without them shows (one sample a pixel); once released, its resting frame is the
+// never-dragged view's picture to the pixel. A drag frame that stopped on its budget leaves the
+// resting frame nothing to go on from in the multisampled picture: going on there, it drew the
+// rest of the products over the picture from before the drag.
+BOOST_DATA_TEST_CASE(a_dragged_view_with_samples_moves_with_one_and_rests_with_all,
+                     boost::unit_test::data::make(moving_cases), c) {
+    const std::string house = sample_path("xBimTeam-XbimEssentials/SampleHouse4.ifc");
+    View_Fixture view(house, 400, 300, 8), plain(house, 400, 300, 0), still(house, 400, 300, 8);
+    BOOST_REQUIRE((view.loaded && plain.loaded && still.loaded));
+    BOOST_REQUIRE(view.renderer->render()->samples() > 1);
+    BOOST_REQUIRE(plain.renderer->render()->samples() == 0);
+    Fixed_Frame_Clock in_time(0), late(10);
+    QImage moving[2];
+    View_Fixture* dragged[2] = {&view, &plain};
+    for (int i = 0; i < 2; ++i) {
+        IfcRenderer& r = *dragged[i]->renderer;
+        r.one_sample_while_moving = c.one_sample;
+        r.zoom_to_products();
+        dragged[i]->draw_frame();
+        auto* w = r.control();
+        send_mouse(w, QEvent::MouseButtonPress, QPoint(200, 150), Qt::LeftButton, Qt::LeftButton);
+        r.frame.clock = c.stopped ? &late : &in_time;
+        r.frame.check_interval = min_check_interval;
+        send_mouse(w, QEvent::MouseMove, QPoint(220, 140), Qt::NoButton, Qt::LeftButton);
+        w->grabFramebuffer();
+        send_mouse(w, QEvent::MouseMove, QPoint(240, 130), Qt::NoButton, Qt::LeftButton);
+        moving[i] = w->grabFramebuffer();
+        BOOST_TEST(r.frame.restart == 1);
+        BOOST_TEST(r.frame.is_complete() == !c.stopped);
+        send_mouse(w, QEvent::MouseButtonRelease, QPoint(240, 130), Qt::LeftButton, Qt::NoButton);
+        r.frame.clock = nullptr;
+    }
+    if (!c.stopped) {
+        const int differing = differing_besides_marks(moving[0], moving[1]);
+        BOOST_TEST_MESSAGE(c.name << ": " << differing << " pixels differ from the view without samples");
+        if (c.one_sample)
+            BOOST_TEST(differing == 0);
+        else
+            BOOST_TEST(differing > 100); // the samples' softened edges
+    }
+
+    paint_until_complete(*view.renderer);
+    const QImage rested = view.renderer->control()->grabFramebuffer();
+    still.renderer->zoom_to_products();
+    still.renderer->camera.assign(view.renderer->camera);
+    still.draw_frame();
+    const QImage never_dragged = still.renderer->control()->grabFramebuffer();
+    BOOST_TEST(view.renderer->frame.is_complete());
+    BOOST_TEST(pixels_differing(rested, never_dragged) == 0);
+    if (c.one_sample && !c.stopped) {
+        moving[0].save("moving_frames_one_sample.png");
+        moving[1].save("moving_frames_no_samples.png");
+        rested.save("moving_frames_rested.png");
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()
