@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string_view>
@@ -139,12 +141,30 @@ struct Strings_Pool::Shards {
 struct Strings_Pool::Index_Ahead {
     Slot_Index next;
     Pooled_Thread filler;
+    // Set when `next` is no longer wanted: a filler that begins after it leaves the pages alone.
+    std::shared_ptr<std::atomic<bool>> dropped = std::make_shared<std::atomic<bool>>(false);
     // Frees the index the table grew out of.
     Pooled_Thread freer;
 
+    // The filler backs the pages of `next`, which is freed after it, and the freer may still be
+    // unmapping the index before. Neither is waited for here: on a busy machine either may not
+    // have had a processor yet, and the loading thread waited for them at the entities' end
+    // (houten kozijnen: 1.9 ms a load on average, 7 ms at most, at a load of 25 on 15
+    // processors). A thread of its own waits for both and frees `next`; a filler that had not
+    // begun backs nothing.
     ~Index_Ahead() {
-        // The filler backs the pages of `next`, which is freed after it.
-        if (filler.joinable()) filler.join();
+        if (!filler.joinable() && !freer.joinable()) return;
+        dropped->store(true, std::memory_order_relaxed);
+        try {
+            Pooled_Thread([filler = std::move(filler), freer = std::move(freer), index = std::move(next)]() mutable {
+                filler.join();
+                freer.join();
+                index = Slot_Index();
+            }).release();
+        } catch (const std::system_error&) {
+            // The job, not started, joined both and freed the index as it was destroyed.
+        } catch (const std::bad_alloc&) {
+        }
     }
 
     // Makes `slots` ready, giving back what was made before; quietly nothing without memory or
@@ -167,9 +187,13 @@ struct Strings_Pool::Index_Ahead {
         Slot* first = &next[0];
         try {
             if (large)
-                filler = Pooled_Thread([first, bytes] { populate_large_block(first, bytes); });
+                filler = Pooled_Thread([first, bytes, dropped = dropped] {
+                    if (!dropped->load(std::memory_order_relaxed)) populate_large_block(first, bytes);
+                });
             else
-                filler = Pooled_Thread([first, bytes] { std::memset(static_cast<void*>(first), 0, bytes); });
+                filler = Pooled_Thread([first, bytes, dropped = dropped] {
+                    if (!dropped->load(std::memory_order_relaxed)) std::memset(static_cast<void*>(first), 0, bytes);
+                });
         } catch (const std::bad_alloc&) {
             // The index works without its pages backed ahead, but not uncleared.
             if (!large) std::memset(static_cast<void*>(first), 0, bytes);
