@@ -160,7 +160,8 @@ struct Strings_Pool::Index_Ahead {
         if (!filler.joinable() && !freer.joinable()) return;
         dropped->store(true, std::memory_order_relaxed);
         try {
-            Pooled_Thread([filler = std::move(filler), freer = std::move(freer), index = std::move(next)]() mutable {
+            Pooled_Thread([filler = std::move(filler), freer = std::move(freer),
+                           index = std::move(next)]() mutable {
                 filler.join();
                 freer.join();
                 index = Slot_Index();
@@ -218,7 +219,8 @@ struct Strings_Pool::Index_Ahead {
                 });
             else
                 filler = Pooled_Thread([first, bytes, dropped = dropped] {
-                    if (!dropped->load(std::memory_order_relaxed)) std::memset(static_cast<void*>(first), 0, bytes);
+                    if (!dropped->load(std::memory_order_relaxed))
+                        std::memset(static_cast<void*>(first), 0, bytes);
                 });
         } catch (const std::bad_alloc&) {
             // The index works without its pages backed ahead, but not uncleared.

@@ -4,9 +4,9 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <memory>
 #include <string>
 #include <thread>
-#include <memory>
 #include <vector>
 
 namespace {

@@ -165,7 +165,8 @@ BOOST_AUTO_TEST_CASE(backing_a_table_s_pages_leaves_its_answers_and_counts_as_th
     std::vector<const std::type_info*> types;
     for (const auto& entity : owned) {
         const std::type_info* type = &typeid(*entity);
-        if (types.size() < 40 && std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
+        if (types.size() < 40 && std::find(types.begin(), types.end(), type) == types.end())
+            types.push_back(type);
     }
     auto table = std::make_unique<detail::Entity_Cast_Table>();
     const auto offset_of = [](std::size_t i) { return static_cast<std::ptrdiff_t>(i % 5) * 8 - 16; };
@@ -179,7 +180,8 @@ BOOST_AUTO_TEST_CASE(backing_a_table_s_pages_leaves_its_answers_and_counts_as_th
         for (std::size_t i = 0; i < types.size(); ++i) {
             std::ptrdiff_t offset = 1;
             bool is_t = false;
-            if (!table->find(types[i], offset, is_t) || offset != offset_of(i) || is_t != (i % 3 != 0)) ++wrong;
+            if (!table->find(types[i], offset, is_t) || offset != offset_of(i) || is_t != (i % 3 != 0))
+                ++wrong;
         }
         BOOST_TEST(wrong == 0u, "round " << round);
         BOOST_TEST(table->casts() == 1u);
