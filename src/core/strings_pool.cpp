@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string_view>
@@ -138,21 +140,64 @@ struct Strings_Pool::Shards {
 // on the loading thread, were a tenth of the time its entities took there.
 struct Strings_Pool::Index_Ahead {
     Slot_Index next;
+    // Backs the pages of `next` (large) or clears it (from the heap); which, and its bytes.
     Pooled_Thread filler;
+    bool next_large = false;
+    std::size_t next_bytes = 0;
+    // Set when `next` is no longer wanted: a filler that begins after it leaves the pages alone.
+    std::shared_ptr<std::atomic<bool>> dropped = std::make_shared<std::atomic<bool>>(false);
     // Frees the index the table grew out of.
     Pooled_Thread freer;
 
+    // The filler backs the pages of `next`, which is freed after it, and the freer may still be
+    // unmapping the index before. Neither is waited for here: on a busy machine either may not
+    // have had a processor yet, and the loading thread waited for them at the entities' end
+    // (houten kozijnen: 1.9 ms a load on average, 7 ms at most, at a load of 25 on 15
+    // processors). A filler that has not begun never runs; a thread of its own waits for the
+    // rest and frees `next` (a filler that begins meanwhile backs nothing).
     ~Index_Ahead() {
-        // The filler backs the pages of `next`, which is freed after it.
-        if (filler.joinable()) filler.join();
+        filler.withdraw();
+        if (!filler.joinable() && !freer.joinable()) return;
+        dropped->store(true, std::memory_order_relaxed);
+        try {
+            Pooled_Thread([filler = std::move(filler), freer = std::move(freer),
+                           index = std::move(next)]() mutable {
+                filler.join();
+                freer.join();
+                index = Slot_Index();
+            }).release();
+        } catch (const std::system_error&) {
+            // The job, not started, joined both and freed the index as it was destroyed.
+        } catch (const std::bad_alloc&) {
+        }
+    }
+
+    // What the filler does, done by the calling thread.
+    void fill_here() noexcept {
+        if (next_bytes == 0) return;
+        if (next_large)
+            populate_large_block(&next[0], next_bytes);
+        else
+            std::memset(static_cast<void*>(&next[0]), 0, next_bytes);
+    }
+
+    // `next` as the filler leaves it: its work taken back and done here when it has not begun
+    // (on a busy machine the loading thread waited for the filler's turn in take, up to 39 ms on
+    // houten kozijnen at a load of 30 on 15 processors), else waited for.
+    void finish_filler() noexcept {
+        if (filler.withdraw())
+            fill_here();
+        else
+            filler.join();
     }
 
     // Makes `slots` ready, giving back what was made before; quietly nothing without memory or
     // a thread.
     void prepare(std::size_t slots) noexcept {
-        if (filler.joinable()) filler.join();
+        finish_filler();
         if (next.size() == slots) return;
         next = Slot_Index();
+        next_bytes = 0;
         const std::size_t bytes = slots * sizeof(Slot);
         const bool large = bytes >= large_index_bytes;
         try {
@@ -165,11 +210,18 @@ struct Strings_Pool::Index_Ahead {
             return;
         }
         Slot* first = &next[0];
+        next_large = large;
+        next_bytes = bytes;
         try {
             if (large)
-                filler = Pooled_Thread([first, bytes] { populate_large_block(first, bytes); });
+                filler = Pooled_Thread([first, bytes, dropped = dropped] {
+                    if (!dropped->load(std::memory_order_relaxed)) populate_large_block(first, bytes);
+                });
             else
-                filler = Pooled_Thread([first, bytes] { std::memset(static_cast<void*>(first), 0, bytes); });
+                filler = Pooled_Thread([first, bytes, dropped = dropped] {
+                    if (!dropped->load(std::memory_order_relaxed))
+                        std::memset(static_cast<void*>(first), 0, bytes);
+                });
         } catch (const std::bad_alloc&) {
             // The index works without its pages backed ahead, but not uncleared.
             if (!large) std::memset(static_cast<void*>(first), 0, bytes);
@@ -194,7 +246,7 @@ struct Strings_Pool::Index_Ahead {
 
     // The index made ready when it has `slots` slots, else an empty one.
     Slot_Index take(std::size_t slots) noexcept {
-        if (filler.joinable()) filler.join();
+        finish_filler();
         if (next.size() != slots) return Slot_Index();
         return std::move(next);
     }

@@ -23,6 +23,7 @@ struct Pooled_Worker {
     std::condition_variable wake;     // a job was given, or the pool ends
     std::condition_variable finished; // a job returned
     Pooled_Job* job = nullptr;
+    bool taken = false; // the job has begun (or is about to): it can no longer be withdrawn
     bool quit = false;
     std::jthread thread; // last: started once the rest is made, joined before it goes
 };
@@ -144,6 +145,17 @@ public:
         return worker;
     }
 
+    // Takes job back from w unless w has taken it; w is idle again then (a wake it was given
+    // finds no job and waits on).
+    bool withdraw(Pooled_Worker& w, const Pooled_Job* job) {
+        std::lock_guard hold(lock_);
+        std::lock_guard worker(w.lock);
+        if (w.job != job || w.taken) return false;
+        w.job = nullptr;
+        if (!w.quit) idle_.push_back(&w); // room reserved when the thread was added
+        return true;
+    }
+
     std::size_t started() {
         std::lock_guard hold(lock_);
         return started_;
@@ -240,6 +252,7 @@ private:
                     return;
                 }
                 job = w.job;
+                w.taken = true;
             }
             job->run();
             give_back_deep_stack();
@@ -252,6 +265,7 @@ private:
                 job->done = true;
                 released = job->released;
                 w.job = nullptr;
+                w.taken = false;
                 idle_.push_back(&w); // room reserved when the thread was added
             }
             if (released)
@@ -299,6 +313,13 @@ void Pooled_Thread::join() noexcept {
     }
     worker_ = nullptr;
     job_.reset();
+}
+
+bool Pooled_Thread::withdraw() noexcept {
+    if (worker_ == nullptr || !pool().withdraw(*worker_, job_.get())) return false;
+    worker_ = nullptr;
+    job_.reset();
+    return true;
 }
 
 void Pooled_Thread::release() noexcept {

@@ -70,6 +70,12 @@ public:
     // Lets the job run on without a join: its thread deletes it when it returns. For a job that
     // may not have begun when its caller is done with it, and then touches only what it owns.
     void release() noexcept;
+    // Takes back a job that has not begun: true when it never runs (it is destroyed here, with
+    // what it holds, and this holds no job after); false when it has begun, or there is none
+    // (join() then waits for it as before). On a busy machine a job's thread may not have had a
+    // processor yet when its caller comes to wait for it: a caller that can do the job's work
+    // itself, or go on without it, then need not wait for that thread's turn.
+    bool withdraw() noexcept;
 
 private:
     template <typename F> static std::unique_ptr<detail::Pooled_Job> make_job(F&& f) {

@@ -5,6 +5,7 @@
 #include "step/step_param.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -88,8 +89,21 @@ inline int32_t Step_Entity::get_reference_id(uint32_t i) const {
     return 0;
 }
 
+// A list of bare record ids (a face's bounds, a loop's points, a relation's objects) is read in
+// place, without the item made of it: that item's copy in and out of the thread's ring was a
+// twelfth of the loading thread's time on a model of faceted B-reps.
 inline int32_t Step_Entity::get_list_reference_id(uint32_t i, uint32_t j) const {
-    const Step_Param* p = list_item(i, j);
+    const Step_Param* p = step_param_at(params, i);
+    if (!p) return 0;
+    if (p->holds_list()) {
+        if (const unsigned char* numbers = p->list_number_bytes()) {
+            if (j >= p->list_size() || p->list_numbers() != List_Numbers::references) return 0;
+            int32_t id;
+            std::memcpy(&id, numbers + std::size_t{j} * sizeof id, sizeof id);
+            return id;
+        }
+        p = p->item(j);
+    }
     if (p && p->tag == param_reference) return p->payload.integer;
     return 0;
 }

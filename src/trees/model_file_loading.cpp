@@ -337,6 +337,9 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
         if (const std::uint32_t records = small_model_record_count(table); records != 0)
             small_model.emplace(std::size_t{records} * 64);
         report.entities = tree.build_entities(table, std::min(threads, max_entity_threads));
+        // Not begun by now (on a busy machine), the toucher has nothing left to do: the entities
+        // touched the slots as they were stored.
+        table_toucher.withdraw();
     }
     entities_block.reset();
     ended("entities");

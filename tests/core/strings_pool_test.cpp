@@ -4,6 +4,7 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -242,6 +243,33 @@ BOOST_AUTO_TEST_CASE(the_next_index_is_made_ahead_only_near_the_growth_that_take
         BOOST_TEST(pool.size() == static_cast<std::size_t>(c.texts));
         pool.set_index_ahead(false);
         BOOST_TEST(pool.index_slots_ahead() == 0u);
+    }
+}
+
+BOOST_AUTO_TEST_CASE(a_pool_turned_off_or_ended_as_its_next_index_is_made_leaves_nothing_behind) {
+    // The index made ahead at 28,672 texts (131,072 slots, large pages) is dropped at once, its
+    // filler begun or not: by turning the pool off, or by ending the pool with it on. Nothing of
+    // the pool is touched after (a sanitizer build sees it), and the texts are found as before.
+    for (int round = 0; round < 6; ++round) {
+        const bool end_while_on = round % 2 == 1;
+        auto pool = std::make_unique<KV::Strings_Pool>();
+        pool->set_index_ahead(true);
+        std::vector<const char16_t*> made;
+        for (int i = 0; i < 28672; ++i)
+            made.push_back(pool->add(UnicodeString(u"Name " + UnicodeString::from_int(i).str())));
+        BOOST_TEST(pool->index_slots_ahead() == 131072u);
+        if (!end_while_on) {
+            pool->set_index_ahead(false);
+            BOOST_TEST(pool->index_slots_ahead() == 0u);
+            int wrong = 0;
+            for (int i = 0; i < 28672; ++i)
+                if (pool->add(UnicodeString(u"Name " + UnicodeString::from_int(i).str())) !=
+                    made[static_cast<std::size_t>(i)])
+                    ++wrong;
+            BOOST_TEST(wrong == 0, "round " << round);
+            BOOST_TEST(pool->size() == 28672u);
+        }
+        pool.reset();
     }
 }
 

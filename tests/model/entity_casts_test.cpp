@@ -159,6 +159,49 @@ BOOST_AUTO_TEST_CASE(a_full_cast_table_keeps_what_it_took_and_answers_none_for_t
     BOOST_TEST(wrong == 0u);
 }
 
+BOOST_AUTO_TEST_CASE(backing_a_table_s_pages_leaves_its_answers_and_counts_as_they_were) {
+    Model_Fixture model;
+    const auto owned = one_entity_of_every_class();
+    std::vector<const std::type_info*> types;
+    for (const auto& entity : owned) {
+        const std::type_info* type = &typeid(*entity);
+        if (types.size() < 40 && std::find(types.begin(), types.end(), type) == types.end())
+            types.push_back(type);
+    }
+    auto table = std::make_unique<detail::Entity_Cast_Table>();
+    const auto offset_of = [](std::size_t i) { return static_cast<std::ptrdiff_t>(i % 5) * 8 - 16; };
+    for (std::size_t i = 0; i < types.size(); ++i)
+        table->keep(types[i], offset_of(i), i % 3 != 0);
+    table->count_cast();
+    // Twice, as two threads back it: a second time changes nothing either.
+    for (int round = 0; round < 2; ++round) {
+        table->back_pages();
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < types.size(); ++i) {
+            std::ptrdiff_t offset = 1;
+            bool is_t = false;
+            if (!table->find(types[i], offset, is_t) || offset != offset_of(i) || is_t != (i % 3 != 0))
+                ++wrong;
+        }
+        BOOST_TEST(wrong == 0u, "round " << round);
+        BOOST_TEST(table->casts() == 1u);
+        // No type the table was not given is found in it.
+        std::ptrdiff_t offset = 0;
+        bool is_t = false;
+        BOOST_TEST(!table->find(&typeid(Never_Made_Entity), offset, is_t));
+    }
+    // A fresh table backed is as empty as before: the first keep still claims a slot.
+    auto fresh = std::make_unique<detail::Entity_Cast_Table>();
+    fresh->back_pages();
+    std::ptrdiff_t offset = 0;
+    bool is_t = true;
+    BOOST_TEST(!fresh->find(types[0], offset, is_t));
+    fresh->keep(types[0], 8, false);
+    BOOST_TEST(fresh->find(types[0], offset, is_t));
+    BOOST_TEST(offset == 8);
+    BOOST_TEST(!is_t);
+}
+
 BOOST_AUTO_TEST_CASE(threads_casting_the_same_classes_at_once_get_what_dynamic_cast_gives) {
     Model_Fixture model;
     const auto owned = one_entity_of_every_class();

@@ -204,6 +204,62 @@ BOOST_AUTO_TEST_CASE(a_released_job_runs_on_and_its_thread_frees_it) {
     BOOST_TEST(held.use_count() == 1);
 }
 
+// A job taken back before it began never runs and is freed with what it holds; one that began
+// cannot be taken back, and its join waits for it as before. Whether a given job had begun
+// depends on the machine: each outcome is checked as it comes.
+BOOST_AUTO_TEST_CASE(a_job_not_begun_is_withdrawn_and_never_runs) {
+    Pooled_Thread none;
+    BOOST_TEST(!none.withdraw());
+    // Begun: it holds the latch's count until told to end.
+    std::latch begun(1), end(1);
+    std::atomic<bool> ran{false};
+    Pooled_Thread running([&] {
+        begun.count_down();
+        end.wait();
+        ran = true;
+    });
+    begun.wait();
+    BOOST_TEST(!running.withdraw());
+    BOOST_TEST(running.joinable());
+    end.count_down();
+    running.join();
+    BOOST_TEST(ran.load());
+    // Many at once, each taken back or waited for; the threads of those taken back take later jobs.
+    constexpr int jobs = 64;
+    auto held = std::make_shared<int>(0);
+    std::vector<std::atomic<int>> runs(jobs);
+    std::vector<Pooled_Thread> threads;
+    for (int i = 0; i < jobs; ++i)
+        threads.emplace_back([held, &runs, i] { ++runs[static_cast<std::size_t>(i)]; });
+    int withdrawn = 0, wrong = 0;
+    for (int i = 0; i < jobs; ++i) {
+        Pooled_Thread& t = threads[static_cast<std::size_t>(i)];
+        if (t.withdraw()) {
+            ++withdrawn;
+            if (t.joinable()) ++wrong;
+        } else {
+            t.join();
+            if (runs[static_cast<std::size_t>(i)].load() != 1) ++wrong;
+        }
+    }
+    threads.clear();
+    // A withdrawn job's hold on `held` is gone with it; none of them ran, nor runs later.
+    BOOST_TEST(held.use_count() == 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int ran_total = 0;
+    for (const std::atomic<int>& r : runs)
+        ran_total += r.load();
+    BOOST_TEST(ran_total == jobs - withdrawn);
+    BOOST_TEST(wrong == 0);
+    std::atomic<int> after{0};
+    {
+        std::vector<Pooled_Thread> later;
+        for (int i = 0; i < jobs; ++i)
+            later.emplace_back([&after] { ++after; });
+    }
+    BOOST_TEST(after.load() == jobs);
+}
+
 BOOST_AUTO_TEST_CASE(arguments_are_passed_as_to_a_thread) {
     int sum = 0;
     const auto add = [](int& into, int a, int b) { into = a + b; };

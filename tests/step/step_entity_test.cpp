@@ -102,6 +102,27 @@ BOOST_AUTO_TEST_CASE(references_resolve_through_the_record_table) {
     BOOST_TEST(wall->get_referenced_record(99) == nullptr);
 }
 
+// A list of references alone is held as bare ids: its ids read by index as its items give them.
+BOOST_AUTO_TEST_CASE(list_reference_ids_read_as_the_items_give_them) {
+    BOOST_TEST_REQUIRE(step_param_at(wall->params, 8)->list_number_bytes() != nullptr);
+    for (uint32_t j = 0; j < 3; ++j) {
+        const Step_Param* item = wall->list_item(8, j);
+        BOOST_TEST_REQUIRE(item != nullptr);
+        BOOST_TEST(item->tag == param_reference);
+        const int32_t id = item->payload.integer;
+        BOOST_TEST(wall->get_list_reference_id(8, j) == id, "item " << j);
+    }
+    BOOST_TEST(wall->get_list_reference_id(8, 0) == wall->get_reference_id(9));
+    // Past the end, a list of numbers, a parameter past the record's: no id.
+    BOOST_TEST(wall->get_list_reference_id(8, 3) == 0);
+    BOOST_TEST(wall->get_list_reference_id(8, 0xFFFFFFFFu) == 0);
+    BOOST_TEST(wall->get_list_reference_id(11, 0) == 0);
+    BOOST_TEST(wall->get_list_reference_id(99, 0) == 0);
+    // A reference that is no list is its own item 0, a text none.
+    BOOST_TEST(wall->get_list_reference_id(9, 0) == wall->get_reference_id(9));
+    BOOST_TEST(wall->get_list_reference_id(6, 0) == 0);
+}
+
 BOOST_AUTO_TEST_CASE(lines_join_with_a_feed_between_texts) {
     const char16_t* parts[] = {u"", u"a", nullptr, u"b"};
     const char16_t* joined = join_lines_pooled(parts);

@@ -63,6 +63,24 @@ public:
         }
     }
 
+    // Writes to every page of the table without changing what it holds, so that no look is the
+    // first touch of a page: a page of zeros that is first read is mapped to the system's shared
+    // page of zeros, and the first write after it must then replace that page on every processor
+    // the process runs on (a flush of each one's address cache, 1.5 % of the loading thread's
+    // time on a model of faceted B-reps, at the first casts to each class). Any thread, any time.
+    void back_pages() noexcept {
+        constexpr std::uintptr_t page = 4096;
+        std::uintptr_t backed = 0;
+        for (Slot& slot : slots_) {
+            const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(&slot) / page;
+            if (at == backed) continue;
+            backed = at;
+            slot.answer.fetch_add(0, std::memory_order_relaxed);
+        }
+        claimed_.fetch_add(0, std::memory_order_relaxed);
+        casts_.fetch_add(0, std::memory_order_relaxed);
+    }
+
     // The real casts made through this table: for tests.
     std::size_t casts() const { return casts_.load(std::memory_order_relaxed); }
     void count_cast() { casts_.fetch_add(1, std::memory_order_relaxed); }
@@ -76,7 +94,7 @@ private:
         return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 56) % slot_count;
     }
 
-    struct Slot {
+    struct alignas(16) Slot {
         std::atomic<const std::type_info*> type{nullptr};
         std::atomic<std::uint64_t> answer{0};
     };
@@ -87,6 +105,9 @@ private:
 
 // The table of casts to T (zero until its first cast; its pages untouched until then).
 template <typename T> inline Entity_Cast_Table entity_cast_table;
+// Whether this thread has backed entity_cast_table<T>'s pages (Entity_Cast_Table::back_pages)
+// before its first look at it.
+template <typename T> inline thread_local bool entity_cast_table_backed = false;
 
 } // namespace detail
 
@@ -102,6 +123,10 @@ template <typename T> T* entity_cast(Ifc_Node* entity) {
         return entity;
     } else {
         detail::Entity_Cast_Table& table = detail::entity_cast_table<T>;
+        if (!detail::entity_cast_table_backed<T>) [[unlikely]] {
+            table.back_pages();
+            detail::entity_cast_table_backed<T> = true;
+        }
         const std::type_info* type = &typeid(*entity);
         std::ptrdiff_t offset = 0;
         bool is_t = false;
