@@ -716,6 +716,91 @@ BOOST_AUTO_TEST_CASE(a_cycle_of_maps_stays_left_out_through_the_cache) {
     }
 }
 
+// Proxies sharing one shape whose map places the map below twice, `depth` levels down (2^depth
+// solids each), and one more placed through a map whose origin lies at 1E300.
+std::string nested_map_proxies(int depth, int proxies) {
+    std::string out = "#20000=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#20,1.,$);\n"
+                      "#20001=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#83));\n";
+    int shape = 20001, n = 20002;
+    for (int level = 0; level < depth; ++level, n += 4) {
+        const std::string map = std::to_string(n);
+        out += "#" + map + "=IFCREPRESENTATIONMAP(#82,#" + std::to_string(shape) + ");\n#" +
+               std::to_string(n + 1) + "=IFCMAPPEDITEM(#" + map + ",#20000);\n#" + std::to_string(n + 2) +
+               "=IFCMAPPEDITEM(#" + map + ",#20000);\n#" + std::to_string(n + 3) +
+               "=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#" + std::to_string(n + 1) + ",#" +
+               std::to_string(n + 2) + "));\n";
+        shape = n + 3;
+    }
+    out += "#20900=IFCPRODUCTDEFINITIONSHAPE($,$,(#" + std::to_string(shape) + "));\n";
+    std::string contained;
+    for (int k = 0; k < proxies; ++k) {
+        const std::string id = std::to_string(21000 + k);
+        out += "#" + id + "=IFCBUILDINGELEMENTPROXY('3Nest" + std::string(17 - id.size(), '0') + id +
+               "',#5,'Nested " + std::to_string(k) + "',$,$,#88,#20900,$,$);\n";
+        contained += (k > 0 ? ",#" : "#") + id;
+    }
+    out += "#20901=IFCCARTESIANPOINT((1.E300,0.,0.));\n#20902=IFCAXIS2PLACEMENT3D(#20901,$,$);\n"
+           "#20903=IFCREPRESENTATIONMAP(#20902,#20001);\n#20904=IFCMAPPEDITEM(#20903,#20000);\n"
+           "#20905=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#20904));\n"
+           "#20906=IFCPRODUCTDEFINITIONSHAPE($,$,(#20905));\n"
+           "#20907=IFCBUILDINGELEMENTPROXY('3NestFar00000000020907',#5,'Far',$,$,#88,#20906,$,$);\n";
+    contained += ",#20907";
+    return out + "#20999=IFCRELCONTAINEDINSPATIALSTRUCTURE('3NestRel00000000020999',#5,$,$,(" + contained +
+           "),#45);\n";
+}
+
+// The placements a product is left out for are not only its own count: past what all objects
+// together may place, and reaching out of range, are decided by the load. The cache kept neither:
+// reopened from it, every such product was counted alone, found within its own limits and walked
+// again at every place (the view's records, boxes, measures), the far one moving the model's centre.
+BOOST_AUTO_TEST_CASE(objects_left_out_by_the_load_stay_left_out_through_the_cache) {
+    constexpr int depth = 15;
+    constexpr uint64_t each = (uint64_t{2} << depth) - 2; // mapped items placed by one proxy
+    static_assert(each <= max_placed_items);
+    constexpr int proxies = static_cast<int>(max_model_placed_items / each) + 2;
+    const std::string records = nested_map_proxies(depth, proxies);
+    const Small_Building_Project project("left out by the load", records.c_str());
+    BOOST_TEST_REQUIRE(project.reopened->cache.ok);
+    // The nested proxies each as "GlobalId drawn" or "GlobalId left out", in id order.
+    const auto states = [](const Ifc_Tree& model) {
+        std::vector<std::string> out;
+        for (uint32_t id = 1; id < model.entities.count(); ++id) {
+            auto* p = dynamic_cast<Ifc_Product*>(model.entities.at(static_cast<int32_t>(id)));
+            if (p == nullptr || p->GlobalId == nullptr) continue;
+            const std::string global_id = UnicodeString(p->GlobalId).to_utf8();
+            if (global_id.rfind("3Nest", 0) == 0)
+                out.push_back(global_id + (p->placements_left_out() ? " left out" : " drawn"));
+        }
+        return out;
+    };
+    const std::vector<std::string> loaded = states(project.model);
+    BOOST_TEST_REQUIRE(loaded.size() == static_cast<std::size_t>(proxies + 1));
+    BOOST_TEST(loaded.back() == "3NestFar00000000020907 left out");
+    BOOST_TEST(std::count_if(loaded.begin(), loaded.end(),
+                             [](const std::string& s) { return s.ends_with(" left out"); }) == 3);
+    BOOST_TEST(states(project.reopened->model) == loaded, boost::test_tools::per_element());
+    // What the reopened model's walks place in all; the products left out place nothing.
+    uint64_t placed = 0;
+    for (uint32_t id = 1; id < project.reopened->model.entities.count(); ++id) {
+        auto* p = dynamic_cast<Ifc_Product*>(project.reopened->model.entities.at(static_cast<int32_t>(id)));
+        if (p == nullptr || p->GlobalId == nullptr ||
+            UnicodeString(p->GlobalId).to_utf8().rfind("3Nest", 0) != 0)
+            continue;
+        BOOST_TEST_CONTEXT(UnicodeString(p->GlobalId).to_utf8()) {
+            if (!p->placements_left_out()) {
+                placed += each;
+                continue;
+            }
+            std::vector<Mapped_Mesh> meshes;
+            p->collect_mapped_meshes(meshes);
+            BOOST_TEST(meshes.empty());
+            BOOST_TEST(!p->has_geometry());
+        }
+    }
+    BOOST_TEST(placed <= max_model_placed_items);
+    check_same(project.saved, digest_of(project.reopened->model));
+}
+
 // The ids of a model's entities and products: by id its type (or that it waits to be made), and by
 // GlobalId a product's id.
 struct Model_Ids {
