@@ -9,7 +9,9 @@
 #include "model/core/ifc_node.h"
 #include "model/core/ifc_representation_item.h"
 #include "model/core/model_object_pool.h"
+#include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product.h"
+#include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_tree_node.h"
 #include "model/registry/ifc_entity_registry.h"
@@ -974,7 +976,33 @@ void Cache_Reader::read_product_boxes() {
     }
 }
 
+// The products whose mapped items place more than all products together may, counted in id order
+// after those the cache marks left out: a cache written before the marks, or one made to place a
+// map of nearly max_placed_items in each of thousands of products, is walked no further than a
+// load would walk its file. Products without a mapped item of their own place nothing.
+void leave_out_past_model_placements(std::vector<Ifc_Product*> products) {
+    std::sort(products.begin(), products.end(),
+              [](const Ifc_Product* a, const Ifc_Product* b) { return a->id < b->id; });
+    Placed_Counter counter;
+    uint64_t placed = 0;
+    for (Ifc_Product* product : products) {
+        if (product->Representation == nullptr) continue;
+        bool places = false;
+        for (const Ifc_Representation* shape : product->Representation->shapes)
+            if (shape != nullptr)
+                for (const Ifc_Representation_Item* item : shape->Items)
+                    places = places || (item != nullptr && item->item_kind == IfcMappedItem);
+        if (!places || product->placements_left_out()) continue;
+        const Placed_Count count = product->placed_count(counter);
+        if (count.items > max_model_placed_items - placed)
+            product->set_placements_left_out(true);
+        else
+            placed += count.items;
+    }
+}
+
 void Cache_Reader::finish_model() {
+    leave_out_past_model_placements(links_.products);
     resolve_revision_links(links_.tree_products);
     std::sort(links_.classifications.begin(), links_.classifications.end());
     relink_files_after_cache_read(model_, sub_version_, links_);

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -195,13 +196,17 @@ void check_same(const Model_Digest& saved, const Model_Digest& read) {
 }
 
 // The small building with `extra` entities put before the end of its data, loaded, saved as a
-// project with its cache and reopened from it.
+// project with its cache and reopened from it; before_save, when given, changes the loaded model
+// before it is saved.
 struct Small_Building_Project {
-    Small_Building_Project(const char* name, const char* extra) : folder(name) {
+    Small_Building_Project(const char* name, const char* extra,
+                           const std::function<void(Ifc_Tree&)>& before_save = {})
+        : folder(name) {
         std::string text = read_bytes(repository_file("samples/small_building.ifc"));
         text.insert(text.rfind("ENDSEC;"), extra);
         const std::string model_path = folder.write("model.ifc", text);
         BOOST_TEST_REQUIRE(load_into(model, {model_path}).failed == 0u);
+        if (before_save) before_save(model);
         const std::string path = folder.file("model.TSF");
         Project_Save_Request request;
         request.model = &model;
@@ -753,14 +758,28 @@ std::string nested_map_proxies(int depth, int proxies) {
 // together may place, and reaching out of range, are decided by the load. The cache kept neither:
 // reopened from it, every such product was counted alone, found within its own limits and walked
 // again at every place (the view's records, boxes, measures), the far one moving the model's centre.
-BOOST_AUTO_TEST_CASE(objects_left_out_by_the_load_stay_left_out_through_the_cache) {
+// A cache without the marks (written before them, or made so) is held to what all objects together
+// may place as it is read; the far product's box is no count, and only the mark keeps it out.
+struct Left_Out_Row {
+    const char* name;
+    bool marks_cleared; // every product's mark taken off before the save
+    const char* far;    // the far product's state when reopened
+};
+std::ostream& operator<<(std::ostream& os, const Left_Out_Row& row) {
+    return os << row.name;
+}
+const Left_Out_Row left_out_rows[] = {
+    {"marks of the load", false, "left out"},
+    {"no marks", true, "drawn"},
+};
+
+BOOST_DATA_TEST_CASE(objects_left_out_by_the_load_stay_left_out_through_the_cache, bdata::make(left_out_rows),
+                     row) {
     constexpr int depth = 15;
     constexpr uint64_t each = (uint64_t{2} << depth) - 2; // mapped items placed by one proxy
     static_assert(each <= max_placed_items);
     constexpr int proxies = static_cast<int>(max_model_placed_items / each) + 2;
     const std::string records = nested_map_proxies(depth, proxies);
-    const Small_Building_Project project("left out by the load", records.c_str());
-    BOOST_TEST_REQUIRE(project.reopened->cache.ok);
     // The nested proxies each as "GlobalId drawn" or "GlobalId left out", in id order.
     const auto states = [](const Ifc_Tree& model) {
         std::vector<std::string> out;
@@ -773,12 +792,22 @@ BOOST_AUTO_TEST_CASE(objects_left_out_by_the_load_stay_left_out_through_the_cach
         }
         return out;
     };
-    const std::vector<std::string> loaded = states(project.model);
+    std::vector<std::string> loaded;
+    const Small_Building_Project project("left out by the load", records.c_str(), [&](Ifc_Tree& model) {
+        loaded = states(model);
+        if (!row.marks_cleared) return;
+        for (uint32_t id = 1; id < model.entities.count(); ++id)
+            if (auto* p = dynamic_cast<Ifc_Product*>(model.entities.at(static_cast<int32_t>(id))))
+                p->set_placements_left_out(false);
+    });
+    BOOST_TEST_REQUIRE(project.reopened->cache.ok);
     BOOST_TEST_REQUIRE(loaded.size() == static_cast<std::size_t>(proxies + 1));
     BOOST_TEST(loaded.back() == "3NestFar00000000020907 left out");
     BOOST_TEST(std::count_if(loaded.begin(), loaded.end(),
                              [](const std::string& s) { return s.ends_with(" left out"); }) == 3);
-    BOOST_TEST(states(project.reopened->model) == loaded, boost::test_tools::per_element());
+    std::vector<std::string> expected = loaded;
+    expected.back() = std::string("3NestFar00000000020907 ") + row.far;
+    BOOST_TEST(states(project.reopened->model) == expected, boost::test_tools::per_element());
     // What the reopened model's walks place in all; the products left out place nothing.
     uint64_t placed = 0;
     for (uint32_t id = 1; id < project.reopened->model.entities.count(); ++id) {
@@ -787,8 +816,9 @@ BOOST_AUTO_TEST_CASE(objects_left_out_by_the_load_stay_left_out_through_the_cach
             UnicodeString(p->GlobalId).to_utf8().rfind("3Nest", 0) != 0)
             continue;
         BOOST_TEST_CONTEXT(UnicodeString(p->GlobalId).to_utf8()) {
+            Placed_Counter counter;
             if (!p->placements_left_out()) {
-                placed += each;
+                placed += p->placed_count(counter).items;
                 continue;
             }
             std::vector<Mapped_Mesh> meshes;
@@ -798,7 +828,7 @@ BOOST_AUTO_TEST_CASE(objects_left_out_by_the_load_stay_left_out_through_the_cach
         }
     }
     BOOST_TEST(placed <= max_model_placed_items);
-    check_same(project.saved, digest_of(project.reopened->model));
+    if (!row.marks_cleared) check_same(project.saved, digest_of(project.reopened->model));
 }
 
 // The ids of a model's entities and products: by id its type (or that it waits to be made), and by
