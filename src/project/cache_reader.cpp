@@ -46,6 +46,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -976,15 +977,17 @@ void Cache_Reader::read_product_boxes() {
     }
 }
 
-// The products whose mapped items place more than all products together may, counted in id order
-// after those the cache marks left out: a cache written before the marks, or one made to place a
-// map of nearly max_placed_items in each of thousands of products, is walked no further than a
-// load would walk its file. Products without a mapped item of their own place nothing.
+// The products whose mapped items place more than all products of their file together may (the
+// load of a file holds its own build to max_model_placed_items; a product of no file listed counts
+// with the others of none), counted in id order after those
+// the cache marks left out: a cache written before the marks, or one made to place a map of nearly
+// max_placed_items in each of thousands of products, is walked no further than a load would walk
+// its files. Products without a mapped item of their own place nothing.
 void leave_out_past_model_placements(std::vector<Ifc_Product*> products) {
     std::sort(products.begin(), products.end(),
               [](const Ifc_Product* a, const Ifc_Product* b) { return a->id < b->id; });
     Placed_Counter counter;
-    uint64_t placed = 0;
+    std::unordered_map<const Ifc_File_Frame*, uint64_t> placed; // by the product's file, once linked
     for (Ifc_Product* product : products) {
         if (product->Representation == nullptr) continue;
         bool places = false;
@@ -994,18 +997,19 @@ void leave_out_past_model_placements(std::vector<Ifc_Product*> products) {
                     places = places || (item != nullptr && item->item_kind == IfcMappedItem);
         if (!places || product->placements_left_out()) continue;
         const Placed_Count count = product->placed_count(counter);
-        if (count.items > max_model_placed_items - placed)
+        uint64_t& in_file = placed[product->owning_file];
+        if (count.items > max_model_placed_items - in_file)
             product->set_placements_left_out(true);
         else
-            placed += count.items;
+            in_file += count.items;
     }
 }
 
 void Cache_Reader::finish_model() {
-    leave_out_past_model_placements(links_.products);
     resolve_revision_links(links_.tree_products);
     std::sort(links_.classifications.begin(), links_.classifications.end());
     relink_files_after_cache_read(model_, sub_version_, links_);
+    leave_out_past_model_placements(links_.products);
     view_ = read_view_settings();
     model_.drop_spare_slots();
     set_next_step_id(model_.highest_id() + 1);

@@ -722,8 +722,12 @@ BOOST_AUTO_TEST_CASE(a_cycle_of_maps_stays_left_out_through_the_cache) {
 }
 
 // Proxies sharing one shape whose map places the map below twice, `depth` levels down (2^depth
-// solids each), and one more placed through a map whose origin lies at 1E300.
-std::string nested_map_proxies(int depth, int proxies) {
+// solids each), and one more placed through a map whose origin lies at 1E300; their GlobalIds
+// begin with the five characters of tag.
+std::string nested_map_proxies(int depth, int proxies, const std::string& tag = "3Nest") {
+    const auto global_id = [&tag](const std::string& kind, const std::string& id) {
+        return tag + kind + std::string(22 - tag.size() - kind.size() - id.size(), '0') + id;
+    };
     std::string out = "#20000=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#20,1.,$);\n"
                       "#20001=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#83));\n";
     int shape = 20001, n = 20002;
@@ -740,18 +744,19 @@ std::string nested_map_proxies(int depth, int proxies) {
     std::string contained;
     for (int k = 0; k < proxies; ++k) {
         const std::string id = std::to_string(21000 + k);
-        out += "#" + id + "=IFCBUILDINGELEMENTPROXY('3Nest" + std::string(17 - id.size(), '0') + id +
-               "',#5,'Nested " + std::to_string(k) + "',$,$,#88,#20900,$,$);\n";
+        out += "#" + id + "=IFCBUILDINGELEMENTPROXY('" + global_id("", id) + "',#5,'Nested " +
+               std::to_string(k) + "',$,$,#88,#20900,$,$);\n";
         contained += (k > 0 ? ",#" : "#") + id;
     }
     out += "#20901=IFCCARTESIANPOINT((1.E300,0.,0.));\n#20902=IFCAXIS2PLACEMENT3D(#20901,$,$);\n"
            "#20903=IFCREPRESENTATIONMAP(#20902,#20001);\n#20904=IFCMAPPEDITEM(#20903,#20000);\n"
            "#20905=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#20904));\n"
            "#20906=IFCPRODUCTDEFINITIONSHAPE($,$,(#20905));\n"
-           "#20907=IFCBUILDINGELEMENTPROXY('3NestFar00000000020907',#5,'Far',$,$,#88,#20906,$,$);\n";
+           "#20907=IFCBUILDINGELEMENTPROXY('" +
+           global_id("Far", "20907") + "',#5,'Far',$,$,#88,#20906,$,$);\n";
     contained += ",#20907";
-    return out + "#20999=IFCRELCONTAINEDINSPATIALSTRUCTURE('3NestRel00000000020999',#5,$,$,(" + contained +
-           "),#45);\n";
+    return out + "#20999=IFCRELCONTAINEDINSPATIALSTRUCTURE('" + global_id("Rel", "20999") + "',#5,$,$,(" +
+           contained + "),#45);\n";
 }
 
 // The placements a product is left out for are not only its own count: past what all objects
@@ -829,6 +834,47 @@ BOOST_DATA_TEST_CASE(objects_left_out_by_the_load_stay_left_out_through_the_cach
     }
     BOOST_TEST(placed <= max_model_placed_items);
     if (!row.marks_cleared) check_same(project.saved, digest_of(project.reopened->model));
+}
+
+// Each file's load holds its own products to what all objects together may place: a project of
+// two files, each placing more than half of it, reopens from its cache with every product drawn.
+BOOST_AUTO_TEST_CASE(each_file_of_a_project_places_its_own_share_through_the_cache) {
+    constexpr int depth = 15;
+    constexpr uint64_t each = (uint64_t{2} << depth) - 2;
+    constexpr int proxies = static_cast<int>(max_model_placed_items / each / 2) + 1;
+    static_assert(2 * proxies * each > max_model_placed_items && proxies * each <= max_model_placed_items);
+    const OpenGL::Vector3d saved_offset = global_model_offset;
+    Scratch_Folder folder("two files placing");
+    std::vector<std::string> paths;
+    for (const char* tag : {"3NesA", "3NesB"}) {
+        std::string text = read_bytes(repository_file("samples/small_building.ifc"));
+        text.insert(text.rfind("ENDSEC;"), nested_map_proxies(depth, proxies, tag));
+        paths.push_back(folder.write(std::string(tag) + ".ifc", text));
+    }
+    Ifc_Tree model;
+    BOOST_TEST_REQUIRE(load_into(model, paths).failed == 0u);
+    const auto drawn = [](const Ifc_Tree& tree) {
+        int count = 0;
+        for (uint32_t id = 1; id < tree.entities.count(); ++id) {
+            auto* p = dynamic_cast<Ifc_Product*>(tree.entities.at(static_cast<int32_t>(id)));
+            if (p != nullptr && p->GlobalId != nullptr &&
+                UnicodeString(p->GlobalId).to_utf8().rfind("3Nes", 0) == 0 && !p->placements_left_out())
+                ++count;
+        }
+        return count;
+    };
+    // The far product of each file is left out by the load.
+    BOOST_TEST_REQUIRE(drawn(model) == 2 * proxies);
+    const std::string path = folder.file("model.TSF");
+    Project_Save_Request request;
+    request.model = &model;
+    write_project_container_file(request, u(path));
+    const Model_Digest saved = digest_of(model);
+    const auto reopened = reopen(path, true);
+    BOOST_TEST_REQUIRE(reopened->cache.ok);
+    BOOST_TEST(drawn(reopened->model) == 2 * proxies);
+    check_same(saved, digest_of(reopened->model));
+    global_model_offset = saved_offset;
 }
 
 // The ids of a model's entities and products: by id its type (or that it waits to be made), and by
