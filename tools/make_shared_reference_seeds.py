@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes seeds of the whole-model fuzz target in which something small is referred to several
-times at every level and nested many levels deep: mapped items of the map one level down, complex
+times at every level and nested many levels deep: mapped items of the map one level down (also
+over a map of many curves), complex
 properties holding the one below, composite curves whose segments share the curve below (also
 with no curve at the bottom, so that none has points), booleans whose operands are the solid
 below (also over an empty solid), geometric sets listing the set below, and a disk swept along a
@@ -22,7 +23,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 
 NESTED_KINDS = ("mapped", "complex", "composite", "empty_composite", "boolean", "empty_boolean", "geometric_set", "disk",
                 "revolution", "directrix", "spine")
-KINDS = NESTED_KINDS + ("alternating", "sectioned", "trimmed_composite", "trimmed_chain", "trimmed_sweep")
+KINDS = NESTED_KINDS + ("mapped_curves", "alternating", "sectioned", "trimmed_composite", "trimmed_chain", "trimmed_sweep")
 
 # The seeds: small enough for the corpus run, deep enough that expanding them would take minutes.
 SEEDS = [(kind, fan_out, depth) for kind in NESTED_KINDS for fan_out, depth in ((2, 30), (7, 12))]
@@ -34,6 +35,8 @@ SEEDS += [("disk", 7, 4), ("disk", 2, 12)]
 # Two curves at every level, each asked for its step by both of the level above; a profile of 2^8
 # segments (1,024 points) lofted along 8,900 stations.
 SEEDS += [("alternating", 2, 40), ("alternating", 7, 14), ("sectioned", 2, 8)]
+# A hundred curves placed at each of 2^15 places: past what one object may place without faces.
+SEEDS += [("mapped_curves", 2, 15)]
 # Trimmed curves over the composite curve below, asked three times a segment at every level.
 SEEDS += [("trimmed_composite", 1, 20), ("trimmed_composite", 2, 12)]
 # A circle swept along such a chain: each point and tangent of the sweep asks the top curve for
@@ -69,9 +72,9 @@ def refs(record, fan_out):
     return ",".join([f"#{record}"] * fan_out)
 
 
-def mapped(fan_out, depth):
+def mapped(fan_out, depth, shape=14):
     """Each map's representation holds fan_out mapped items of the map one level down."""
-    lines, shape, n = [], 14, 100
+    lines, n = [], 100
     for _ in range(depth):
         lines.append(f"#{n}=IFCREPRESENTATIONMAP(#4,#{shape});")
         items = ",".join(f"#{n + 1 + k}" for k in range(fan_out))
@@ -82,6 +85,16 @@ def mapped(fan_out, depth):
         n = shape + 1
     lines.append(f"#9=IFCPRODUCTDEFINITIONSHAPE($,$,(#{shape}));")
     return lines
+
+
+def mapped_curves(fan_out, depth):
+    """The mapped pattern over a map of a hundred polylines: a record of the view for every curve at
+    every place, which no triangle counts."""
+    curves = [f"#{5000 + k}" for k in range(100)]
+    lines = ["#90=IFCCARTESIANPOINT((0.,0.,0.));", "#91=IFCCARTESIANPOINT((1.,0.,0.));"]
+    lines += [f"{curve}=IFCPOLYLINE((#90,#91));" for curve in curves]
+    lines.append(f"#5100=IFCSHAPEREPRESENTATION(#2,'Body','Curve3D',({','.join(curves)}));")
+    return lines + mapped(fan_out, depth, shape=5100)
 
 
 def complex_property(fan_out, depth):
@@ -292,7 +305,7 @@ def geometric_set(fan_out, depth):
     return lines
 
 
-MAKERS = {"mapped": mapped, "complex": complex_property, "composite": composite, "empty_composite": empty_composite,
+MAKERS = {"mapped": mapped, "mapped_curves": mapped_curves, "complex": complex_property, "composite": composite, "empty_composite": empty_composite,
           "boolean": boolean, "empty_boolean": empty_boolean, "geometric_set": geometric_set,
           "disk": disk, "revolution": revolution, "directrix": directrix,
           "spine": spine, "alternating": alternating, "sectioned": sectioned,

@@ -9,7 +9,9 @@
 #include "model/core/ifc_node.h"
 #include "model/core/ifc_representation_item.h"
 #include "model/core/model_object_pool.h"
+#include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product.h"
+#include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_tree_node.h"
 #include "model/registry/ifc_entity_registry.h"
@@ -44,6 +46,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -974,10 +977,39 @@ void Cache_Reader::read_product_boxes() {
     }
 }
 
+// The products whose mapped items place more than all products of their file together may (the
+// load of a file holds its own build to max_model_placed_items; a product of no file listed counts
+// with the others of none), counted in id order after those
+// the cache marks left out: a cache written before the marks, or one made to place a map of nearly
+// max_placed_items in each of thousands of products, is walked no further than a load would walk
+// its files. Products without a mapped item of their own place nothing.
+void leave_out_past_model_placements(std::vector<Ifc_Product*> products) {
+    std::sort(products.begin(), products.end(),
+              [](const Ifc_Product* a, const Ifc_Product* b) { return a->id < b->id; });
+    Placed_Counter counter;
+    std::unordered_map<const Ifc_File_Frame*, uint64_t> placed; // by the product's file, once linked
+    for (Ifc_Product* product : products) {
+        if (product->Representation == nullptr) continue;
+        bool places = false;
+        for (const Ifc_Representation* shape : product->Representation->shapes)
+            if (shape != nullptr)
+                for (const Ifc_Representation_Item* item : shape->Items)
+                    places = places || (item != nullptr && item->item_kind == IfcMappedItem);
+        if (!places || product->placements_left_out()) continue;
+        const Placed_Count count = product->placed_count(counter);
+        uint64_t& in_file = placed[product->owning_file];
+        if (count.items > max_model_placed_items - in_file)
+            product->set_placements_left_out(true);
+        else
+            in_file += count.items;
+    }
+}
+
 void Cache_Reader::finish_model() {
     resolve_revision_links(links_.tree_products);
     std::sort(links_.classifications.begin(), links_.classifications.end());
     relink_files_after_cache_read(model_, sub_version_, links_);
+    leave_out_past_model_placements(links_.products);
     view_ = read_view_settings();
     model_.drop_spare_slots();
     set_next_step_id(model_.highest_id() + 1);

@@ -188,6 +188,12 @@ void leave_out_beyond_limits(const std::vector<Ifc_Product*>& products, const It
                 "txt_left_out_mapped_triangles",
                 "%s: its mapped items place %d triangles, more than the %d one object may place.",
                 {product_label(*products[i]), placed.triangles, max_placed_triangles});
+        else if (placed.faceless > max_placed_faceless_items)
+            why = left_out_line(
+                "txt_left_out_mapped_faceless",
+                "%s: its mapped items place %d items without faces, more than the %d one object "
+                "may place.",
+                {product_label(*products[i]), placed.faceless, max_placed_faceless_items});
         else if (placed.items > max_model_placed_items - model_items)
             why = left_out_line("txt_left_out_model_items",
                                 "%s: its mapped items place %d items beyond the %d all objects together may "

@@ -180,21 +180,29 @@ const Reason_Row reason_rows[] = {
      "umieścić jeden obiekt."},
     {"txt_left_out_face_set_triangles",
      "%s: %d of its %d triangles name points beyond the %d of its point list; they are left out.",
-     "%s: %d z jego %d {trójkąta|trójkątów|trójkątów} wskazuje punkty poza %d {punktem|punktami|punktami} jego "
+     "%s: %d z jego %d {trójkąta|trójkątów|trójkątów} wskazuje punkty poza %d {punktem|punktami|punktami} "
+     "jego "
      "listy; zostały pominięte."},
     {"txt_left_out_face_set_pn_index_triangles",
      "%s: %d of its %d triangles name numbers beyond the %d of its PnIndex list; they are left out.",
-     "%s: %d z jego %d {trójkąta|trójkątów|trójkątów} wskazuje numery poza %d {numerem|numerami|numerami} jego "
+     "%s: %d z jego %d {trójkąta|trójkątów|trójkątów} wskazuje numery poza %d {numerem|numerami|numerami} "
+     "jego "
      "listy PnIndex; zostały pominięte."},
     {"txt_left_out_curve_segments",
      "%s: %d of its %d segments name points beyond the %d of its point list; those points are left out.",
      "%s: %d z jego %d {odcinka|odcinków|odcinków} wskazuje punkty poza %d {punktem|punktami|punktami} jego "
      "listy; te punkty zostały pominięte."},
     {"txt_left_out_mapped_endless", "%s: its mapped items map themselves again, or nest more than %d deep.",
-     "%s: jego elementy mapowane mapują same siebie albo są zagnieżdżone głębiej niż %d {poziom|poziomy|poziomów}."},
+     "%s: jego elementy mapowane mapują same siebie albo są zagnieżdżone głębiej niż %d "
+     "{poziom|poziomy|poziomów}."},
     {"txt_left_out_mapped_triangles",
      "%s: its mapped items place %d triangles, more than the %d one object may place.",
      "%s: jego elementy mapowane umieszczają %d {trójkąt|trójkąty|trójkątów}, więcej niż %d, które może "
+     "umieścić jeden obiekt."},
+    {"txt_left_out_mapped_faceless",
+     "%s: its mapped items place %d items without faces, more than the %d one object may place.",
+     "%s: jego elementy mapowane umieszczają %d {element|elementy|elementów} bez ścian, więcej niż %d, które "
+     "może "
      "umieścić jeden obiekt."},
     {"txt_left_out_model_items",
      "%s: its mapped items place %d items beyond the %d all objects together may place.",
@@ -219,7 +227,8 @@ const Reason_Row reason_rows[] = {
      "długości pliku odczytano w metrach."},
     {"txt_length_unit_not_metre",
      "The length unit #%d is an SI unit named %s, not METRE; it is read as the metre with its prefix.",
-     "Jednostka długości #%d jest jednostką SI o nazwie %s, nie METRE; odczytano ją jako metr z jej przedrostkiem."},
+     "Jednostka długości #%d jest jednostką SI o nazwie %s, nie METRE; odczytano ją jako metr z jej "
+     "przedrostkiem."},
     {"txt_classif_file_refused", "The classification file \"%s\" cannot be read: %s",
      "Nie można odczytać pliku klasyfikacji \"%s\": %s"},
     {"txt_xml_fault_at", "%s at character %d", "%s przy znaku %d"},
@@ -238,7 +247,8 @@ const Reason_Row reason_rows[] = {
     {"txt_project_tree_name_with_folder", "a file name with a folder", "nazwa pliku zawierająca folder"},
     {"txt_project_tree_entry_named_twice", "the entry \"%s\" is named by more than one file",
      "plik \"%s\" w archiwum jest wskazany przez więcej niż jeden plik"},
-    {"txt_project_more_files_than_entries", "the project names more files than the %d entries of its container",
+    {"txt_project_more_files_than_entries",
+     "the project names more files than the %d entries of its container",
      "projekt wymienia więcej plików niż %d {wpis|wpisy|wpisów} jego kontenera"},
     {"txt_project_list_too_large", "the entry \"%s\" claims %d bytes, more than a list of files takes",
      "plik \"%s\" w archiwum deklaruje %d {bajt|bajty|bajtów}, więcej, niż zajmuje lista plików"},
@@ -417,7 +427,8 @@ const Reason_Row reason_rows[] = {
     {"txt_limit_spine_place_tests",
      "A sectioned spine of %d sections along %d points is more than the %d tests of where its sections lie "
      "one spine may take.",
-     "Bryła z przekrojów wzdłuż osi o %d {przekroju|przekrojach|przekrojach} wzdłuż %d {punktu|punktów|punktów} "
+     "Bryła z przekrojów wzdłuż osi o %d {przekroju|przekrojach|przekrojach} wzdłuż %d "
+     "{punktu|punktów|punktów} "
      "wymaga ponad %d {sprawdzenie|sprawdzenia|sprawdzeń} położenia przekrojów, a najwyżej tyle może zająć "
      "jedna oś."},
     {"txt_limit_curve_cycle",
@@ -427,7 +438,8 @@ const Reason_Row reason_rows[] = {
      "wzdłuż siebie), nie ma kształtu."},
     {"txt_limit_curve_walk_points",
      "%s along a curve in %d steps is more than the %d points one curve of a file of this size may have.",
-     "%s wzdłuż krzywej w %d {kroku|krokach|krokach} to więcej niż %d {punkt|punkty|punktów}, które może mieć "
+     "%s wzdłuż krzywej w %d {kroku|krokach|krokach} to więcej niż %d {punkt|punkty|punktów}, które może "
+     "mieć "
      "jedna krzywa w pliku tej wielkości."},
     {"txt_limit_bspline_curve_knots",
      "A B-spline curve of %d knots is beyond the %d knots a B-spline curve may have.",

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -195,13 +196,17 @@ void check_same(const Model_Digest& saved, const Model_Digest& read) {
 }
 
 // The small building with `extra` entities put before the end of its data, loaded, saved as a
-// project with its cache and reopened from it.
+// project with its cache and reopened from it; before_save, when given, changes the loaded model
+// before it is saved.
 struct Small_Building_Project {
-    Small_Building_Project(const char* name, const char* extra) : folder(name) {
+    Small_Building_Project(const char* name, const char* extra,
+                           const std::function<void(Ifc_Tree&)>& before_save = {})
+        : folder(name) {
         std::string text = read_bytes(repository_file("samples/small_building.ifc"));
         text.insert(text.rfind("ENDSEC;"), extra);
         const std::string model_path = folder.write("model.ifc", text);
         BOOST_TEST_REQUIRE(load_into(model, {model_path}).failed == 0u);
+        if (before_save) before_save(model);
         const std::string path = folder.file("model.TSF");
         Project_Save_Request request;
         request.model = &model;
@@ -714,6 +719,162 @@ BOOST_AUTO_TEST_CASE(a_cycle_of_maps_stays_left_out_through_the_cache) {
             check_same(project.saved, digest_of(project.reopened->model));
         }
     }
+}
+
+// Proxies sharing one shape whose map places the map below twice, `depth` levels down (2^depth
+// solids each), and one more placed through a map whose origin lies at 1E300; their GlobalIds
+// begin with the five characters of tag.
+std::string nested_map_proxies(int depth, int proxies, const std::string& tag = "3Nest") {
+    const auto global_id = [&tag](const std::string& kind, const std::string& id) {
+        return tag + kind + std::string(22 - tag.size() - kind.size() - id.size(), '0') + id;
+    };
+    std::string out = "#20000=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#20,1.,$);\n"
+                      "#20001=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#83));\n";
+    int shape = 20001, n = 20002;
+    for (int level = 0; level < depth; ++level, n += 4) {
+        const std::string map = std::to_string(n);
+        out += "#" + map + "=IFCREPRESENTATIONMAP(#82,#" + std::to_string(shape) + ");\n#" +
+               std::to_string(n + 1) + "=IFCMAPPEDITEM(#" + map + ",#20000);\n#" + std::to_string(n + 2) +
+               "=IFCMAPPEDITEM(#" + map + ",#20000);\n#" + std::to_string(n + 3) +
+               "=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#" + std::to_string(n + 1) + ",#" +
+               std::to_string(n + 2) + "));\n";
+        shape = n + 3;
+    }
+    out += "#20900=IFCPRODUCTDEFINITIONSHAPE($,$,(#" + std::to_string(shape) + "));\n";
+    std::string contained;
+    for (int k = 0; k < proxies; ++k) {
+        const std::string id = std::to_string(21000 + k);
+        out += "#" + id + "=IFCBUILDINGELEMENTPROXY('" + global_id("", id) + "',#5,'Nested " +
+               std::to_string(k) + "',$,$,#88,#20900,$,$);\n";
+        contained += (k > 0 ? ",#" : "#") + id;
+    }
+    out += "#20901=IFCCARTESIANPOINT((1.E300,0.,0.));\n#20902=IFCAXIS2PLACEMENT3D(#20901,$,$);\n"
+           "#20903=IFCREPRESENTATIONMAP(#20902,#20001);\n#20904=IFCMAPPEDITEM(#20903,#20000);\n"
+           "#20905=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#20904));\n"
+           "#20906=IFCPRODUCTDEFINITIONSHAPE($,$,(#20905));\n"
+           "#20907=IFCBUILDINGELEMENTPROXY('" +
+           global_id("Far", "20907") + "',#5,'Far',$,$,#88,#20906,$,$);\n";
+    contained += ",#20907";
+    return out + "#20999=IFCRELCONTAINEDINSPATIALSTRUCTURE('" + global_id("Rel", "20999") + "',#5,$,$,(" +
+           contained + "),#45);\n";
+}
+
+// The placements a product is left out for are not only its own count: past what all objects
+// together may place, and reaching out of range, are decided by the load. The cache kept neither:
+// reopened from it, every such product was counted alone, found within its own limits and walked
+// again at every place (the view's records, boxes, measures), the far one moving the model's centre.
+// A cache without the marks (written before them, or made so) is held to what all objects together
+// may place as it is read; the far product's box is no count, and only the mark keeps it out.
+struct Left_Out_Row {
+    const char* name;
+    bool marks_cleared; // every product's mark taken off before the save
+    const char* far;    // the far product's state when reopened
+};
+std::ostream& operator<<(std::ostream& os, const Left_Out_Row& row) {
+    return os << row.name;
+}
+const Left_Out_Row left_out_rows[] = {
+    {"marks of the load", false, "left out"},
+    {"no marks", true, "drawn"},
+};
+
+BOOST_DATA_TEST_CASE(objects_left_out_by_the_load_stay_left_out_through_the_cache, bdata::make(left_out_rows),
+                     row) {
+    constexpr int depth = 15;
+    constexpr uint64_t each = (uint64_t{2} << depth) - 2; // mapped items placed by one proxy
+    static_assert(each <= max_placed_items);
+    constexpr int proxies = static_cast<int>(max_model_placed_items / each) + 2;
+    const std::string records = nested_map_proxies(depth, proxies);
+    // The nested proxies each as "GlobalId drawn" or "GlobalId left out", in id order.
+    const auto states = [](const Ifc_Tree& model) {
+        std::vector<std::string> out;
+        for (uint32_t id = 1; id < model.entities.count(); ++id) {
+            auto* p = dynamic_cast<Ifc_Product*>(model.entities.at(static_cast<int32_t>(id)));
+            if (p == nullptr || p->GlobalId == nullptr) continue;
+            const std::string global_id = UnicodeString(p->GlobalId).to_utf8();
+            if (global_id.rfind("3Nest", 0) == 0)
+                out.push_back(global_id + (p->placements_left_out() ? " left out" : " drawn"));
+        }
+        return out;
+    };
+    std::vector<std::string> loaded;
+    const Small_Building_Project project("left out by the load", records.c_str(), [&](Ifc_Tree& model) {
+        loaded = states(model);
+        if (!row.marks_cleared) return;
+        for (uint32_t id = 1; id < model.entities.count(); ++id)
+            if (auto* p = dynamic_cast<Ifc_Product*>(model.entities.at(static_cast<int32_t>(id))))
+                p->set_placements_left_out(false);
+    });
+    BOOST_TEST_REQUIRE(project.reopened->cache.ok);
+    BOOST_TEST_REQUIRE(loaded.size() == static_cast<std::size_t>(proxies + 1));
+    BOOST_TEST(loaded.back() == "3NestFar00000000020907 left out");
+    BOOST_TEST(std::count_if(loaded.begin(), loaded.end(),
+                             [](const std::string& s) { return s.ends_with(" left out"); }) == 3);
+    std::vector<std::string> expected = loaded;
+    expected.back() = std::string("3NestFar00000000020907 ") + row.far;
+    BOOST_TEST(states(project.reopened->model) == expected, boost::test_tools::per_element());
+    // What the reopened model's walks place in all; the products left out place nothing.
+    uint64_t placed = 0;
+    for (uint32_t id = 1; id < project.reopened->model.entities.count(); ++id) {
+        auto* p = dynamic_cast<Ifc_Product*>(project.reopened->model.entities.at(static_cast<int32_t>(id)));
+        if (p == nullptr || p->GlobalId == nullptr ||
+            UnicodeString(p->GlobalId).to_utf8().rfind("3Nest", 0) != 0)
+            continue;
+        BOOST_TEST_CONTEXT(UnicodeString(p->GlobalId).to_utf8()) {
+            Placed_Counter counter;
+            if (!p->placements_left_out()) {
+                placed += p->placed_count(counter).items;
+                continue;
+            }
+            std::vector<Mapped_Mesh> meshes;
+            p->collect_mapped_meshes(meshes);
+            BOOST_TEST(meshes.empty());
+            BOOST_TEST(!p->has_geometry());
+        }
+    }
+    BOOST_TEST(placed <= max_model_placed_items);
+    if (!row.marks_cleared) check_same(project.saved, digest_of(project.reopened->model));
+}
+
+// Each file's load holds its own products to what all objects together may place: a project of
+// two files, each placing more than half of it, reopens from its cache with every product drawn.
+BOOST_AUTO_TEST_CASE(each_file_of_a_project_places_its_own_share_through_the_cache) {
+    constexpr int depth = 15;
+    constexpr uint64_t each = (uint64_t{2} << depth) - 2;
+    constexpr int proxies = static_cast<int>(max_model_placed_items / each / 2) + 1;
+    static_assert(2 * proxies * each > max_model_placed_items && proxies * each <= max_model_placed_items);
+    const OpenGL::Vector3d saved_offset = global_model_offset;
+    Scratch_Folder folder("two files placing");
+    std::vector<std::string> paths;
+    for (const char* tag : {"3NesA", "3NesB"}) {
+        std::string text = read_bytes(repository_file("samples/small_building.ifc"));
+        text.insert(text.rfind("ENDSEC;"), nested_map_proxies(depth, proxies, tag));
+        paths.push_back(folder.write(std::string(tag) + ".ifc", text));
+    }
+    Ifc_Tree model;
+    BOOST_TEST_REQUIRE(load_into(model, paths).failed == 0u);
+    const auto drawn = [](const Ifc_Tree& tree) {
+        int count = 0;
+        for (uint32_t id = 1; id < tree.entities.count(); ++id) {
+            auto* p = dynamic_cast<Ifc_Product*>(tree.entities.at(static_cast<int32_t>(id)));
+            if (p != nullptr && p->GlobalId != nullptr &&
+                UnicodeString(p->GlobalId).to_utf8().rfind("3Nes", 0) == 0 && !p->placements_left_out())
+                ++count;
+        }
+        return count;
+    };
+    // The far product of each file is left out by the load.
+    BOOST_TEST_REQUIRE(drawn(model) == 2 * proxies);
+    const std::string path = folder.file("model.TSF");
+    Project_Save_Request request;
+    request.model = &model;
+    write_project_container_file(request, u(path));
+    const Model_Digest saved = digest_of(model);
+    const auto reopened = reopen(path, true);
+    BOOST_TEST_REQUIRE(reopened->cache.ok);
+    BOOST_TEST(drawn(reopened->model) == 2 * proxies);
+    check_same(saved, digest_of(reopened->model));
+    global_model_offset = saved_offset;
 }
 
 // The ids of a model's entities and products: by id its type (or that it waits to be made), and by

@@ -511,6 +511,53 @@ BOOST_AUTO_TEST_CASE(objects_past_what_all_may_place_together_are_left_out) {
     BOOST_TEST(model.left_out_messages().size() == 1u);
 }
 
+// A map of curves placed at every place of the map above it: each placed curve is a record of the
+// view at its place, which no triangle counts. Past what one object may place without faces the
+// wall is left out and named; below it every place is drawn.
+struct Faceless_Case {
+    int curves; // polylines of the map at the bottom, placed 2^15 times
+    bool left_out;
+};
+std::ostream& operator<<(std::ostream& os, const Faceless_Case& c) {
+    return os << c.curves << " curves";
+}
+const Faceless_Case faceless_cases[] = {{64, true}, {8, false}};
+
+BOOST_DATA_TEST_CASE(maps_of_curves_are_held_to_the_items_without_faces_one_object_may_place,
+                     bdata::make(faceless_cases), c) {
+    constexpr int depth = 15;
+    constexpr uint64_t places = uint64_t{1} << depth; // of the map at the bottom
+    static_assert(2 * places - 2 <= max_placed_items);
+    std::string curves = "#90=IFCCARTESIANPOINT((0.,0.,0.));\n#91=IFCCARTESIANPOINT((1.,0.,0.));\n";
+    std::string listed;
+    for (int k = 0; k < c.curves; ++k) {
+        curves += "#" + std::to_string(5000 + k) + "=IFCPOLYLINE((#90,#91));\n";
+        listed += (k > 0 ? ",#" : "#") + std::to_string(5000 + k);
+    }
+    std::string text = nested_model(Nest_Kind::mapped, 2, depth);
+    const std::string solid_shape = "#14=IFCSHAPEREPRESENTATION(#2,'Body','SweptSolid',(#13));\n";
+    BOOST_TEST_REQUIRE(text.find(solid_shape) != std::string::npos);
+    text.replace(text.find(solid_shape), solid_shape.size(),
+                 curves + "#14=IFCSHAPEREPRESENTATION(#2,'Body','Curve3D',(" + listed + "));\n");
+    Bytes_Load model;
+    BOOST_TEST_REQUIRE(model.load(text) == model_load_ok);
+    Ifc_Product* wall = model.wall();
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    BOOST_TEST(wall->placements_left_out() == c.left_out);
+    wall->build_render_records();
+    BOOST_TEST(wall->item_records.size() == (c.left_out ? 0u : places * static_cast<uint64_t>(c.curves)));
+    const std::vector<std::string> messages = model.left_out_messages();
+    if (!c.left_out) {
+        BOOST_TEST(messages.empty());
+        return;
+    }
+    BOOST_TEST_REQUIRE(messages.size() == 1u);
+    BOOST_TEST(messages[0].find("'Nested wall'") != std::string::npos, messages[0]);
+    BOOST_TEST(messages[0].find(std::to_string(places * static_cast<uint64_t>(c.curves)) +
+                                " items without faces") != std::string::npos,
+               messages[0]);
+}
+
 // The walks through mapped items ask the cancel as they go: a load of one product placing a map
 // tens of thousands of times, on one worker, asks it at least once for every few hundred
 // placements each walk makes; answered from half of those questions on, it ends cancelled.

@@ -318,7 +318,7 @@ Placed_Count Placed_Counter::count_mapped(const Ifc_Representation& representati
         if (item == nullptr || item->item_kind != mapped_item_kind) continue;
         const auto* mapped = entity_cast<Ifc_Mapped_Item>(item);
         if (mapped != nullptr && mapped->maps_itself) {
-            sum = Placed_Count{placed_count_cap, placed_count_cap, true};
+            sum = Placed_Count{placed_count_cap, placed_count_cap, placed_count_cap, true};
             continue;
         }
         const Ifc_Representation* inner = mapped == nullptr ? nullptr : mapped->mapped_representation();
@@ -326,6 +326,7 @@ Placed_Count Placed_Counter::count_mapped(const Ifc_Representation& representati
         const Placed_Count below = count_at(*inner, 1);
         sum.items = add_placed(sum.items, add_placed(below.items, 1));
         sum.triangles = add_placed(sum.triangles, below.triangles);
+        sum.faceless = add_placed(sum.faceless, below.faceless);
         sum.endless = sum.endless || below.endless;
     }
     return sum;
@@ -335,14 +336,14 @@ Placed_Count Placed_Counter::count_at(const Ifc_Representation& representation, 
     if (const auto at = counted_.find(&representation); at != counted_.end()) return at->second;
     // A map reached again inside itself, or deeper than the walks follow, places without end.
     if (depth > max_mapping_depth || OpenGL::walk_stopped() || !open_.insert(&representation).second)
-        return Placed_Count{placed_count_cap, placed_count_cap, true};
+        return Placed_Count{placed_count_cap, placed_count_cap, placed_count_cap, true};
     Placed_Count sum;
     for (Ifc_Representation_Item* item : representation.Items) {
         if (item == nullptr) continue;
         if (item->item_kind == mapped_item_kind) {
             const auto* mapped = entity_cast<Ifc_Mapped_Item>(item);
             if (mapped != nullptr && mapped->maps_itself) {
-                sum = Placed_Count{placed_count_cap, placed_count_cap, true};
+                sum = Placed_Count{placed_count_cap, placed_count_cap, placed_count_cap, true};
                 continue;
             }
             const Ifc_Representation* inner = mapped == nullptr ? nullptr : mapped->mapped_representation();
@@ -350,11 +351,14 @@ Placed_Count Placed_Counter::count_at(const Ifc_Representation& representation, 
             const Placed_Count below = count_at(*inner, depth + 1);
             sum.items = add_placed(sum.items, add_placed(below.items, 1));
             sum.triangles = add_placed(sum.triangles, below.triangles);
+            sum.faceless = add_placed(sum.faceless, below.faceless);
             sum.endless = sum.endless || below.endless;
         } else if (const Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item()) {
             // Counted as held: packed faces are not unpacked for a count.
             if (geometric->holds_faces())
                 sum.triangles = add_placed(sum.triangles, geometric->held_face_count());
+            else
+                sum.faceless = add_placed(sum.faceless, 1);
         }
     }
     open_.erase(&representation);

@@ -33,6 +33,10 @@ constexpr int max_mapping_depth = 64;
 // levels deep, place a billion items. Real models place a map hundreds of times.
 constexpr uint64_t max_placed_items = 100000;
 constexpr uint64_t max_placed_triangles = 20000000;
+// The items without faces (curves and the other items drawn as lines) one product's mapped items
+// may place: each is a record of the view at every place, counted by no triangle, and a map of a
+// hundred polylines placed at every place of the map above, fifteen levels deep, made 3 million.
+constexpr uint64_t max_placed_faceless_items = 2000000;
 // The items all products of one build place together at most: the products past it, in the
 // products' order, are left out as well (a few kilobytes of products each placing a map of
 // nearly max_placed_items). A railway of ten thousand products places some twenty thousand.
@@ -46,11 +50,18 @@ constexpr uint64_t placed_count_cap = UINT64_C(1) << 62;
 struct Placed_Count {
     uint64_t items = 0;     // mapped items placed
     uint64_t triangles = 0; // triangles of the built item meshes placed, the representation's own too
+    // Items placed that hold no faces, the representation's own too (before the items are built,
+    // every geometric item).
+    uint64_t faceless = 0;
     // Whether a map is reached inside itself, or nested beyond max_mapping_depth, somewhere below
     // (the counts are then placed_count_cap, as a fan of maps too many to count gives too).
     bool endless = false;
-    // Whether either passes its limit (max_placed_items, max_placed_triangles).
-    bool beyond_limits() const { return items > max_placed_items || triangles > max_placed_triangles; }
+    // Whether items or triangles pass their limit (max_placed_items, max_placed_triangles); the
+    // faceless items are held to theirs by Ifc_Product::placed_count, which leaves a product's own out.
+    bool beyond_limits() const {
+        return items > max_placed_items || triangles > max_placed_triangles ||
+               faceless > max_placed_faceless_items;
+    }
 };
 
 // Counts representations by multiplying: each representation is counted once, however often it

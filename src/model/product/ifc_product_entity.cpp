@@ -294,6 +294,10 @@ void Ifc_Product::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     write_explicit_colour(colours, face_override);
     write_explicit_colour(colours, edge_override);
     block.write_buffer(colours);
+    // Whether the load left the product's placements out: past what all products together may
+    // place, or reaching out of range, is no count of the product alone, which is all a reader
+    // could make again. Last: a cache written before it ends here.
+    block.write_byte(placements_left_out() ? 1 : 0);
     record.write_buffer(block);
     // A product drawing a shared representation's items keeps no copies; its record holds them
     // as the copies it would own, before any solid added to it, so that the project reads back what
@@ -362,6 +366,8 @@ void Ifc_Product::read_cache(KvBuff& record, KvBuff& scratch) {
         text_objects.push_back(std::move(text));
     }
     read_colour_block(scratch);
+    // Only ever leaves out: a product the mark calls drawn is still counted on its first walk.
+    if (scratch.read_byte_or(0) != 0) set_placements_left_out(true);
     const int32_t count = record.read_int_or(0);
     // A mesh record is a 4-byte count and at least 21 bytes of content.
     if (count < 0 || static_cast<uint32_t>(count) > max_cached_solids ||

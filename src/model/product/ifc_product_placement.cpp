@@ -166,6 +166,8 @@ Placed_Count Ifc_Product::placed_count(Placed_Counter& counter) const {
         const Placed_Count shape = counter.count(*r);
         sum.items = add_placed(sum.items, shape.items);
         sum.triangles = add_placed(sum.triangles, shape.triangles);
+        // Only what the mapped items place: the product's own items are records of it once each.
+        sum.faceless = add_placed(sum.faceless, counter.count_mapped(*r).faceless);
         sum.endless = sum.endless || shape.endless;
     }
     return sum;
