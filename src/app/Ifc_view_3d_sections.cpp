@@ -669,8 +669,9 @@ void Tfrm_ifc_view::btn_offset_projectClick() {
                 if (sections_->typed[i]) v[i] = edit_number(edits[i]);
         }
         if (mode == 17) {
-            // The typed coordinates are where the measured point goes.
-            const OpenGL::Vector3d at = Segment::world_point(segments.front().start);
+            // The typed coordinates are where the measured point goes: they count from the
+            // coordinate centre, as the read-out shows the point.
+            const OpenGL::Vector3d at = segments.front().start.position - renderer().coordinate_origin();
             const double here[3] = {at.x, at.y, at.z};
             for (int i = 0; i < 3; ++i)
                 v[i] -= to_display_units(here[i], quantity_length);
@@ -830,7 +831,8 @@ void Tfrm_ifc_view::update_project_move_controls() {
         measured_offset[1] = to_display_units(d.y, quantity_length);
         measured_offset[2] = to_display_units(d.z, quantity_length);
     } else if (mode == 17 && !segments.empty()) {
-        const OpenGL::Vector3d at = Segment::world_point(segments.front().start);
+        // The point as the read-out shows it, from the coordinate centre.
+        const OpenGL::Vector3d at = segments.front().start.position - renderer().coordinate_origin();
         measured_offset[0] = to_display_units(at.x, quantity_length);
         measured_offset[1] = to_display_units(at.y, quantity_length);
         measured_offset[2] = to_display_units(at.z, quantity_length);

@@ -11,6 +11,7 @@
 #include "plugins/detail/counted_input.h"
 #include "plugins/detail/model_handles.h"
 #include "plugins/generated/api_operations.h"
+#include "render/takeoff_units.h"
 #include "step/ifc_type_registry.h"
 #include "trees/ifc_tree.h"
 #include "trees/lay_tree.h"
@@ -137,8 +138,11 @@ std::int32_t list_materials(Plugin& p, std::uint64_t id, void* out, std::int32_t
         } else if (level == 2) {
             static_cast<Material_Info2*>(out)[i] = Material_Info2{info, type_name(e->type_code)};
         } else {
+            // The thickness in the unit the window shows lengths in, as the measurements
+            // reach plug-ins: the node gives metres.
             static_cast<Material_Info3*>(out)[i] =
-                Material_Info3{Material_Info2{info, type_name(e->type_code)}, node->get_thickness(),
+                Material_Info3{Material_Info2{info, type_name(e->type_code)},
+                               to_display_units(node->get_thickness(), quantity_length),
                                static_cast<std::uint8_t>(node->get_int_value())};
         }
     }

@@ -5,6 +5,7 @@
 // opened in a cut mode over a slice, by each way a user opens one.
 #include "app_test_support.h"
 #include "file_dialog_support.h"
+#include "program_support.h"
 #include "ribbon_click_support.h"
 #include "screenshot_support.h"
 #include "x_server_support.h"
@@ -16,6 +17,7 @@
 #include "core/command_line.h"
 #include "core/ifc_config.h"
 #include "core/kv_undo_redo.h"
+#include "core/string_functions.h"
 #include "core/ui_services.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
@@ -29,6 +31,7 @@
 #include "render/measure_points.h"
 #include "render/opengl_control.h"
 #include "render/render_context.h"
+#include "render/takeoff_units.h"
 #include "render/view_options.h"
 #include "step/generated/ifc_entity_types.h"
 #include "trees/ifc_file_tree.h"
@@ -53,6 +56,8 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <set>
@@ -87,7 +92,8 @@ void type_into(QLineEdit* edit, const QString& text, Qt::Key leave = Qt::Key_Tab
 
 // The main window on the screen with the wall opened as a user opens it; settings in memory.
 struct Cut_Window {
-    explicit Cut_Window(const char* model = wall_sample) : scope(ui) {
+    explicit Cut_Window(const char* model = wall_sample) : Cut_Window(sample(model)) {}
+    explicit Cut_Window(const std::wstring& path) : scope(ui) {
         const char* argv[] = {"Tessaline", "-ignore_GPU"};
         set_program_arguments(2, argv);
         settings = std::make_unique<Ifc_Config>(UnicodeString());
@@ -101,7 +107,7 @@ struct Cut_Window {
         BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(window.get()));
         (void)QTest::qWaitFor([&] { return w().renderer().render() != nullptr && w().view->isVisible(); },
                               60000);
-        BOOST_TEST_REQUIRE(w().open_file(sample(model), nullptr, true));
+        BOOST_TEST_REQUIRE(w().open_file(path, nullptr, true));
         w().ribbon->set_active_tab(QStringLiteral("tab_sections"));
         r().camera.reset_angles();
         r().zoom_to_products();
@@ -940,6 +946,166 @@ BOOST_AUTO_TEST_CASE(an_offset_measured_by_two_clicks_enables_move_project_which
     BOOST_TEST((moved_lo - wall_lo - measured).length() < 1e-6);
     BOOST_TEST(c.w().file_moves_to_undo() == 1);
     BOOST_TEST(!c.w().item("btn_offset_project").isEnabled());
+}
+
+namespace {
+
+// A length unit of a file: its records (the first numbered #10) and its size in metres.
+struct Move_Unit {
+    const char* name;
+    const char* records;
+    double metres;
+};
+const Move_Unit move_units[] = {
+    {"metres", "#10=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n", 1.0},
+    {"millimetres", "#10=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n", 0.001},
+    {"feet",
+     "#10=IFCCONVERSIONBASEDUNIT(#15,.LENGTHUNIT.,'FOOT',#16);\n#15=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n"
+     "#16=IFCMEASUREWITHUNIT(IFCRATIOMEASURE(0.3048),#17);\n#17=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n",
+     0.3048},
+};
+
+// One storey written in the unit, its site placed at `site` metres: a wall 5 m long, 0.2 m thick
+// and 3 m high, or a slab 5 m by 4 m and 0.25 m thick beside where the wall stands.
+std::string one_storey_file(const Move_Unit& unit, const OpenGL::Vector3d& site, bool slab) {
+    const auto l = [&](double metres) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17g", metres / unit.metres);
+        std::string t = text;
+        if (t.find_first_of(".eE") == std::string::npos) t += ".";
+        return t;
+    };
+    std::string s = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition [ReferenceView]'),'2;1');\n"
+                    "FILE_NAME('storey.ifc','2027-01-03T00:00:00',(''),(''),'','','');\n"
+                    "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n";
+    s += unit.records;
+    s += "#11=IFCSIUNIT(*,.AREAUNIT.,$,.SQUARE_METRE.);\n#12=IFCSIUNIT(*,.VOLUMEUNIT.,$,.CUBIC_METRE.);\n"
+         "#13=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n#14=IFCUNITASSIGNMENT((#10,#11,#12,#13));\n"
+         "#20=IFCCARTESIANPOINT((0.,0.,0.));\n#21=IFCDIRECTION((0.,0.,1.));\n#22=IFCDIRECTION((1.,0.,0.));\n"
+         "#23=IFCAXIS2PLACEMENT3D(#20,#21,#22);\n"
+         "#24=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#23,$);\n"
+         "#25=IFCGEOMETRICREPRESENTATIONSUBCONTEXT('Body','Model',*,*,*,*,#24,$,.MODEL_VIEW.,$);\n";
+    const std::string id = slab ? "S" : "W";
+    s += "#30=IFCPROJECT('2Xj8ZrZ0nB8fKq2b8d00" + id + "1',$,'Project',$,$,$,$,(#24),#14);\n";
+    s += "#39=IFCCARTESIANPOINT((" + l(site.x) + "," + l(site.y) + "," + l(site.z) +
+         "));\n#38=IFCAXIS2PLACEMENT3D(#39,#21,#22);\n#40=IFCLOCALPLACEMENT($,#38);\n";
+    s += "#41=IFCSITE('2Xj8ZrZ0nB8fKq2b8d00" + id +
+         "2',$,'Site',$,$,#40,$,$,.ELEMENT.,$,$,$,$,$);\n"
+         "#42=IFCLOCALPLACEMENT(#40,#23);\n#43=IFCBUILDING('2Xj8ZrZ0nB8fKq2b8d00" +
+         id +
+         "3',$,'Building',$,$,#42,$,$,.ELEMENT.,$,$,$);\n"
+         "#44=IFCLOCALPLACEMENT(#42,#23);\n#45=IFCBUILDINGSTOREY('2Xj8ZrZ0nB8fKq2b8d00" +
+         id +
+         "4',$,'Ground floor',$,$,#44,$,$,.ELEMENT.,0.);\n"
+         "#50=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d00" +
+         id + "5',$,$,$,#30,(#41));\n#51=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d00" + id +
+         "6',$,$,$,#41,(#43));\n#52=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d00" + id +
+         "7',$,$,$,#43,(#45));\n"
+         "#60=IFCCARTESIANPOINT((0.,0.));\n#61=IFCDIRECTION((1.,0.));\n#62=IFCAXIS2PLACEMENT2D(#60,#61);\n";
+    if (slab) {
+        s += "#63=IFCRECTANGLEPROFILEDEF(.AREA.,'Slab',#62," + l(5) + "," + l(4) + ");\n";
+        s += "#64=IFCEXTRUDEDAREASOLID(#63,#23,#21," + l(0.25) + ");\n";
+        s += "#67=IFCCARTESIANPOINT((" + l(2.5) + "," + l(3) + "," + l(-0.25) + "));\n";
+    } else {
+        s += "#63=IFCRECTANGLEPROFILEDEF(.AREA.,'Wall',#62," + l(5) + "," + l(0.2) + ");\n";
+        s += "#64=IFCEXTRUDEDAREASOLID(#63,#23,#21," + l(3) + ");\n";
+        s += "#67=IFCCARTESIANPOINT((" + l(2.5) + "," + l(0.1) + ",0.));\n";
+    }
+    s += "#65=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#64));\n"
+         "#66=IFCPRODUCTDEFINITIONSHAPE($,$,(#65));\n"
+         "#68=IFCAXIS2PLACEMENT3D(#67,$,$);\n#69=IFCLOCALPLACEMENT(#44,#68);\n";
+    s += slab ? "#70=IFCSLAB('2Xj8ZrZ0nB8fKq2b8d00S8',$,'Floor slab',$,$,#69,#66,$,.FLOOR.);\n"
+              : "#70=IFCWALL('2Xj8ZrZ0nB8fKq2b8d00W8',$,'Wall A',$,$,#69,#66,$,.SOLIDWALL.);\n";
+    s += "#90=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d00" + id + "9',$,$,$,(#70),#45);\n";
+    s += "ENDSEC;\nEND-ISO-10303-21;\n";
+    return s;
+}
+
+struct Typed_Move_Row {
+    const Move_Unit& unit;
+    OpenGL::Vector3d site; // metres
+    CFG_SI_UK_US_UNIT_type shown_in;
+};
+
+std::ostream& operator<<(std::ostream& os, const Typed_Move_Row& row) {
+    return os << row.unit.name << " at " << row.site << ", shown in system " << int(row.shown_in);
+}
+
+const Typed_Move_Row typed_move_rows[] = {
+    {move_units[0], {0, 0, 0}, UTIN_SI}, {move_units[0], {350000, 5600000, 20}, UTIN_UK},
+    {move_units[1], {0, 0, 0}, UTIN_UK}, {move_units[1], {350000, 5600000, 20}, UTIN_SI},
+    {move_units[2], {0, 0, 0}, UTIN_SI}, {move_units[2], {350000, 5600000, 20}, UTIN_UK},
+};
+
+} // namespace
+
+// Found by a user of two models far from the origin: a corner picked with the coordinates kind,
+// new coordinates typed for it and "Move project" sent its file as far off as the models lie from
+// the origin, out of the view (the typed coordinates, which count from the coordinate centre, less
+// the point counted from the view's own origin). The corner goes where it is typed, in each file
+// unit and display unit, near the origin and at map coordinates.
+BOOST_DATA_TEST_CASE(coordinates_typed_for_a_picked_corner_move_its_file_there, bdata::make(typed_move_rows),
+                     row) {
+    const Test_Folder folder;
+    const std::string wall_path = folder.file("wall.ifc"), slab_path = folder.file("slab.ifc");
+    std::ofstream(wall_path, std::ios::binary) << one_storey_file(row.unit, row.site, false);
+    std::ofstream(slab_path, std::ios::binary) << one_storey_file(row.unit, row.site, true);
+    Cut_Window c(std::wstring(wall_path.begin(), wall_path.end()));
+    main_config->inter_unit = row.shown_in;
+    Ifc_Product* wall = the_wall(c);
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    BOOST_TEST_REQUIRE(c.w().add_model_files({std::wstring(slab_path.begin(), slab_path.end())}));
+    BOOST_TEST_REQUIRE(c.w().visible_file_count() == 2);
+    c.r().zoom_to_products();
+    c.frame();
+    OpenGL::Vector3d wall_lo, wall_hi;
+    BOOST_TEST_REQUIRE(wall->get_mesh_bounds(wall_lo, wall_hi));
+    c.w().ribbon->set_active_tab(QStringLiteral("tab_measure"));
+    c.w().item("btn_position").trigger();
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(c.mode() == 17);
+    c.frame();
+    c.click_view(c.pixel_of(c.on_wall(0.02, 0.98)));
+    const auto& segments = c.r().measurement().segments.segments;
+    BOOST_TEST_REQUIRE(segments.size() == 1u);
+    BOOST_TEST_REQUIRE(segments.front().start.product == wall);
+    const OpenGL::Vector3d picked = segments.front().start.position;
+    c.w().update_controls();
+    BOOST_TEST_REQUIRE(c.w().item("btn_offset_project").isEnabled());
+
+    // The read-out shows the corner from the coordinate centre, in the display unit.
+    Measure_Results_Panel& panel = c.w().measure_panel();
+    const double f = display_unit_factor(quantity_length);
+    const OpenGL::Vector3d centre = c.r().coordinate_origin();
+    const auto shown = [&](const QLineEdit* edit) {
+        return static_cast<double>(parse_local_double(edit->text().toStdU16String().c_str()));
+    };
+    const double shown_x = shown(panel.edit_offset_x), shown_y = shown(panel.edit_offset_y);
+    BOOST_TEST(std::fabs(shown_x - (picked.x - centre.x) * f) < 0.01);
+    BOOST_TEST(std::fabs(shown_y - (picked.y - centre.y) * f) < 0.01);
+
+    // Whole numbers a few units on, typed over x and y; z stays as it was.
+    const double to_x = std::round(shown_x) + 3, to_y = std::round(shown_y) - 2;
+    type_into(panel.edit_offset_x, QString::number(static_cast<long long>(to_x)));
+    type_into(panel.edit_offset_y, QString::number(static_cast<long long>(to_y)));
+    c.click("btn_offset_project");
+    OpenGL::Vector3d moved_lo, moved_hi;
+    BOOST_TEST_REQUIRE(wall->get_mesh_bounds(moved_lo, moved_hi));
+    const OpenGL::Vector3d moved = moved_lo - wall_lo;
+    BOOST_TEST(std::fabs((picked.x + moved.x - centre.x) * f - to_x) < 1e-3,
+               "x read " << (picked.x + moved.x - centre.x) * f << " for " << to_x);
+    BOOST_TEST(std::fabs((picked.y + moved.y - centre.y) * f - to_y) < 1e-3,
+               "y read " << (picked.y + moved.y - centre.y) * f << " for " << to_y);
+    BOOST_TEST(std::fabs(moved.z) < 1e-6);
+    BOOST_TEST(moved.length() < 10.0, "moved by " << moved);
+    BOOST_TEST(c.w().file_moves_to_undo() == 1);
+    // Still in the view: a picture of it, which the move's look can be judged by.
+    c.r().zoom_to_products();
+    const QImage after = c.frame();
+    QDir().mkpath(QStringLiteral("screenshots"));
+    BOOST_TEST(after.save(QStringLiteral("screenshots/file_moved_to_typed_coordinates_%1_%2.png")
+                              .arg(QString::fromLatin1(row.unit.name))
+                              .arg(row.site.x == 0 ? QStringLiteral("near") : QStringLiteral("far"))));
 }
 
 BOOST_AUTO_TEST_CASE(turning_with_no_object_chosen_gives_message_60) {

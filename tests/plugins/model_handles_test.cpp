@@ -28,7 +28,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -248,6 +250,60 @@ BOOST_AUTO_TEST_CASE(materials_and_type_objects_of_a_sample_follow_its_model_tre
     BOOST_TEST(with_materials > 5);
     BOOST_TEST(with_types > 5);
     BOOST_TEST(get_object_materials(h, 12345, nullptr, 0) == 0);
+}
+
+// A layer 0.2 m thick reaches a plug-in in the unit the window shows lengths in, whatever unit
+// the file is written in: the small building (in millimetres) with its length unit replaced and
+// a layer given to its wall.
+BOOST_AUTO_TEST_CASE(a_material_layers_thickness_comes_in_the_display_length_unit) {
+    struct File_Unit {
+        const char* name;
+        double metres;
+        const char* records; // the length unit as #10
+    };
+    const File_Unit file_units[] = {
+        {"m", 1.0, "#10=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"},
+        {"mm", 0.001, "#10=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n"},
+        {"foot", 0.3048,
+         "#900=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#901=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n"
+         "#902=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#900);\n"
+         "#10=IFCCONVERSIONBASEDUNIT(#901,.LENGTHUNIT.,'FOOT',#902);\n"},
+    };
+    struct Shown {
+        CFG_SI_UK_US_UNIT_type system;
+        double thickness; // 0.2 m in the system's length unit
+    };
+    const Shown shown[] = {
+        {UTIN_SI, 0.2}, {UTIN_SI_MILLI, 200.0}, {UTIN_UK, 0.656167979}, {UTIN_IN, 7.874015748}};
+    const std::string unit_record = "#10=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n";
+    for (const File_Unit& unit : file_units) {
+        char digits[64];
+        std::snprintf(digits, sizeof digits, "%.17g", 0.2 / unit.metres);
+        // A real needs its point.
+        const std::string thickness = std::string(digits) + (std::strpbrk(digits, ".eE") ? "" : ".");
+        std::string text =
+            building_with("#920=IFCMATERIALLAYER(#110," + thickness +
+                              ",$,'Core',$,$,$);\n"
+                              "#921=IFCRELASSOCIATESMATERIAL('2Xj8ZrZ0nB8fKq2b8d0921',#5,$,$,(#70),#920);\n",
+                          unit_record, unit.records);
+        Model_Fixture f(nullptr, text);
+        PluginHolder* h = f.handle();
+        std::uint64_t wall = 0;
+        for (const Ifc_Tree_Node* n : f.objects())
+            if (utf8(n->get_name()) == "Wall A") wall = n->get_object_id();
+        BOOST_TEST_REQUIRE(wall != 0u, unit.name);
+        for (const Shown& row : shown) {
+            main_config->inter_unit = row.system;
+            plugin::Material_Info3 materials[8]{};
+            const std::int32_t n = get_object_materials3(h, wall, materials, 8);
+            double layer = 0;
+            for (std::int32_t i = 0; i < n; ++i)
+                layer = std::max(layer, materials[i].thickness);
+            BOOST_TEST(std::fabs(layer - row.thickness) <= 1e-6 * row.thickness,
+                       unit.name << " file, unit system " << int(row.system) << ": " << layer << " for "
+                                 << row.thickness);
+        }
+    }
 }
 
 BOOST_AUTO_TEST_CASE(a_type_object_asked_without_a_record_is_not_handed_out) {

@@ -515,6 +515,8 @@ typedef struct {
     const tessaline_char* description;
     const void* reserved;
 } tessaline_classification_reference_info;
+/* A loaded file (get_projects_offsets): the id of its model root and where the file
+   was moved to, in millimetres whatever unit the file or the window uses. */
 typedef struct {
     uint64_t id;
     double position[3];
