@@ -287,6 +287,36 @@ public:
         }
         return n;
     }
+    // Which pages of the storage holding slots [from, to) the process has had, for null_in; no
+    // flags for storage from the heap. Good while the list does not grow.
+    detail::Dptr_Pages_Had pages_had_for(std::uint32_t from, std::uint32_t to) const noexcept {
+        if (to <= from || to > capacity_) return {};
+        return detail::dptr_pages_had(items_, std::size_t{capacity_} * sizeof(T),
+                                      std::size_t{from} * sizeof(T), std::size_t{to} * sizeof(T));
+    }
+    // Whether null_at(i) holds for every slot of [from, to) (inside the capacity), the slots in
+    // pages never had passed over unread (pages: pages_had_for over these slots or more).
+    template <typename Null_At>
+    bool null_in(std::uint32_t from, std::uint32_t to, const detail::Dptr_Pages_Had& pages,
+                 Null_At null_at) const {
+        static_assert(!nested, "a nested list's slots are constructed lists");
+        static_assert((sizeof(T) & (sizeof(T) - 1)) == 0 && sizeof(T) <= 4096, "slots inside pages");
+        for (std::uint32_t i = from; i < to;) {
+            const std::size_t byte = std::size_t{i} * sizeof(T);
+            if (!pages.had.empty() && byte >= pages.first_byte) {
+                const std::size_t k = (byte - pages.first_byte) / pages.page;
+                if (k < pages.had.size() && pages.had[k] == 0) {
+                    // Every slot of the page is zero: on from the next page's first.
+                    const std::size_t next = (pages.first_byte + (k + 1) * pages.page) / sizeof(T);
+                    i = static_cast<std::uint32_t>(std::min<std::size_t>(to, next));
+                    continue;
+                }
+            }
+            if (!null_at(i)) return false;
+            ++i;
+        }
+        return true;
+    }
     std::uint32_t grow_step() const { return grow_step_; }
     bool empty() const { return count_ == 0; }
     T* begin() { return items_; }

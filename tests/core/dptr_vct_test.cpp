@@ -491,8 +491,9 @@ std::ostream& operator<<(std::ostream& out, const Null_End_Case& c) {
 
 } // namespace
 
-// The count a scan from the end down to the last set slot finds, its pages never touched passed
-// over: the same count as a scan reading every slot, and no page mapped that was not before.
+// The count a scan from the end down to the last set slot finds, and whether a range holds only
+// nulls, the pages never touched passed over: the same as a scan reading every slot, and no page
+// mapped that was not before.
 BOOST_DATA_TEST_CASE(the_count_less_its_null_end_passes_over_pages_never_touched,
                      boost::unit_test::data::make(null_end_cases), row) {
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
@@ -516,19 +517,41 @@ BOOST_DATA_TEST_CASE(the_count_less_its_null_end_passes_over_pages_never_touched
         ++asked;
         return table[i] == nullptr;
     });
+    // And whether ranges about the set slots hold only nulls, told over the same pages.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges{{0, null_end_slots}, {count, null_end_slots}};
+    for (const std::uint32_t id : row.set) {
+        ranges.emplace_back(id, id + 1);
+        ranges.emplace_back(id / 512 * 512, id + 1);
+        ranges.emplace_back(id + 1, std::min(null_end_slots, id + 600));
+        ranges.emplace_back(id > 1000 ? id - 1000 : 0, id);
+    }
+    const detail::Dptr_Pages_Had pages = table.pages_had_for(0, null_end_slots);
+    std::vector<bool> nulls;
+    for (const auto& [from, to] : ranges)
+        nulls.push_back(table.null_in(from, to, pages, [&](std::uint32_t i) {
+            ++asked;
+            return table[i] == nullptr;
+        }));
     const long after = resident_pages(start, bytes);
     BOOST_TEST(count == row.expected);
     // Where the system tells which pages were had, none more is mapped and at most the slots of
     // the pages had are read.
     if (before >= 0) {
         BOOST_TEST(after == before);
-        BOOST_TEST(asked <= static_cast<std::uint32_t>(before) * (page / sizeof(int*)) + 1);
+        BOOST_TEST(asked <=
+                   static_cast<std::uint32_t>(before) * (page / sizeof(int*)) * (ranges.size() + 1) + 1);
     }
-    // The same count as a scan of every slot.
+    // The same as a scan of every slot.
     std::uint32_t plain = table.count();
     while (plain > row.keep && table[plain - 1] == nullptr)
         --plain;
     BOOST_TEST(count == plain);
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+        bool only_nulls = true;
+        for (std::uint32_t i = ranges[r].first; i < ranges[r].second; ++i)
+            only_nulls = only_nulls && table[i] == nullptr;
+        BOOST_TEST(nulls[r] == only_nulls, "slots " << ranges[r].first << " to " << ranges[r].second);
+    }
 }
 
 // A list in the heap is read slot by slot: what an earlier block left in its untouched bytes may
