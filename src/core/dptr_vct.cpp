@@ -334,8 +334,12 @@ Dptr_Pages_Had dptr_pages_had(const void* block, std::size_t block_bytes, std::s
         return pages;
     const long page = sysconf(_SC_PAGESIZE);
     if (page <= 0) return pages;
+    // Over a few pages the plain reads cost less than asking (an open, a read and a close: some
+    // 10 to 20 microseconds, against one to two a page mapped).
+    constexpr std::size_t fewest_pages_asked = 32;
     pages.page = static_cast<std::size_t>(page);
     pages.first_byte = from_bytes / pages.page * pages.page;
+    if (to_bytes - pages.first_byte < fewest_pages_asked * pages.page) return pages;
     pages.had =
         pages_had(static_cast<const unsigned char*>(block) + pages.first_byte, to_bytes - pages.first_byte);
     return pages;

@@ -41,7 +41,7 @@ void dptr_storage_free(void* block, std::size_t bytes) noexcept;
 // Which pages of a block of block_bytes the process has had (pages_had), from the page holding
 // byte from_bytes up to to_bytes: the flags, the byte their first page begins at and the page's
 // size. No flags for a block from the heap (whose untouched bytes may hold what a block before it
-// left) or where the system does not tell.
+// left), for fewer than 32 pages (read at once for less) or where the system does not tell.
 struct Dptr_Pages_Had {
     std::vector<std::uint8_t> had;
     std::size_t first_byte = 0;
