@@ -36,7 +36,9 @@
 // is the model's box after it as the window makes it (update_bounds, the best of TIMES);
 // pool_faces, packed_blocks and waiting what the last open's model holds after it: the faces taken
 // from the face pool, the blocks of packed faces (an item's mesh packed as the load leaves it) and
-// the property records and subtrees left waiting.
+// the property records and subtrees left waiting; container_ms and read_ms split the best open:
+// the container's description read and its entries checked (up to the cache's bytes at hand),
+// and the cache read.
 // --load CONTAINER opens a container as the window does, from its cache when it can be used,
 // else each record from its entry: open_ms=T records=N models=N refused=0|1 rss_start_mb=M
 // peak_rss_mb=M (records: what the description listed; models: the records loaded into the model).
@@ -202,6 +204,7 @@ std::size_t waiting_count(const Ifc_Tree& model) {
 int open_only(const char* container, int times) {
     double best = 1e30;
     double best_boxes = 1e30;
+    double best_container = 0, best_read = 0;
     Cache_Read_Stages best_stages;
     std::size_t pool_faces = 0, packed_blocks = 0, waiting = 0;
     for (int i = 0; i < times; ++i) {
@@ -211,9 +214,12 @@ int open_only(const char* container, int times) {
         const int handle =
             open_model_path(UnicodeString::from_utf8(container), pending, opened, Project_Open_Options{});
         if (handle < 0) return 1;
+        const double container_took = seconds_since(start);
         Ifc_Tree model;
         global_model_offset = opened.project_centre;
+        const auto reading = std::chrono::steady_clock::now();
         const Cache_Read_Result read = read_model_cache(handle, model, opened.cache_checksum);
+        const double read_took = seconds_since(reading);
         kvfh_close(handle);
         if (!read.ok) {
             std::fprintf(stderr, "the cache could not be read: %s\n", read.error.to_utf8().c_str());
@@ -222,6 +228,8 @@ int open_only(const char* container, int times) {
         if (const double took = seconds_since(start); took < best) {
             best = took;
             best_stages = read.stages;
+            best_container = container_took;
+            best_read = read_took;
         }
         // The window's next step with the model's meshes: its box, the products' boxes computed
         // where the cache held none.
@@ -233,10 +241,12 @@ int open_only(const char* container, int times) {
         waiting = waiting_count(model);
     }
     std::printf("cache_open_ms=%.1f walk_ms=%.1f make_ms=%.1f records_ms=%.1f nodes_ms=%.1f trees_ms=%.1f "
-                "finish_ms=%.1f boxes_ms=%.2f pool_faces=%zu packed_blocks=%zu waiting=%zu\n",
+                "finish_ms=%.1f boxes_ms=%.2f pool_faces=%zu packed_blocks=%zu waiting=%zu container_ms=%.1f "
+                "read_ms=%.1f\n",
                 best * 1000, best_stages.walk * 1000, best_stages.make * 1000, best_stages.records * 1000,
                 best_stages.nodes * 1000, best_stages.trees * 1000, best_stages.finish * 1000,
-                best_boxes * 1000, pool_faces, packed_blocks, waiting);
+                best_boxes * 1000, pool_faces, packed_blocks, waiting, best_container * 1000,
+                best_read * 1000);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "core/dptr_vct.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/address_sanitizer.h"
+#include "platform/large_blocks.h"
 
 #ifdef TESSALINE_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
@@ -323,6 +325,25 @@ std::size_t give_back_free_small_list_slabs() noexcept {
 }
 
 namespace detail {
+
+Dptr_Pages_Had dptr_pages_had(const void* block, std::size_t block_bytes, std::size_t from_bytes,
+                              std::size_t to_bytes) noexcept {
+    Dptr_Pages_Had pages;
+    // A mapped block is the system's private anonymous memory, whose pages never had are zero.
+    if (!mapped(block_bytes) || block == nullptr || to_bytes <= from_bytes || to_bytes > block_bytes)
+        return pages;
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page <= 0) return pages;
+    // Over a few pages the plain reads cost less than asking (an open, a read and a close: some
+    // 10 to 20 microseconds, against one to two a page mapped).
+    constexpr std::size_t fewest_pages_asked = 32;
+    pages.page = static_cast<std::size_t>(page);
+    pages.first_byte = from_bytes / pages.page * pages.page;
+    if (to_bytes - pages.first_byte < fewest_pages_asked * pages.page) return pages;
+    pages.had =
+        pages_had(static_cast<const unsigned char*>(block) + pages.first_byte, to_bytes - pages.first_byte);
+    return pages;
+}
 
 void* dptr_storage_zeroed(std::size_t bytes) noexcept {
     if (mapped(bytes)) return map_zeroed(bytes);

@@ -13,6 +13,7 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 template <typename T> class Dptr_vct;
 
@@ -37,6 +38,17 @@ void* dptr_storage_zeroed(std::size_t bytes) noexcept;
 // untouched). The bytes past old_bytes are zero where zeroed is set, else unset.
 void* dptr_storage_grown(void* block, std::size_t old_bytes, std::size_t new_bytes, bool& zeroed) noexcept;
 void dptr_storage_free(void* block, std::size_t bytes) noexcept;
+// Which pages of a block of block_bytes the process has had (pages_had), from the page holding
+// byte from_bytes up to to_bytes: the flags, the byte their first page begins at and the page's
+// size. No flags for a block from the heap (whose untouched bytes may hold what a block before it
+// left), for fewer than 32 pages (read at once for less) or where the system does not tell.
+struct Dptr_Pages_Had {
+    std::vector<std::uint8_t> had;
+    std::size_t first_byte = 0;
+    std::size_t page = 0;
+};
+Dptr_Pages_Had dptr_pages_had(const void* block, std::size_t block_bytes, std::size_t from_bytes,
+                              std::size_t to_bytes) noexcept;
 } // namespace detail
 
 // Gives back to the heap the slabs of small lists' blocks (64 KiB each, blocks of up to 64 bytes)
@@ -245,6 +257,66 @@ public:
     const T* items() const { return items_; }
     std::uint32_t count() const { return count_; }
     std::uint32_t capacity() const { return capacity_; }
+    // The count once the null slots at the end are dropped, down to keep at most (the count when
+    // it is no more than keep), as a scan from the end down would find it: null_at(i) tells whether
+    // slot i is null. The slots in pages of the storage the process never had are zero, and are
+    // passed over unread: a large list's storage is mapped from the system, and each such page a
+    // read met was mapped for it, a fault of its own (a model cache's read sizes the tables for
+    // every id a record may name, the roof grid's 130,000 spare slots a table, 500 faults).
+    template <typename Null_At> std::uint32_t count_less_null_end(std::uint32_t keep, Null_At null_at) const {
+        static_assert(!nested, "a nested list's slots are constructed lists");
+        static_assert((sizeof(T) & (sizeof(T) - 1)) == 0 && sizeof(T) <= 4096, "slots inside pages");
+        std::uint32_t n = count_;
+        if (n <= keep) return n;
+        const detail::Dptr_Pages_Had pages =
+            detail::dptr_pages_had(items_, std::size_t{capacity_} * sizeof(T), std::size_t{keep} * sizeof(T),
+                                   std::size_t{n} * sizeof(T));
+        while (n > keep) {
+            const std::size_t byte = std::size_t{n - 1} * sizeof(T);
+            if (!pages.had.empty() && byte >= pages.first_byte) {
+                const std::size_t k = (byte - pages.first_byte) / pages.page;
+                if (k < pages.had.size() && pages.had[k] == 0) {
+                    // Every slot of the page is zero: on below its first.
+                    const std::size_t first_slot = (pages.first_byte + k * pages.page) / sizeof(T);
+                    n = std::max(keep, static_cast<std::uint32_t>(first_slot));
+                    continue;
+                }
+            }
+            if (!null_at(n - 1)) break;
+            --n;
+        }
+        return n;
+    }
+    // Which pages of the storage holding slots [from, to) the process has had, for null_in; no
+    // flags for storage from the heap. Good while the list does not grow.
+    detail::Dptr_Pages_Had pages_had_for(std::uint32_t from, std::uint32_t to) const noexcept {
+        if (to <= from || to > capacity_) return {};
+        return detail::dptr_pages_had(items_, std::size_t{capacity_} * sizeof(T),
+                                      std::size_t{from} * sizeof(T), std::size_t{to} * sizeof(T));
+    }
+    // Whether null_at(i) holds for every slot of [from, to) (inside the capacity), the slots in
+    // pages never had passed over unread (pages: pages_had_for over these slots or more).
+    template <typename Null_At>
+    bool null_in(std::uint32_t from, std::uint32_t to, const detail::Dptr_Pages_Had& pages,
+                 Null_At null_at) const {
+        static_assert(!nested, "a nested list's slots are constructed lists");
+        static_assert((sizeof(T) & (sizeof(T) - 1)) == 0 && sizeof(T) <= 4096, "slots inside pages");
+        for (std::uint32_t i = from; i < to;) {
+            const std::size_t byte = std::size_t{i} * sizeof(T);
+            if (!pages.had.empty() && byte >= pages.first_byte) {
+                const std::size_t k = (byte - pages.first_byte) / pages.page;
+                if (k < pages.had.size() && pages.had[k] == 0) {
+                    // Every slot of the page is zero: on from the next page's first.
+                    const std::size_t next = (pages.first_byte + (k + 1) * pages.page) / sizeof(T);
+                    i = static_cast<std::uint32_t>(std::min<std::size_t>(to, next));
+                    continue;
+                }
+            }
+            if (!null_at(i)) return false;
+            ++i;
+        }
+        return true;
+    }
     std::uint32_t grow_step() const { return grow_step_; }
     bool empty() const { return count_ == 0; }
     T* begin() { return items_; }

@@ -1046,12 +1046,17 @@ bool Zip_File::stored_bytes_match_their_sum() {
     if (reading->memory != nullptr) {
         crc = zip_checksum(reading->memory + at, static_cast<std::size_t>(left));
     } else {
-        std::vector<unsigned char> buffer(
-            static_cast<std::size_t>(std::min<std::uint64_t>(left, 1024 * 1024)));
+        // A piece at a time through a small room, not zeroed first: a room of a megabyte came as
+        // fresh pages of its own at every open, each zeroed and then written over by the read (a
+        // project's model entries are summed so at each open, the roof grid's 0.8 MB: 200 of its
+        // open's page faults).
+        constexpr std::uint64_t piece_bytes = 128 * 1024;
+        const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece_bytes));
+        const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(room);
         while (left > 0) {
-            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
-            if (!reading->read_at(at, buffer.data(), n)) return false;
-            crc = zip_checksum(buffer.data(), n, crc);
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, room));
+            if (!reading->read_at(at, buffer.get(), n)) return false;
+            crc = zip_checksum(buffer.get(), n, crc);
             at += n;
             left -= n;
         }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -164,6 +165,46 @@ void populate_pages(void* from, std::size_t bytes) noexcept {
     (void)from;
     (void)bytes;
 #endif
+}
+
+std::vector<std::uint8_t> pages_had(const void* from, std::size_t bytes) noexcept {
+    std::vector<std::uint8_t> had;
+    const long page_size = sysconf(_SC_PAGESIZE);
+    const auto begin = reinterpret_cast<std::uintptr_t>(from);
+    if (bytes == 0 || page_size <= 0 || begin % static_cast<std::uintptr_t>(page_size) != 0 ||
+        begin > std::numeric_limits<std::uintptr_t>::max() - bytes)
+        return had;
+    const auto page = static_cast<std::uintptr_t>(page_size);
+    const std::uintptr_t first = begin / page;
+    const std::size_t pages = static_cast<std::size_t>((bytes + page - 1) / page);
+    try {
+        had.assign(pages, 0);
+    } catch (const std::bad_alloc&) {
+        return had;
+    }
+    const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        had.clear();
+        return had;
+    }
+    // An entry a page: bit 63 the page is present, bit 62 it is in swap (or a migration's entry).
+    constexpr std::uint64_t had_bits = (std::uint64_t{1} << 63) | (std::uint64_t{1} << 62);
+    constexpr std::size_t entries_a_read = 512;
+    std::uint64_t entries[entries_a_read];
+    for (std::size_t done = 0; done < pages;) {
+        const std::size_t n = std::min(pages - done, entries_a_read);
+        const auto want = static_cast<ssize_t>(n * sizeof(std::uint64_t));
+        const auto at = static_cast<off_t>((first + done) * sizeof(std::uint64_t));
+        if (pread(fd, entries, static_cast<std::size_t>(want), at) != want) {
+            had.clear();
+            break;
+        }
+        for (std::size_t k = 0; k < n; ++k)
+            had[done + k] = (entries[k] & had_bits) != 0 ? 1 : 0;
+        done += n;
+    }
+    close(fd);
+    return had;
 }
 
 void free_large_block(void* block, std::size_t bytes) noexcept {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 // A block of at least bytes, aligned to 2 MiB, that the system is asked to back
 // with large pages where it can once the blocks mapped together are large (hundreds
@@ -73,6 +75,14 @@ void discard_pages(void* from, std::size_t bytes) noexcept;
 // backed on another thread than the one writing it. Only a hint; a failure leaves the pages to
 // be backed as they are written. Any thread, while the range stays allocated.
 void populate_pages(void* from, std::size_t bytes) noexcept;
+// For each page of [from, from + bytes) (from at a page's start) in order, 1 where the process has
+// had it at some time (resident now, the system's shared page of zeros among them, or written out
+// to swap) and 0 where it never has, by the system's record of the process's own pages
+// (/proc/self/pagemap); empty when the system does not tell. In a private anonymous mapping a page
+// never had reads as zero: a scan of a large table mapped from the system need not read it (each
+// such page a read meets is mapped for it, a fault of its own). Any thread; a read of the record,
+// 8 bytes a page.
+std::vector<std::uint8_t> pages_had(const void* from, std::size_t bytes) noexcept;
 // Gives back a block of allocate_large_block with the same size; null does nothing.
 void free_large_block(void* block, std::size_t bytes) noexcept;
 // Whether the system's free lists hold `blocks` large pages as they are (free runs of 2 MiB and more,

@@ -16,6 +16,7 @@
 #include "trees/property_filling.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -213,14 +214,15 @@ bool ids_free(Ifc_Tree& model, const std::vector<Cached_Run>& runs, uint32_t fir
                   [](const auto& a, const auto& b) { return a.first < b.first; });
     uint64_t next = first;
     const Dptr_vct<Ifc_Tree_Node*>& nodes = model.nodes;
+    // The rows' ids mostly follow the entities', in pages of the table no entity touched: those are
+    // passed over unread (the roof grid's 100,000 ids, some 200 pages mapped for the reads alone).
+    const detail::Dptr_Pages_Had pages = model.entities.slot_pages(
+        first, static_cast<uint32_t>(std::min<uint64_t>(uint64_t{last} + 1, UINT32_MAX)));
     for (const auto& [first_id, ids] : ranges) {
         const uint64_t end = uint64_t{first_id} + ids;
         if (ids == 0 || first_id < next || end > uint64_t{last} + 1) return false;
         if (end > model.entities.count() || end > nodes.count()) return false;
-        for (uint32_t id = first_id; id < end; ++id)
-            if (model.entities.marked_at(static_cast<int32_t>(id)) ||
-                model.entities.made_at(static_cast<int32_t>(id)) != nullptr)
-                return false;
+        if (!model.entities.empty_in(first_id, static_cast<uint32_t>(end), pages)) return false;
         next = end;
     }
     return true;

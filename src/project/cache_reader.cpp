@@ -251,6 +251,11 @@ private:
     std::unique_ptr<Side_Trees>* side_trees_ = nullptr;
     // The items whose records name another item's packed faces, given them once all are read.
     Named_Packed_Faces named_faces_;
+    // The reading thread's runs of model objects while no helpers' read holds them for it: the
+    // object trees' nodes read after the records (a lone reader's) and a read without helpers
+    // took the pool's lock for every object (see own_object_runs).
+    std::optional<Model_Object_Thread_Cache> own_objects_;
+    void own_object_runs() noexcept;
 };
 
 void Cache_Reader::fail(const Reason_Text& what) const {
@@ -360,8 +365,14 @@ void Cache_Reader::read_items() {
     workers_ = &workers;
     struct Forget {
         Cache_Read_Workers*& workers;
-        ~Forget() { workers = nullptr; }
-    } forget{workers_};
+        std::optional<Model_Object_Thread_Cache>& objects;
+        ~Forget() {
+            workers = nullptr;
+            objects.reset();
+        }
+    } forget{workers_, own_objects_};
+    // Without readers beside (or a lone reader's cache), the records are read here.
+    if (!workers.side_by_side()) own_object_runs();
     if (workers.side_by_side() && !runs_.empty()) {
         const std::string failure = workers.make_entities(runs_, model_.entities);
         if (!failure.empty()) throw Cache_Error(failure);
@@ -637,7 +648,17 @@ void Cache_Reader::give_named_packed_faces() {
 void Cache_Reader::finish_workers() {
     if (workers_ == nullptr) return;
     const std::string failure = workers_->finish();
+    // The readers' runs of objects end with their records.
+    own_object_runs();
     if (!failure.empty()) throw Cache_Error(failure);
+}
+
+// From here on the reading thread makes its objects from runs of the pool's blocks taken for it,
+// as the readers of the records did, not under the pool's lock one by one: a lone reader's object
+// trees (the roof grid's 15,005 nodes) came after its records, the pool's lock taken for each
+// node. Only once no cache of the workers' lives on this thread (they do not nest).
+void Cache_Reader::own_object_runs() noexcept {
+    if (!own_objects_) own_objects_.emplace();
 }
 
 // The object trees read beside the records: the stream goes past them, and their nodes are handed

@@ -286,9 +286,8 @@ void Ifc_Tree::drop_spare_slots() {
             keep = std::max(keep,
                             std::min(static_cast<uint32_t>(project->last_id), uint32_t{max_entity_id}) + 1);
     }
-    uint32_t node_count = nodes.count();
-    while (node_count > keep && nodes[node_count - 1] == nullptr)
-        --node_count;
+    const uint32_t node_count =
+        nodes.count_less_null_end(keep, [this](uint32_t i) { return nodes[i] == nullptr; });
     // The two tables keep their counts alike (slots of one are stored at ids of the other).
     entities.drop_empty_end(node_count);
     nodes.resize(std::max(node_count, entities.count()));

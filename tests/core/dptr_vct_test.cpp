@@ -3,6 +3,7 @@
 
 #include "../resident_pages.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <sys/mman.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <latch>
+#include <ostream>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -454,6 +456,120 @@ BOOST_AUTO_TEST_CASE(slabs_wholly_free_go_back_and_the_lists_left_keep_their_ele
     for (std::size_t k = 1; k < spans.size(); ++k)
         BOOST_REQUIRE(spans[k - 1].second <= spans[k].first);
     BOOST_TEST(kept[0] == (std::uint64_t{1} << 32 | 12345));
+}
+
+namespace {
+
+// A table of 256 pages counted to its end as a model cache's read counts its tables (the last slot
+// read, its page mapped to the system's page of zeros), some slots set, some read or cleared again.
+struct Null_End_Case {
+    const char* name;
+    std::vector<std::uint32_t> set;
+    std::vector<std::uint32_t> read;
+    std::vector<std::uint32_t> cleared;
+    std::uint32_t keep;
+    std::uint32_t expected;
+};
+constexpr std::uint32_t null_end_slots = (std::uint32_t{1} << 20) / sizeof(int*);
+const Null_End_Case null_end_cases[] = {
+    {"nothing set", {}, {}, {}, 0, 0},
+    {"a slot of the first page", {5}, {}, {}, 0, 6},
+    {"a slot of a middle page, pages never touched above it", {70000}, {}, {}, 0, 70001},
+    {"a slot of the last page", {null_end_slots - 3}, {}, {}, 0, null_end_slots - 2},
+    {"the first slot of a page", {51200}, {}, {}, 0, 51201},
+    {"the last slot of a page", {51199}, {}, {}, 0, 51200},
+    {"slots of several pages", {10, 4000, 65535, 65536}, {}, {}, 0, 65537},
+    {"a page above only read", {2000}, {90000}, {}, 0, 2001},
+    {"a slot above set and cleared again", {2000, 100000}, {}, {100000}, 0, 2001},
+    {"kept above the last set slot", {1000}, {}, {}, 60000, 60000},
+    {"kept from inside a page never touched", {1000}, {}, {}, 60100, 60100},
+    {"kept beyond the count", {1000}, {}, {}, null_end_slots + 5, null_end_slots},
+};
+std::ostream& operator<<(std::ostream& out, const Null_End_Case& c) {
+    return out << c.name;
+}
+
+} // namespace
+
+// The count a scan from the end down to the last set slot finds, and whether a range holds only
+// nulls, the pages never touched passed over: the same as a scan reading every slot, and no page
+// mapped that was not before.
+BOOST_DATA_TEST_CASE(the_count_less_its_null_end_passes_over_pages_never_touched,
+                     boost::unit_test::data::make(null_end_cases), row) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    Dptr_vct<int*> table;
+    table.grow(null_end_slots);
+    const auto* start = reinterpret_cast<const unsigned char*>(table.items());
+    BOOST_REQUIRE(reinterpret_cast<std::uintptr_t>(start) % page == 0);
+    table.set_at(null_end_slots - 1, nullptr);
+    BOOST_REQUIRE(table.count() == null_end_slots);
+    int value = 7;
+    for (const std::uint32_t id : row.set)
+        table.set_at(id, &value);
+    for (const std::uint32_t id : row.read)
+        BOOST_TEST(*static_cast<int* volatile*>(&table[id]) == nullptr);
+    for (const std::uint32_t id : row.cleared)
+        table.set_at(id, nullptr);
+    const std::size_t bytes = std::size_t{null_end_slots} * sizeof(int*);
+    const long before = resident_pages(start, bytes);
+    std::uint32_t asked = 0;
+    const std::uint32_t count = table.count_less_null_end(row.keep, [&](std::uint32_t i) {
+        ++asked;
+        return table[i] == nullptr;
+    });
+    // And whether ranges about the set slots hold only nulls, told over the same pages.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges{{0, null_end_slots}, {count, null_end_slots}};
+    for (const std::uint32_t id : row.set) {
+        ranges.emplace_back(id, id + 1);
+        ranges.emplace_back(id / 512 * 512, id + 1);
+        ranges.emplace_back(id + 1, std::min(null_end_slots, id + 600));
+        ranges.emplace_back(id > 1000 ? id - 1000 : 0, id);
+    }
+    const detail::Dptr_Pages_Had pages = table.pages_had_for(0, null_end_slots);
+    std::vector<bool> nulls;
+    for (const auto& [from, to] : ranges)
+        nulls.push_back(table.null_in(from, to, pages, [&](std::uint32_t i) {
+            ++asked;
+            return table[i] == nullptr;
+        }));
+    const long after = resident_pages(start, bytes);
+    BOOST_TEST(count == row.expected);
+    // Where the system tells which pages were had, none more is mapped and at most the slots of
+    // the pages had are read.
+    if (before >= 0) {
+        BOOST_TEST(after == before);
+        BOOST_TEST(asked <=
+                   static_cast<std::uint32_t>(before) * (page / sizeof(int*)) * (ranges.size() + 1) + 1);
+    }
+    // The same as a scan of every slot.
+    std::uint32_t plain = table.count();
+    while (plain > row.keep && table[plain - 1] == nullptr)
+        --plain;
+    BOOST_TEST(count == plain);
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+        bool only_nulls = true;
+        for (std::uint32_t i = ranges[r].first; i < ranges[r].second; ++i)
+            only_nulls = only_nulls && table[i] == nullptr;
+        BOOST_TEST(nulls[r] == only_nulls, "slots " << ranges[r].first << " to " << ranges[r].second);
+    }
+}
+
+// A list in the heap is read slot by slot: what an earlier block left in its untouched bytes may
+// be there, and its stale slots past the count are never looked at.
+BOOST_AUTO_TEST_CASE(the_count_less_its_null_end_of_a_list_in_the_heap_reads_its_slots) {
+    Dptr_vct<int*> table;
+    int value = 7;
+    for (int i = 0; i < 40; ++i)
+        table.add(i % 10 == 3 ? &value : nullptr);
+    std::uint32_t asked = 0;
+    const auto null_at = [&](std::uint32_t i) {
+        ++asked;
+        return table[i] == nullptr;
+    };
+    BOOST_TEST(table.count_less_null_end(0, null_at) == 34u);
+    BOOST_TEST(asked == 7u);
+    BOOST_TEST(table.count_less_null_end(36, null_at) == 36u);
+    BOOST_TEST(table.count_less_null_end(40, null_at) == 40u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -114,8 +114,5 @@ const Entity_Record_Window* current_entity_record_window() noexcept {
 }
 
 void Ifc_Entity_Table::drop_empty_end(uint32_t keep) {
-    uint32_t n = items_.count();
-    while (n > keep && slot(n - 1) == nullptr)
-        --n;
-    items_.resize(n);
+    items_.resize(items_.count_less_null_end(keep, [this](uint32_t i) { return slot(i) == nullptr; }));
 }

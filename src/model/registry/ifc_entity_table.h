@@ -46,6 +46,16 @@ public:
         if (id < 0 || static_cast<uint32_t>(id) >= items_.count()) return false;
         return (reinterpret_cast<uintptr_t>(slot(static_cast<uint32_t>(id))) & 1) != 0;
     }
+    // Which pages of the slots [from, to) the process has had, for empty_in.
+    detail::Dptr_Pages_Had slot_pages(uint32_t from, uint32_t to) const noexcept {
+        return items_.pages_had_for(from, std::min(to, items_.count()));
+    }
+    // Whether every slot of [from, to) (inside the count) is empty, neither made nor marked; the
+    // slots in pages the table never touched are passed over unread (each page a read meets there
+    // would be mapped for it). pages: slot_pages over these slots or more.
+    bool empty_in(uint32_t from, uint32_t to, const detail::Dptr_Pages_Had& pages) const {
+        return items_.null_in(from, to, pages, [this](uint32_t i) { return slot(i) == nullptr; });
+    }
     Ifc_Node* made_at(int32_t id) const {
         if (id < 0 || static_cast<uint32_t>(id) >= items_.count()) return nullptr;
         Ifc_Node* const entity = slot(static_cast<uint32_t>(id));
