@@ -2,6 +2,8 @@
 // added, loaded end to end from memory, and lookups in the trees.
 #pragma once
 
+#include "trees_test_support.h"
+
 #include "trees/ifc_tree.h"
 #include "trees/model_loading.h"
 #include "trees/multiple_parents.h"
@@ -22,10 +24,7 @@
 #include <string>
 #include <vector>
 
-inline std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using trees_test::read_text;
 
 // The small building with lines added before the end of its data section (or, with early set,
 // right after the storey's record, before the building aggregates the storey).

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+using trees_test::read_text;
 using trees_test::sample;
 
 namespace {
@@ -56,11 +57,6 @@ struct Loaded_Model {
     Ifc_Tree tree;
     Ifc_File file;
 };
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string narrow(const char16_t* text) {
     return text == nullptr ? std::string() : UnicodeString(text).to_utf8();

@@ -47,6 +47,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using trees_test::read_text;
 using trees_test::sample;
 
 namespace bdata = boost::unit_test::data;
@@ -102,11 +103,6 @@ class Stopping_Ui_Services : public Recording_Ui_Services {
 public:
     std::unique_ptr<Wait_Bar> create_wait_bar() override { return std::make_unique<Stopping_Bar>(); }
 };
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The small building with an opening 1 m wide and 2 m high through the wall, and an
 // assembly of the wall whose own opening also reaches the wall.
