@@ -21,6 +21,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/address_sanitizer.h"
 
@@ -109,6 +110,65 @@ bool leaks_now() {
 #endif
 }
 
+// Relations that put a product's node under a node that is copied for each further object it is
+// given to (a layer set, a type); ports show under their element only with show_ports on.
+struct Copied_Holder_Row {
+    const char* what;
+    const char* records;
+    bool show_ports;
+};
+std::ostream& operator<<(std::ostream& out, const Copied_Holder_Row& row) {
+    return out << row.what;
+}
+const Copied_Holder_Row copied_holder_rows[] = {
+    {"layer set naming the wall, given to the wall and the slab",
+     "#601=IFCMATERIALLAYERSET((#70),'LS');\n"
+     "#602=IFCRELASSOCIATESMATERIAL('2Xj8ZrZ0nB8fKq2b8d0602',#5,$,$,(#70,#89),#601);\n",
+     false},
+    {"layer set naming the storey, given to the slab and the storey",
+     "#601=IFCMATERIALLAYERSET((#45),'LS');\n"
+     "#602=IFCRELASSOCIATESMATERIAL('2Xj8ZrZ0nB8fKq2b8d0602',#5,$,$,(#89,#45),#601);\n",
+     false},
+    {"wall type aggregating the wall, given to the wall and the slab",
+     "#300=IFCWALLTYPE('2Xj8ZrZ0nB8fKq2b8d0300',#5,'WT-300',$,$,$,$,$,$,.STANDARD.);\n"
+     "#303=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d0303',#5,$,$,#300,(#70));\n"
+     "#301=IFCRELDEFINESBYTYPE('2Xj8ZrZ0nB8fKq2b8d0301',#5,$,$,(#70,#89),#300);\n",
+     false},
+    {"wall type nesting a port, given to the wall and the slab",
+     "#300=IFCWALLTYPE('2Xj8ZrZ0nB8fKq2b8d0300',#5,'WT-300',$,$,$,$,$,$,.STANDARD.);\n"
+     "#900=IFCDISTRIBUTIONPORT('2Xj8ZrZ0nB8fKq2b8d0900',#5,'Port',$,$,$,$,.SOURCE.);\n"
+     "#901=IFCRELNESTS('2Xj8ZrZ0nB8fKq2b8d0901',#5,$,$,#300,(#900));\n"
+     "#301=IFCRELDEFINESBYTYPE('2Xj8ZrZ0nB8fKq2b8d0301',#5,$,$,(#70,#89),#300);\n",
+     true},
+};
+
+// The nodes that show a product other than through the product's own node, in the model tree and
+// in the entities' property trees.
+std::vector<std::string> products_shown_by_other_nodes(const Ifc_Tree& tree) {
+    std::vector<std::string> found;
+    const auto check = [&found](const Smp_Node* n) {
+        const auto* node = static_cast<const Ifc_Tree_Node*>(n);
+        if (Ifc_Product* product = node->get_product(); product != nullptr && product->tree_node != node)
+            found.push_back(
+                "#" + std::to_string(product->id) + " under " +
+                (node->parent() != nullptr
+                     ? std::to_string(static_cast<const Ifc_Tree_Node*>(node->parent())->type_code)
+                     : std::string("nothing")));
+    };
+    for (const Smp_Node* n = tree.first(); n != nullptr; n = n->next())
+        check(n);
+    for (uint32_t id = 1; id < tree.entities.count(); ++id) {
+        const Ifc_Node* entity = tree.entities.at(static_cast<int32_t>(id));
+        const Ifc_Tree_Node* own = entity != nullptr ? entity->get_tree_node() : nullptr;
+        if (own == nullptr || own->tree() != nullptr) continue;
+        // The root of an entity's own tree holds the entity: the rows below are the tree's.
+        const Smp_Node* end = own->next_skip_children();
+        for (const Smp_Node* n = own->next(); n != nullptr && n != end; n = n->next())
+            check(n);
+    }
+    return found;
+}
+
 struct Cause_Row {
     const char* name;
     std::string records;
@@ -151,6 +211,29 @@ BOOST_DATA_TEST_CASE(a_second_node_that_cannot_be_placed_is_freed,
         BOOST_TEST(types[0]->parent() == nodes_of_type(built.tree, IfcWall).at(0));
     }
     BOOST_TEST(!leaks_now());
+}
+
+// A node copied for a further parent (a layer set, a type) leaves out
+// the products below it: a product shows by its own node, which frees it with the model, and the
+// copies pointed to it still (read after it was freed when the model closed).
+BOOST_DATA_TEST_CASE(a_copy_for_a_further_parent_shows_no_product, bdata::make(copied_holder_rows), row) {
+    struct Ports_Shown {
+        explicit Ports_Shown(bool on) : saved(tree_node_settings.show_ports) {
+            tree_node_settings.show_ports = on;
+        }
+        ~Ports_Shown() { tree_node_settings.show_ports = saved; }
+        bool saved;
+    } ports(row.show_ports);
+    Recording_Ui_Services ui;
+    Built built(ui);
+    BOOST_TEST_REQUIRE(built.load(small_building_with(row.records)) == model_load_ok);
+    std::string others;
+    for (const std::string& line : products_shown_by_other_nodes(built.tree))
+        others += line + "; ";
+    BOOST_TEST(others == "");
+    BOOST_TEST(named(built.tree, IfcWall, "Wall A") != nullptr);
+    BOOST_TEST(named(built.tree, IfcSlab, "Floor slab") != nullptr);
+    BOOST_TEST(named(built.tree, IfcBuildingStorey, "Ground floor") != nullptr);
 }
 
 BOOST_DATA_TEST_CASE(an_object_placed_twice_and_a_cycle_of_the_structure_are_each_named_for_what_they_are,
