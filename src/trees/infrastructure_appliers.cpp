@@ -1,6 +1,7 @@
 #include "trees/infrastructure_appliers.h"
 
 #include "trees/ifc_tree.h"
+#include "trees/property_nodes.h"
 #include "trees/spatial_tree_build.h"
 
 #include "model/geometry/ifc_actors_documents.h"
@@ -31,10 +32,12 @@ void add_material_property_set(const Step_Entity& record, uint32_t material, uin
     if (set == nullptr) return;
     material_node->add_child(set);
     const uint32_t count = record.list_count(properties);
-    for (uint32_t j = 0; j < count; ++j)
-        if (Ifc_Tree_Node* property =
-                tree_node_for_record(record.get_list_referenced_record(properties, j), set))
+    for (uint32_t j = 0; j < count; ++j) {
+        const Step_Entity* member = record.get_list_referenced_record(properties, j);
+        if (is_product_member(member)) continue;
+        if (Ifc_Tree_Node* property = tree_node_for_record(member, set))
             if (may_place_under(set, property)) set->add_child(property);
+    }
 }
 
 // A nested object of an alignment: a layout or referent in its field, its node under

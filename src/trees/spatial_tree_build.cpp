@@ -311,7 +311,11 @@ void add_layer_set_node(Ifc_Tree_Node* node, const Step_Entity* set) {
     if (set_node->first_child() != nullptr) return;
     const uint32_t count = set->list_count(0);
     for (uint32_t j = 0; j < count; ++j) {
-        Ifc_Tree_Node* layer = tree_node_for_record(set->get_list_referenced_record(0, j), set_node);
+        const Step_Entity* record = set->get_list_referenced_record(0, j);
+        // A set naming a wall or a storey as a layer would show a second node of it below the set,
+        // which the check of several parents keeps as the deeper one: the wall left its storey.
+        if (is_product_member(record)) continue;
+        Ifc_Tree_Node* layer = tree_node_for_record(record, set_node);
         if (may_place_under(set_node, layer)) set_node->append_child(layer);
     }
 }

@@ -21,6 +21,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/address_sanitizer.h"
@@ -110,8 +111,9 @@ bool leaks_now() {
 #endif
 }
 
-// Relations that put a product's node under a node that is copied for each further object it is
-// given to (a layer set, a type); ports show under their element only with show_ports on.
+// Records that put a product's node below a node that is copied for each further object it is
+// given to (a type, a layer set), or below a set of properties (a property set, a complex
+// property, a material's properties); ports show under their element only with show_ports on.
 struct Copied_Holder_Row {
     const char* what;
     const char* records;
@@ -124,6 +126,10 @@ const Copied_Holder_Row copied_holder_rows[] = {
     {"layer set naming the wall, given to the wall and the slab",
      "#601=IFCMATERIALLAYERSET((#70),'LS');\n"
      "#602=IFCRELASSOCIATESMATERIAL('2Xj8ZrZ0nB8fKq2b8d0602',#5,$,$,(#70,#89),#601);\n",
+     false},
+    {"layer set naming the wall, given to the slab and the wall",
+     "#601=IFCMATERIALLAYERSET((#70),'LS');\n"
+     "#602=IFCRELASSOCIATESMATERIAL('2Xj8ZrZ0nB8fKq2b8d0602',#5,$,$,(#89,#70),#601);\n",
      false},
     {"layer set naming the storey, given to the slab and the storey",
      "#601=IFCMATERIALLAYERSET((#45),'LS');\n"
@@ -140,12 +146,34 @@ const Copied_Holder_Row copied_holder_rows[] = {
      "#901=IFCRELNESTS('2Xj8ZrZ0nB8fKq2b8d0901',#5,$,$,#300,(#900));\n"
      "#301=IFCRELDEFINESBYTYPE('2Xj8ZrZ0nB8fKq2b8d0301',#5,$,$,(#70,#89),#300);\n",
      true},
+    {"property set naming a wall that nothing contains, given to a material layer",
+     "#200=IFCWALL('2Xj8ZrZ0nB8fKq2b8d0200',#5,'Loose wall',$,$,#69,#66,$,.SOLIDWALL.);\n"
+     "#301=IFCMATERIALLAYER(#110,0.2,$);\n"
+     "#304=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d0304',#5,'S',$,(#200));\n"
+     "#305=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0305',#5,$,$,(#301),#304);\n",
+     false},
+    {"complex property naming a port, its set given to the wall",
+     "#900=IFCDISTRIBUTIONPORT('2Xj8ZrZ0nB8fKq2b8d0900',#5,'Port',$,$,$,$,.SOURCE.);\n"
+     "#401=IFCCOMPLEXPROPERTY('c',$,'u',(#900));\n"
+     "#402=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d0402',#5,'S',$,(#401));\n"
+     "#403=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0403',#5,$,$,(#70),#402);\n",
+     false},
+    {"material properties naming a wall that nothing contains",
+     "#200=IFCWALL('2Xj8ZrZ0nB8fKq2b8d0200',#5,'Loose wall',$,$,#69,#66,$,.SOLIDWALL.);\n"
+     "#700=IFCMATERIALPROPERTIES('MP',$,(#200),#110);\n",
+     false},
 };
 
 // The nodes that show a product other than through the product's own node, in the model tree and
-// in the entities' property trees.
-std::vector<std::string> products_shown_by_other_nodes(const Ifc_Tree& tree) {
+// in the entities' property trees, and the products whose own node lies outside the model tree.
+std::vector<std::string> misplaced_product_nodes(const Ifc_Tree& tree) {
     std::vector<std::string> found;
+    for (uint32_t id = 1; id < tree.entities.count(); ++id)
+        if (const Ifc_Node* entity = tree.entities.at(static_cast<int32_t>(id));
+            entity != nullptr && entity->is_product())
+            if (const Ifc_Tree_Node* own = static_cast<const Ifc_Product*>(entity)->tree_node;
+                own != nullptr && own->tree() != &tree)
+                found.push_back("#" + std::to_string(id) + " outside the tree");
     const auto check = [&found](const Smp_Node* n) {
         const auto* node = static_cast<const Ifc_Tree_Node*>(n);
         if (Ifc_Product* product = node->get_product(); product != nullptr && product->tree_node != node)
@@ -213,10 +241,14 @@ BOOST_DATA_TEST_CASE(a_second_node_that_cannot_be_placed_is_freed,
     BOOST_TEST(!leaks_now());
 }
 
-// A node copied for a further parent (a layer set, a type) leaves out
-// the products below it: a product shows by its own node, which frees it with the model, and the
-// copies pointed to it still (read after it was freed when the model closed).
-BOOST_DATA_TEST_CASE(a_copy_for_a_further_parent_shows_no_product, bdata::make(copied_holder_rows), row) {
+// A product named below a node that is given to several objects (a type aggregating a wall or
+// nesting a port, a layer set naming a wall or a storey) or as a property keeps one node, in the
+// model tree where the file contains it: the copies of the type for the further objects held
+// copies of the wall's node, read after the wall's own node had freed it; a layer set took the
+// wall out of its storey; a property set's tree freed the node of a wall it named while the wall
+// still pointed to it.
+BOOST_DATA_TEST_CASE(a_product_below_a_node_given_to_several_objects_keeps_one_node,
+                     bdata::make(copied_holder_rows), row) {
     struct Ports_Shown {
         explicit Ports_Shown(bool on) : saved(tree_node_settings.show_ports) {
             tree_node_settings.show_ports = on;
@@ -228,12 +260,20 @@ BOOST_DATA_TEST_CASE(a_copy_for_a_further_parent_shows_no_product, bdata::make(c
     Built built(ui);
     BOOST_TEST_REQUIRE(built.load(small_building_with(row.records)) == model_load_ok);
     std::string others;
-    for (const std::string& line : products_shown_by_other_nodes(built.tree))
+    for (const std::string& line : misplaced_product_nodes(built.tree))
         others += line + "; ";
     BOOST_TEST(others == "");
-    BOOST_TEST(named(built.tree, IfcWall, "Wall A") != nullptr);
-    BOOST_TEST(named(built.tree, IfcSlab, "Floor slab") != nullptr);
-    BOOST_TEST(named(built.tree, IfcBuildingStorey, "Ground floor") != nullptr);
+    const Ifc_Tree_Node* storey = named(built.tree, IfcBuildingStorey, "Ground floor");
+    BOOST_TEST(storey != nullptr);
+    // The wall and the slab stay where the file contains them, in the storey (or its category group).
+    for (const auto& [code, name] : {std::pair{IfcWall, "Wall A"}, std::pair{IfcSlab, "Floor slab"}}) {
+        const Ifc_Tree_Node* node = named(built.tree, code, name);
+        BOOST_TEST_REQUIRE(node != nullptr, name);
+        const auto* up = static_cast<const Ifc_Tree_Node*>(node->parent());
+        while (up != nullptr && up->entity == nullptr)
+            up = static_cast<const Ifc_Tree_Node*>(up->parent());
+        BOOST_TEST(up == storey, name);
+    }
 }
 
 BOOST_DATA_TEST_CASE(an_object_placed_twice_and_a_cycle_of_the_structure_are_each_named_for_what_they_are,
