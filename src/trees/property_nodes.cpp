@@ -4,7 +4,6 @@
 #include "core/subtree_count.h"
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_tree_node.h"
-#include "model/registry/ifc_entity_registry.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_type_captions.h"
 #include "step/step_entity.h"
@@ -118,7 +117,7 @@ Ifc_Tree_Node* Member_Walk::node_with_members(const Step_Entity& record, uint32_
     for (uint32_t j = 0; j < count; ++j) {
         const Step_Entity* member = record.get_list_referenced_record(list, j);
         if (member == nullptr || (remove_empty_ && property_record_is_empty(*member))) continue;
-        if (is_product_member(member)) continue;
+        if (!is_property_member(member)) continue;
         // One lookup serves the count and the node: nothing is registered in between.
         Ifc_Tree_Node* const found = node_table_lookup(member->id);
         // Listed again by the set: its row is here already, and a copy of it would be removed
@@ -264,11 +263,8 @@ Ifc_Tree_Node* property_definition_tree_node(const Step_Entity& definition, cons
     return set;
 }
 
-bool is_product_member(const Step_Entity* record) {
-    // Most members are properties, told by their type: no entity is looked up for them.
-    if (record == nullptr || is_property_record(record->type_code)) return false;
-    const Ifc_Node* entity = create_or_find_entity(record);
-    return entity != nullptr && entity->is_product();
+bool is_property_member(const Step_Entity* record) {
+    return record != nullptr && is_property_record(record->type_code);
 }
 
 Ifc_Tree_Node* record_tree_node_by_id(const Step_Entity* record) {

@@ -158,6 +158,33 @@ const Copied_Holder_Row copied_holder_rows[] = {
      "#402=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d0402',#5,'S',$,(#401));\n"
      "#403=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0403',#5,$,$,(#70),#402);\n",
      false},
+    {"property set naming a placement that an opening relation made the parent of a proxy",
+     "#308=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0308',#5,'X',$,$,#69,#66,$,$);\n"
+     "#309=IFCRELVOIDSELEMENT('2Xj8ZrZ0nB8fKq2b8d0309',#5,$,$,#44,#308);\n"
+     "#304=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d0304',#5,'S',$,(#44));\n"
+     "#305=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0305',#5,$,$,(#70),#304);\n",
+     false},
+    {"material properties naming a placement that an opening relation made the parent of a proxy",
+     "#308=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0308',#5,'X',$,$,#69,#66,$,$);\n"
+     "#309=IFCRELVOIDSELEMENT('2Xj8ZrZ0nB8fKq2b8d0309',#5,$,$,#44,#308);\n"
+     "#700=IFCMATERIALPROPERTIES('MP',$,(#44),#110);\n",
+     false},
+    {"property set named as the structure containing a wall, given to another wall",
+     "#200=IFCWALL('2Xj8ZrZ0nB8fKq2b8d0200',#5,'Loose wall',$,$,#69,#66,$,.SOLIDWALL.);\n"
+     "#400=IFCPROPERTYSINGLEVALUE('p',$,IFCLABEL('v'),$);\n"
+     "#304=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d0304',#5,'S',$,(#400));\n"
+     "#306=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0306',#5,$,$,(#200),#304);\n"
+     "#305=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0305',#5,$,$,(#70),#304);\n",
+     false},
+    {"wall type given to a property set, the type aggregating a wall that nothing contains",
+     "#200=IFCWALL('2Xj8ZrZ0nB8fKq2b8d0200',#5,'Loose wall',$,$,#69,#66,$,.SOLIDWALL.);\n"
+     "#300=IFCWALLTYPE('2Xj8ZrZ0nB8fKq2b8d0300',#5,'WT-300',$,$,$,$,$,$,.STANDARD.);\n"
+     "#303=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d0303',#5,$,$,#300,(#200));\n"
+     "#400=IFCPROPERTYSINGLEVALUE('p',$,IFCLABEL('v'),$);\n"
+     "#304=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d0304',#5,'S',$,(#400));\n"
+     "#301=IFCRELDEFINESBYTYPE('2Xj8ZrZ0nB8fKq2b8d0301',#5,$,$,(#304),#300);\n"
+     "#305=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0305',#5,$,$,(#70),#304);\n",
+     false},
     {"material properties naming a wall that nothing contains",
      "#200=IFCWALL('2Xj8ZrZ0nB8fKq2b8d0200',#5,'Loose wall',$,$,#69,#66,$,.SOLIDWALL.);\n"
      "#700=IFCMATERIALPROPERTIES('MP',$,(#200),#110);\n",
@@ -245,8 +272,9 @@ BOOST_DATA_TEST_CASE(a_second_node_that_cannot_be_placed_is_freed,
 // nesting a port, a layer set naming a wall or a storey) or as a property keeps one node, in the
 // model tree where the file contains it: the copies of the type for the further objects held
 // copies of the wall's node, read after the wall's own node had freed it; a layer set took the
-// wall out of its storey; a property set's tree freed the node of a wall it named while the wall
-// still pointed to it.
+// wall out of its storey; a property set's tree freed the node of a wall it named, or held below
+// its own node (a set, a placement or a type that a relationship made the parent of a product),
+// while the product still pointed to it.
 BOOST_DATA_TEST_CASE(a_product_below_a_node_given_to_several_objects_keeps_one_node,
                      bdata::make(copied_holder_rows), row) {
     struct Ports_Shown {
