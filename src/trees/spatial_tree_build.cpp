@@ -101,6 +101,11 @@ const Step_Entity* record_of(int32_t id) {
                                                   : nullptr;
 }
 
+// Whether the node's entity is an object definition, which relationships may place objects under.
+bool takes_objects(const Ifc_Tree_Node* node) {
+    return node != nullptr && entity_cast<Ifc_Object_Definition>(node->entity) != nullptr;
+}
+
 // The node of the relating side of a relationship that places objects under it; none for a
 // material's (a wall contained in its own material, given to that wall, had its product freed with
 // the material's node while the wall's first node still named it), nor for anything else that is
@@ -414,7 +419,10 @@ void apply_rel_defines_by_type(const Step_Entity& record, Root_Casts& casts) {
         Ifc_Tree_Node* type_node = node_table_lookup(type->id);
         if (type_node == nullptr) type_node = tree_node_for_record(type, nullptr);
         if (type_node == nullptr) continue;
-        Ifc_Tree_Node* object = object_node_by_id(id);
+        Ifc_Tree_Node* object = tree_node_by_id(id);
+        // An object that is no object definition (a property set) takes no type: see
+        // object_node_by_id. The relation's later objects still do.
+        if (object != nullptr && !takes_objects(object)) continue;
         type_node = second_parent_node(type_node, object);
         if (!may_place_under(object, type_node)) {
             if (object == nullptr) return;
@@ -1113,8 +1121,7 @@ Ifc_Tree_Node* tree_node_by_id(int32_t id) {
 
 Ifc_Tree_Node* object_node_by_id(int32_t id) {
     Ifc_Tree_Node* node = tree_node_by_id(id);
-    if (node == nullptr || entity_cast<Ifc_Object_Definition>(node->entity) == nullptr) return nullptr;
-    return node;
+    return takes_objects(node) ? node : nullptr;
 }
 
 int build_spatial_tree(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
