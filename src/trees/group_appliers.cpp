@@ -145,7 +145,7 @@ const Connection_Sides* connection_sides_of(int16_t code) {
 }
 
 void place_port_under_element(const Step_Entity& record) {
-    Ifc_Tree_Node* element = tree_node_by_id(record.get_reference_id(5));
+    Ifc_Tree_Node* element = object_node_by_id(record.get_reference_id(5));
     Ifc_Tree_Node* port = tree_node_by_id(record.get_reference_id(4));
     if (element == nullptr || port == nullptr || element == port) return;
     Ifc_Tree_Node* shown = second_parent_node(port, element);

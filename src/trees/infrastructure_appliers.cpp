@@ -1,6 +1,7 @@
 #include "trees/infrastructure_appliers.h"
 
 #include "trees/ifc_tree.h"
+#include "trees/property_nodes.h"
 #include "trees/spatial_tree_build.h"
 
 #include "model/geometry/ifc_actors_documents.h"
@@ -31,10 +32,12 @@ void add_material_property_set(const Step_Entity& record, uint32_t material, uin
     if (set == nullptr) return;
     material_node->add_child(set);
     const uint32_t count = record.list_count(properties);
-    for (uint32_t j = 0; j < count; ++j)
-        if (Ifc_Tree_Node* property =
-                tree_node_for_record(record.get_list_referenced_record(properties, j), set))
+    for (uint32_t j = 0; j < count; ++j) {
+        const Step_Entity* member = record.get_list_referenced_record(properties, j);
+        if (!is_property_member(member)) continue;
+        if (Ifc_Tree_Node* property = tree_node_for_record(member, set))
             if (may_place_under(set, property)) set->add_child(property);
+    }
 }
 
 // A nested object of an alignment: a layout or referent in its field, its node under
@@ -63,7 +66,7 @@ void nest_in_alignment(Ifc_Alignment& alignment, Ifc_Node& nested, const Step_En
 // node of its own) under the object that nests it.
 void show_nested_port(const Ifc_Node* relating, const Step_Entity& port) {
     if (!tree_node_settings.show_ports) return;
-    Ifc_Tree_Node* parent = tree_node_by_id(relating->id);
+    Ifc_Tree_Node* parent = object_node_by_id(relating->id);
     Ifc_Tree_Node* node = tree_node_by_id(static_cast<int32_t>(port.id));
     if (parent == nullptr || node == nullptr || parent == node) return;
     Ifc_Tree_Node* shown = second_parent_node(node, parent);

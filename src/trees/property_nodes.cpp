@@ -117,6 +117,7 @@ Ifc_Tree_Node* Member_Walk::node_with_members(const Step_Entity& record, uint32_
     for (uint32_t j = 0; j < count; ++j) {
         const Step_Entity* member = record.get_list_referenced_record(list, j);
         if (member == nullptr || (remove_empty_ && property_record_is_empty(*member))) continue;
+        if (!is_property_member(member)) continue;
         // One lookup serves the count and the node: nothing is registered in between.
         Ifc_Tree_Node* const found = node_table_lookup(member->id);
         // Listed again by the set: its row is here already, and a copy of it would be removed
@@ -260,6 +261,10 @@ Ifc_Tree_Node* property_definition_tree_node(const Step_Entity& definition, cons
     Ifc_Tree_Node* set = build_record_tree_node(definition, list, parent);
     if (set != nullptr) set->set_expanded(true);
     return set;
+}
+
+bool is_property_member(const Step_Entity* record) {
+    return record != nullptr && is_property_record(record->type_code);
 }
 
 Ifc_Tree_Node* record_tree_node_by_id(const Step_Entity* record) {

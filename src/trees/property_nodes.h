@@ -61,5 +61,11 @@ Ifc_Tree_Node* record_member_node(const Step_Entity& record, const Smp_Node* par
 std::vector<std::string> take_left_out_property_notes();
 // The node of an IfcPropertySet (list 4) or IfcElementQuantity (list 5), expanded.
 Ifc_Tree_Node* property_definition_tree_node(const Step_Entity& definition, const Smp_Node* parent);
+// Whether a record may be listed as a member of a property set, a quantity set, a complex
+// property or quantity, or a material's properties: a property or quantity record (is_property_record).
+// Any other record is left out: a product's own node (or a node holding one, a placement that a
+// relation made the parent of an element) became a row, and the set's tree freed it while the
+// product still pointed to its node. False for null.
+bool is_property_member(const Step_Entity* record);
 // The tree node of a record's STEP id (made with its entity when missing); null for null.
 Ifc_Tree_Node* record_tree_node_by_id(const Step_Entity* record);

@@ -6,6 +6,7 @@
 #include "core/progress_bar.h"
 #include "core/ui_services.h"
 #include "model/core/ifc_representation_item.h"
+#include "model/core/ifc_roots.h"
 #include "model/core/model_object_pool.h"
 #include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_materials.h"
@@ -100,13 +101,17 @@ const Step_Entity* record_of(int32_t id) {
                                                   : nullptr;
 }
 
+// Whether the node's entity is an object definition, which relationships may place objects under.
+bool takes_objects(const Ifc_Tree_Node* node) {
+    return node != nullptr && entity_cast<Ifc_Object_Definition>(node->entity) != nullptr;
+}
+
 // The node of the relating side of a relationship that places objects under it; none for a
 // material's (a wall contained in its own material, given to that wall, had its product freed with
-// the material's node while the wall's first node still named it).
+// the material's node while the wall's first node still named it), nor for anything else that is
+// no object definition (object_node_by_id).
 Ifc_Tree_Node* relating_node(int32_t id) {
-    Ifc_Tree_Node* node = tree_node_by_id(id);
-    if (node == nullptr || entity_cast<Ifc_Material_Definition>(node->entity) != nullptr) return nullptr;
-    return node;
+    return object_node_by_id(id);
 }
 
 // Related lists: each item's node placed under the relating node.
@@ -311,7 +316,14 @@ void add_layer_set_node(Ifc_Tree_Node* node, const Step_Entity* set) {
     if (set_node->first_child() != nullptr) return;
     const uint32_t count = set->list_count(0);
     for (uint32_t j = 0; j < count; ++j) {
-        Ifc_Tree_Node* layer = tree_node_for_record(set->get_list_referenced_record(0, j), set_node);
+        const Step_Entity* record = set->get_list_referenced_record(0, j);
+        // Layers only: a set naming a wall or a storey as a layer showed a second node of it below
+        // the set, which the check of several parents kept as the deeper one (the wall left its
+        // storey), and a node that a relation made the parent of a product took that product along.
+        if (record == nullptr ||
+            (record->type_code != IfcMaterialLayer && record->type_code != IfcMaterialLayerWithOffsets))
+            continue;
+        Ifc_Tree_Node* layer = tree_node_for_record(record, set_node);
         if (may_place_under(set_node, layer)) set_node->append_child(layer);
     }
 }
@@ -408,6 +420,9 @@ void apply_rel_defines_by_type(const Step_Entity& record, Root_Casts& casts) {
         if (type_node == nullptr) type_node = tree_node_for_record(type, nullptr);
         if (type_node == nullptr) continue;
         Ifc_Tree_Node* object = tree_node_by_id(id);
+        // An object that is no object definition (a property set) takes no type: see
+        // object_node_by_id. The relation's later objects still do.
+        if (object != nullptr && !takes_objects(object)) continue;
         type_node = second_parent_node(type_node, object);
         if (!may_place_under(object, type_node)) {
             if (object == nullptr) return;
@@ -1102,6 +1117,11 @@ Ifc_Tree_Node* tree_node_by_id(int32_t id) {
     if (id <= 0) return nullptr;
     if (Ifc_Tree_Node* node = node_table_lookup(static_cast<uint32_t>(id))) return node;
     return tree_node_for_record(record_of(id), nullptr);
+}
+
+Ifc_Tree_Node* object_node_by_id(int32_t id) {
+    Ifc_Tree_Node* node = tree_node_by_id(id);
+    return takes_objects(node) ? node : nullptr;
 }
 
 int build_spatial_tree(Ifc_Tree& tree, const Spatial_Tree_Options& options) {

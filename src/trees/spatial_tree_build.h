@@ -79,3 +79,8 @@ int build_spatial_tree(Ifc_Tree& tree, const Spatial_Tree_Options& options);
 
 // The spatial node of a STEP id: the registered node, else a new one made with its entity.
 Ifc_Tree_Node* tree_node_by_id(int32_t id);
+// tree_node_by_id for the object a relationship places others under or gives a type to: null
+// unless its entity is an object definition (a project, product, type, group...). A property
+// set, quantity set, material or placement named there took the elements below its node into
+// the property trees it was shown in, which freed their nodes while the products named them.
+Ifc_Tree_Node* object_node_by_id(int32_t id);

@@ -11,6 +11,7 @@
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_solid_iterator.h"
 #include "model/product/ifc_spatial.h"
+#include "model/registry/waiting_properties.h"
 #include "render/file_moves.h"
 #include "step/step_id_map.h"
 
@@ -677,6 +678,56 @@ BOOST_AUTO_TEST_CASE(a_polyline_drawn_and_outlining_a_profile_keeps_its_strip_th
 // the product is left out, named for its cycle. The cache kept the cut but not the mark: reopened
 // from it, the walks took the chain the cut leaves for the whole, and the product was drawn from
 // the solid beside the cycle without a word.
+// Complex properties that each hold the one below twice, given to the wall: the load shows what
+// the file's records allow of the rows they would copy out (2^15), and the model entries and the
+// cache give back those rows, no more, as the load made them.
+BOOST_AUTO_TEST_CASE(complex_properties_shared_at_every_level_come_back_as_loaded) {
+    constexpr int depth = 14;
+    std::string extra = "#950=IFCPROPERTYSINGLEVALUE('p',$,IFCLABEL('v'),$);\n";
+    for (int level = 1; level <= depth; ++level)
+        extra += "#" + std::to_string(950 + level) + "=IFCCOMPLEXPROPERTY('c" + std::to_string(level) +
+                 "',$,'u',(#" + std::to_string(949 + level) + ",#" + std::to_string(949 + level) + "));\n";
+    extra += "#980=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d0980',#5,'Pset_Shared',$,(#" +
+             std::to_string(950 + depth) +
+             "));\n#981=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0981',#5,$,$,(#70),#980);\n";
+    // The wall's property rows below its set, a line each, and their count.
+    const auto rows_of = [](Ifc_Tree& model, std::size_t& count) {
+        make_held_rows_whole(model);
+        make_waiting_properties(model.entities);
+        count = 0;
+        std::string text;
+        for (uint32_t id = 1; id < model.entities.count(); ++id) {
+            auto* p = dynamic_cast<Ifc_Product*>(model.entities.at(static_cast<int32_t>(id)));
+            if (p == nullptr || p->GlobalId == nullptr ||
+                UnicodeString(p->GlobalId).to_utf8() != "2Xj8ZrZ0nB8fKq2b8d0008" || p->tree_node == nullptr)
+                continue;
+            const Ifc_Tree_Node* set = p->tree_node->find_property_set(u"Pset_Shared");
+            if (set == nullptr) continue;
+            const Smp_Node* end = set->next_skip_children();
+            for (const Smp_Node* n = set->next(); n != nullptr && n != end; n = n->next()) {
+                text += std::to_string(n->depth() - set->depth()) + " " +
+                        node_text(*static_cast<const Ifc_Tree_Node*>(n)) + "\n";
+                ++count;
+            }
+        }
+        return text;
+    };
+    Small_Building_Project project("shared_complex", extra.c_str());
+    std::size_t loaded = 0;
+    const std::string rows = rows_of(project.model, loaded);
+    const std::size_t whole = (std::size_t{2} << depth) - 2;
+    BOOST_TEST(loaded > std::size_t{depth});
+    BOOST_TEST(loaded < whole / 4);
+    BOOST_TEST_REQUIRE(project.reopened->cache.ok, project.reopened->cache.error.to_utf8());
+    std::size_t from_cache = 0;
+    BOOST_TEST(rows_of(project.reopened->model, from_cache) == rows);
+    BOOST_TEST(from_cache == loaded);
+    const auto from_entries = reopen(project.folder.file("model.TSF"), false);
+    std::size_t read_again = 0;
+    BOOST_TEST(rows_of(from_entries->model, read_again) == rows);
+    BOOST_TEST(read_again == loaded);
+}
+
 BOOST_AUTO_TEST_CASE(a_cycle_of_maps_stays_left_out_through_the_cache) {
     const std::string product =
         "#902=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#20,1.,$);\n"

@@ -21,6 +21,8 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/address_sanitizer.h"
 
@@ -109,6 +111,119 @@ bool leaks_now() {
 #endif
 }
 
+// Records that put a product's node below a node that is copied for each further object it is
+// given to (a type, a layer set), or below a set of properties (a property set, a complex
+// property, a material's properties); ports show under their element only with show_ports on.
+struct Copied_Holder_Row {
+    const char* what;
+    const char* records;
+    bool show_ports;
+};
+std::ostream& operator<<(std::ostream& out, const Copied_Holder_Row& row) {
+    return out << row.what;
+}
+const Copied_Holder_Row copied_holder_rows[] = {
+    {"layer set naming the wall, given to the wall and the slab",
+     "#601=IFCMATERIALLAYERSET((#70),'LS');\n"
+     "#602=IFCRELASSOCIATESMATERIAL('2Xj8ZrZ0nB8fKq2b8d0602',#5,$,$,(#70,#89),#601);\n",
+     false},
+    {"layer set naming the wall, given to the slab and the wall",
+     "#601=IFCMATERIALLAYERSET((#70),'LS');\n"
+     "#602=IFCRELASSOCIATESMATERIAL('2Xj8ZrZ0nB8fKq2b8d0602',#5,$,$,(#89,#70),#601);\n",
+     false},
+    {"layer set naming the storey, given to the slab and the storey",
+     "#601=IFCMATERIALLAYERSET((#45),'LS');\n"
+     "#602=IFCRELASSOCIATESMATERIAL('2Xj8ZrZ0nB8fKq2b8d0602',#5,$,$,(#89,#45),#601);\n",
+     false},
+    {"wall type aggregating the wall, given to the wall and the slab",
+     "#300=IFCWALLTYPE('2Xj8ZrZ0nB8fKq2b8d0300',#5,'WT-300',$,$,$,$,$,$,.STANDARD.);\n"
+     "#303=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d0303',#5,$,$,#300,(#70));\n"
+     "#301=IFCRELDEFINESBYTYPE('2Xj8ZrZ0nB8fKq2b8d0301',#5,$,$,(#70,#89),#300);\n",
+     false},
+    {"wall type nesting a port, given to the wall and the slab",
+     "#300=IFCWALLTYPE('2Xj8ZrZ0nB8fKq2b8d0300',#5,'WT-300',$,$,$,$,$,$,.STANDARD.);\n"
+     "#900=IFCDISTRIBUTIONPORT('2Xj8ZrZ0nB8fKq2b8d0900',#5,'Port',$,$,$,$,.SOURCE.);\n"
+     "#901=IFCRELNESTS('2Xj8ZrZ0nB8fKq2b8d0901',#5,$,$,#300,(#900));\n"
+     "#301=IFCRELDEFINESBYTYPE('2Xj8ZrZ0nB8fKq2b8d0301',#5,$,$,(#70,#89),#300);\n",
+     true},
+    {"property set naming a wall that nothing contains, given to a material layer",
+     "#200=IFCWALL('2Xj8ZrZ0nB8fKq2b8d0200',#5,'Loose wall',$,$,#69,#66,$,.SOLIDWALL.);\n"
+     "#301=IFCMATERIALLAYER(#110,0.2,$);\n"
+     "#304=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d0304',#5,'S',$,(#200));\n"
+     "#305=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0305',#5,$,$,(#301),#304);\n",
+     false},
+    {"complex property naming a port, its set given to the wall",
+     "#900=IFCDISTRIBUTIONPORT('2Xj8ZrZ0nB8fKq2b8d0900',#5,'Port',$,$,$,$,.SOURCE.);\n"
+     "#401=IFCCOMPLEXPROPERTY('c',$,'u',(#900));\n"
+     "#402=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d0402',#5,'S',$,(#401));\n"
+     "#403=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0403',#5,$,$,(#70),#402);\n",
+     false},
+    {"property set naming a placement that an opening relation made the parent of a proxy",
+     "#308=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0308',#5,'X',$,$,#69,#66,$,$);\n"
+     "#309=IFCRELVOIDSELEMENT('2Xj8ZrZ0nB8fKq2b8d0309',#5,$,$,#44,#308);\n"
+     "#304=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d0304',#5,'S',$,(#44));\n"
+     "#305=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0305',#5,$,$,(#70),#304);\n",
+     false},
+    {"material properties naming a placement that an opening relation made the parent of a proxy",
+     "#308=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0308',#5,'X',$,$,#69,#66,$,$);\n"
+     "#309=IFCRELVOIDSELEMENT('2Xj8ZrZ0nB8fKq2b8d0309',#5,$,$,#44,#308);\n"
+     "#700=IFCMATERIALPROPERTIES('MP',$,(#44),#110);\n",
+     false},
+    {"property set named as the structure containing a wall, given to another wall",
+     "#200=IFCWALL('2Xj8ZrZ0nB8fKq2b8d0200',#5,'Loose wall',$,$,#69,#66,$,.SOLIDWALL.);\n"
+     "#400=IFCPROPERTYSINGLEVALUE('p',$,IFCLABEL('v'),$);\n"
+     "#304=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d0304',#5,'S',$,(#400));\n"
+     "#306=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0306',#5,$,$,(#200),#304);\n"
+     "#305=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0305',#5,$,$,(#70),#304);\n",
+     false},
+    {"wall type given to a property set, the type aggregating a wall that nothing contains",
+     "#200=IFCWALL('2Xj8ZrZ0nB8fKq2b8d0200',#5,'Loose wall',$,$,#69,#66,$,.SOLIDWALL.);\n"
+     "#300=IFCWALLTYPE('2Xj8ZrZ0nB8fKq2b8d0300',#5,'WT-300',$,$,$,$,$,$,.STANDARD.);\n"
+     "#303=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d0303',#5,$,$,#300,(#200));\n"
+     "#400=IFCPROPERTYSINGLEVALUE('p',$,IFCLABEL('v'),$);\n"
+     "#304=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d0304',#5,'S',$,(#400));\n"
+     "#301=IFCRELDEFINESBYTYPE('2Xj8ZrZ0nB8fKq2b8d0301',#5,$,$,(#304),#300);\n"
+     "#305=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0305',#5,$,$,(#70),#304);\n",
+     false},
+    {"material properties naming a wall that nothing contains",
+     "#200=IFCWALL('2Xj8ZrZ0nB8fKq2b8d0200',#5,'Loose wall',$,$,#69,#66,$,.SOLIDWALL.);\n"
+     "#700=IFCMATERIALPROPERTIES('MP',$,(#200),#110);\n",
+     false},
+};
+
+// The nodes that show a product other than through the product's own node, in the model tree and
+// in the entities' property trees, and the products whose own node lies outside the model tree.
+std::vector<std::string> misplaced_product_nodes(const Ifc_Tree& tree) {
+    std::vector<std::string> found;
+    for (uint32_t id = 1; id < tree.entities.count(); ++id)
+        if (const Ifc_Node* entity = tree.entities.at(static_cast<int32_t>(id));
+            entity != nullptr && entity->is_product())
+            if (const Ifc_Tree_Node* own = static_cast<const Ifc_Product*>(entity)->tree_node;
+                own != nullptr && own->tree() != &tree)
+                found.push_back("#" + std::to_string(id) + " outside the tree");
+    const auto check = [&found](const Smp_Node* n) {
+        const auto* node = static_cast<const Ifc_Tree_Node*>(n);
+        if (Ifc_Product* product = node->get_product(); product != nullptr && product->tree_node != node)
+            found.push_back(
+                "#" + std::to_string(product->id) + " under " +
+                (node->parent() != nullptr
+                     ? std::to_string(static_cast<const Ifc_Tree_Node*>(node->parent())->type_code)
+                     : std::string("nothing")));
+    };
+    for (const Smp_Node* n = tree.first(); n != nullptr; n = n->next())
+        check(n);
+    for (uint32_t id = 1; id < tree.entities.count(); ++id) {
+        const Ifc_Node* entity = tree.entities.at(static_cast<int32_t>(id));
+        const Ifc_Tree_Node* own = entity != nullptr ? entity->get_tree_node() : nullptr;
+        if (own == nullptr || own->tree() != nullptr) continue;
+        // The root of an entity's own tree holds the entity: the rows below are the tree's.
+        const Smp_Node* end = own->next_skip_children();
+        for (const Smp_Node* n = own->next(); n != nullptr && n != end; n = n->next())
+            check(n);
+    }
+    return found;
+}
+
 struct Cause_Row {
     const char* name;
     std::string records;
@@ -151,6 +266,42 @@ BOOST_DATA_TEST_CASE(a_second_node_that_cannot_be_placed_is_freed,
         BOOST_TEST(types[0]->parent() == nodes_of_type(built.tree, IfcWall).at(0));
     }
     BOOST_TEST(!leaks_now());
+}
+
+// A product named below a node that is given to several objects (a type aggregating a wall or
+// nesting a port, a layer set naming a wall or a storey) or as a property keeps one node, in the
+// model tree where the file contains it: the copies of the type for the further objects held
+// copies of the wall's node, read after the wall's own node had freed it; a layer set took the
+// wall out of its storey; a property set's tree freed the node of a wall it named, or held below
+// its own node (a set, a placement or a type that a relationship made the parent of a product),
+// while the product still pointed to it.
+BOOST_DATA_TEST_CASE(a_product_below_a_node_given_to_several_objects_keeps_one_node,
+                     bdata::make(copied_holder_rows), row) {
+    struct Ports_Shown {
+        explicit Ports_Shown(bool on) : saved(tree_node_settings.show_ports) {
+            tree_node_settings.show_ports = on;
+        }
+        ~Ports_Shown() { tree_node_settings.show_ports = saved; }
+        bool saved;
+    } ports(row.show_ports);
+    Recording_Ui_Services ui;
+    Built built(ui);
+    BOOST_TEST_REQUIRE(built.load(small_building_with(row.records)) == model_load_ok);
+    std::string others;
+    for (const std::string& line : misplaced_product_nodes(built.tree))
+        others += line + "; ";
+    BOOST_TEST(others == "");
+    const Ifc_Tree_Node* storey = named(built.tree, IfcBuildingStorey, "Ground floor");
+    BOOST_TEST(storey != nullptr);
+    // The wall and the slab stay where the file contains them, in the storey (or its category group).
+    for (const auto& [code, name] : {std::pair{IfcWall, "Wall A"}, std::pair{IfcSlab, "Floor slab"}}) {
+        const Ifc_Tree_Node* node = named(built.tree, code, name);
+        BOOST_TEST_REQUIRE(node != nullptr, name);
+        const auto* up = static_cast<const Ifc_Tree_Node*>(node->parent());
+        while (up != nullptr && up->entity == nullptr)
+            up = static_cast<const Ifc_Tree_Node*>(up->parent());
+        BOOST_TEST(up == storey, name);
+    }
 }
 
 BOOST_DATA_TEST_CASE(an_object_placed_twice_and_a_cycle_of_the_structure_are_each_named_for_what_they_are,

@@ -89,8 +89,12 @@ Ifc_Tree_Node::Ifc_Tree_Node(const Ifc_Tree_Node& source)
     view_flags =
         static_cast<uint8_t>(source.view_flags & ~(node_selected | node_rows_held | node_properties_waiting));
     if (is_active()) view_flags |= node_visible;
+    // A child that shows a product is left out with what it holds: the product's own node frees
+    // the product, and a copy would still point to it (a type or a layer set holding a wall,
+    // copied for every further object it is given to, was read after the wall was freed).
     for (Smp_Node* c = source.first_child(); c != nullptr; c = c->next_sibling())
-        add_child(new Ifc_Tree_Node(*static_cast<Ifc_Tree_Node*>(c)));
+        if (const auto* child = static_cast<const Ifc_Tree_Node*>(c); child->get_product() == nullptr)
+            add_child(new Ifc_Tree_Node(*child));
     set_check_bits(source.check_state() & 3);
 }
 

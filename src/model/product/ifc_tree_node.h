@@ -86,7 +86,7 @@ public:
     Ifc_Tree_Node();
     // Visible and active, check state 1.
     Ifc_Tree_Node(uint32_t step_id, int16_t type_code);
-    // Deep copy: every child becomes a plain Ifc_Tree_Node; selection is not copied.
+    // Deep copy: each child that shows no product becomes a plain Ifc_Tree_Node; no selection.
     explicit Ifc_Tree_Node(const Ifc_Tree_Node& source);
     Ifc_Tree_Node& operator=(const Ifc_Tree_Node&) = delete;
     // Deletes the product only when this node is the one the product points to, so that a
