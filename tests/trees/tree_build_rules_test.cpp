@@ -69,7 +69,7 @@ const std::string classified_wall_in_two_storeys =
     "#162=IFCRELASSOCIATESCLASSIFICATION('2Xj8ZrZ0nB8fKq2b8d0162',#5,$,$,(#70),#161);\n";
 
 const OpenGL::Color frame_green{0, 255, 0, 255};
-const OpenGL::Color red{255, 0, 0, 255};
+const OpenGL::Color beam_red{255, 0, 0, 255};
 
 Ifc_Geometric_Representation_Item* body_of(Ifc_Node* entity) {
     auto* product = dynamic_cast<Ifc_Product*>(entity);
@@ -109,8 +109,8 @@ BOOST_AUTO_TEST_CASE(an_assemblys_material_colours_its_parts_unless_a_part_has_i
     BOOST_TEST(plain->explicit_colour.set);
     BOOST_TEST((plain->explicit_colour.colour == frame_green));
     BOOST_TEST((plain->optional_colours[1].colour == frame_green));
-    BOOST_TEST((painted->explicit_colour.colour == red));
-    BOOST_TEST((painted->optional_colours[1].colour == red));
+    BOOST_TEST((painted->explicit_colour.colour == beam_red));
+    BOOST_TEST((painted->optional_colours[1].colour == beam_red));
 }
 
 BOOST_AUTO_TEST_CASE(a_nested_port_shows_under_its_element_only_with_ports_shown) {
