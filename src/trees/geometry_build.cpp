@@ -280,6 +280,7 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
     leave_out_beyond_limits(products, plan, top_limits, failed, report);
     for (std::string& line : take_item_parts_left_out())
         report.left_out.push_back(std::move(line));
+    note_products_without_faces(products, failed, report);
     free_left_out_meshes(plan, failed);
     std::vector<Ifc_Product*> built;
     std::vector<uint32_t> built_index;
