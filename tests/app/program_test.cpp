@@ -29,6 +29,7 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
@@ -751,16 +752,19 @@ BOOST_FIXTURE_TEST_CASE(closing_the_window_while_a_wait_window_shows_ends_the_pr
     BOOST_TEST(code == exit_code_ok);
 }
 
-// The window's close button while a large model loads: the load stops as its Cancel stops it, and
-// the program ends then, the model open before kept as the user had it (still the first of the
-// recent files written). The load used to run to its end, a minute for a large model on a slow
-// machine, before the program could end.
-BOOST_FIXTURE_TEST_CASE(closing_the_window_during_a_load_stops_the_load_and_ends_the_program,
-                        Program_Folders) {
+// The window's close button while a large model loads, at a step of the load: the load stops as
+// its Cancel stops it, and the program ends then, the model open before kept as the user had it
+// (still the first of the recent files written). The load used to run to its end, a minute for a
+// large model on a slow machine, before the program could end.
+const char* const load_steps_closed_in[] = {"Reading file", "Creating the geometry..."};
+
+BOOST_DATA_TEST_CASE_F(Program_Folders, closing_the_window_during_a_load_stops_the_load_and_ends_the_program,
+                       bdata::make(load_steps_closed_in), step) {
     Scoped_Arguments arguments({"-lang", "English"});
     const std::string first = wall_sample;
     const std::string large =
         TESSALINE_SAMPLES_DIR "/buildingsmart-community-Sample-Test-Files/IFC-houten kozijnen.ifc";
+    const QString shown_step = QString::fromUtf8(step);
     bool closed_during_load = false;
     bool opened = true;
     bool shown_after = true;
@@ -778,7 +782,14 @@ BOOST_FIXTURE_TEST_CASE(closing_the_window_during_a_load_stops_the_load_and_ends
                 if (top->objectName() != QLatin1String("dlg_wait_bar") || !top->isVisible()) continue;
                 const auto* stop = top->findChild<QPushButton*>(QStringLiteral("btn_stop"));
                 if (stop == nullptr || !stop->isVisible() || !stop->isEnabled()) continue;
+                bool at_step = false;
+                for (const QLabel* label : top->findChildren<QLabel*>())
+                    at_step = at_step || (label->isVisible() && label->text().startsWith(shown_step));
+                if (!at_step) continue;
                 closed_during_load = true;
+                QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+                BOOST_TEST(top->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/closed_during_load_") +
+                                            QString::number(shown_step.size()) + QStringLiteral(".png")));
                 // What the window system sends for the title bar's close button.
                 QCloseEvent close;
                 QCoreApplication::sendEvent(frm_ifc_view->windowHandle(), &close);
