@@ -280,7 +280,6 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
     leave_out_beyond_limits(products, plan, top_limits, failed, report);
     for (std::string& line : take_item_parts_left_out())
         report.left_out.push_back(std::move(line));
-    note_products_without_faces(products, failed, report);
     free_left_out_meshes(plan, failed);
     std::vector<Ifc_Product*> built;
     std::vector<uint32_t> built_index;
@@ -367,6 +366,7 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
     note_products_out_of_range(built, reached, report);
     note_products_far_away(built, far, far_boxes, scale, report);
     note_products_with_mended_scales(built, report);
+    note_products_without_faces(built, copy_failed, report);
     for (const Box& b : boxes)
         box.include(b.min, b.max);
     if (done) stage_ended(options, "copies");

@@ -481,15 +481,14 @@ void look_for_faces(const Ifc_Representation* representation, std::unordered_set
 
 } // namespace
 
-void note_products_without_faces(const std::vector<Ifc_Product*>& products,
-                                 const std::vector<uint8_t>& failed, Geometry_Build_Report& report) {
-    for (std::size_t i = 0; i < products.size(); ++i) {
-        const Ifc_Product* product = products[i];
-        if (failed[i] != 0 || product->Representation == nullptr || product->placements_left_out()) continue;
+void note_products_without_faces(const std::vector<Ifc_Product*>& built, const std::vector<uint8_t>& copy_failed,
+                                 Geometry_Build_Report& report) {
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        const Ifc_Product* product = built[i];
+        if (copy_failed[i] != 0 || product->Representation == nullptr || product->placements_left_out()) continue;
         // An opening's body is what it cuts away from its element, never drawn itself.
         const int16_t type = product->type_code;
-        if (type == IfcOpeningElement || type == IfcOpeningStandardCase || type == IfcVoidingFeature)
-            continue;
+        if (type == IfcOpeningElement || type == IfcOpeningStandardCase || type == IfcVoidingFeature) continue;
         std::unordered_set<const void*> seen;
         Faces_Found found;
         for (const Ifc_Representation* shape : product->Representation->shapes)
@@ -498,12 +497,17 @@ void note_products_without_faces(const std::vector<Ifc_Product*>& products,
         const Pooled_Text name = product->get_name();
         const std::string label = "#" + std::to_string(product->file_number) + " " +
                                   ifc_type_caption(product->type_code).to_utf8() + " '" +
-                                  (name == nullptr ? std::string() : UnicodeString(name).to_utf8()) + "'";
+                                  (name == nullptr ? std::string() : UnicodeString(name).to_utf8()) + "' ";
+        // One said out of range or far away already has its reason: its faces went with it.
+        if (std::any_of(report.left_out.begin(), report.left_out.end(),
+                        [&label](const std::string& line) { return line.starts_with(label); }))
+            continue;
         report.left_out.push_back(
             format_message(loader_text("txt_left_out_no_faces",
                                        "%s has no faces: its %s makes none of what it is given (no area, no "
                                        "depth, or points that coincide)."),
-                           {UnicodeString::from_utf8(label), ifc_type_caption(found.first_maker->type_code)})
+                           {UnicodeString::from_utf8(label.substr(0, label.size() - 1)),
+                            ifc_type_caption(found.first_maker->type_code)})
                 .to_utf8());
     }
 }
