@@ -1,7 +1,8 @@
 // The small building with records that say something no writer means: alignment segments of a
-// negative length, and bodies that make no faces from what they are given (a profile without area,
-// a depth of 0, triangles and loops whose points coincide). The load draws what can be drawn and
-// its parts-left-out message names each such record or product; sound records are not named.
+// negative length, bodies that make no faces from what they are given (a profile without area, a
+// depth of 0, triangles and loops whose points coincide), and a body of more faces than a file of
+// its size may have. The load draws what can be drawn and its parts-left-out message names each
+// such record or product; sound records are not named.
 #include "trees_test_support.h"
 
 #include "trees/ifc_tree.h"
@@ -270,6 +271,34 @@ BOOST_DATA_TEST_CASE(a_negative_alignment_segment_length_is_read_as_its_size_and
                     std::fabs(got[i].z - expected[i].z) <= 1e-9),
                    "point " << i << ": (" << got[i].x << ", " << got[i].y << ", " << got[i].z << ") for ("
                             << expected[i].x << ", " << expected[i].y << ", " << expected[i].z << ")");
+}
+
+// A wall of 800 revolutions of a circle, some 2,100,000 faces, more than the 2,000,000 the swept
+// solids of a small file may have together. Its copy in the view failed and the wall was missing
+// without a word; it is now named with the reason, and the slab beside it is drawn.
+BOOST_AUTO_TEST_CASE(a_body_past_the_faces_of_its_file_is_named_with_the_reason) {
+    std::string records = "#300=IFCCIRCLEPROFILEDEF(.AREA.,$,#301,100.);\n#301=IFCAXIS2PLACEMENT2D(#302,$);\n"
+                          "#302=IFCCARTESIANPOINT((1000.,0.));\n#303=IFCAXIS1PLACEMENT(#20,#304);\n"
+                          "#304=IFCDIRECTION((0.,1.,0.));\n";
+    std::string items;
+    for (int i = 0; i < 800; ++i) {
+        const std::string ref = "#" + std::to_string(400 + i);
+        records += ref + "=IFCREVOLVEDAREASOLID(#300,#23,#303,360.);\n";
+        items += (i == 0 ? "" : ",") + ref;
+    }
+    std::string text = small_building_with(records);
+    const std::size_t at = text.find(wall_body);
+    BOOST_TEST_REQUIRE(at != std::string::npos);
+    text.replace(at, std::string(wall_body).size(),
+                 "#65=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(" + items + "));");
+    Loaded_Input loaded;
+    BOOST_REQUIRE(loaded.load_text(text) == model_load_ok);
+    const std::string said = loaded.said();
+    BOOST_TEST(said.find("#70 IfcWall 'Wall A' is not built: A revolution of ") != std::string::npos, said);
+    BOOST_TEST(said.find("faces the swept solids of a file of") != std::string::npos, said);
+    const std::vector<Ifc_Tree_Node*> slabs = nodes_of_type(loaded.tree, IfcSlab);
+    BOOST_TEST_REQUIRE(slabs.size() == 1u);
+    BOOST_TEST(slabs[0]->get_product()->has_geometry());
 }
 
 BOOST_AUTO_TEST_SUITE_END()
