@@ -759,6 +759,14 @@ void Tfrm_ifc_view::on_form_paint() {
 }
 
 void Tfrm_ifc_view::closeEvent(QCloseEvent* e) {
+    // A close while a load's wait window shows stops the load, as its Cancel does: the load used
+    // to run to its end (minutes for a large model) before the program could end. The close
+    // itself waits until the load has given the window back, so that the questions below are
+    // asked of the model as the stopped load left it, never of one half read.
+    if (hold_close_for_waits(!session_ending_) && !session_ending_) {
+        e->ignore();
+        return;
+    }
     remember_dock_rectangle();
     // The plug-ins hear of the close request before the window's own handling.
     plugin_container().on_main_form_close();

@@ -8,6 +8,7 @@
 #include "project/Storage_bim.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
 #include <QtWidgets/QMainWindow>
 
 #include <array>
@@ -489,6 +490,11 @@ protected:
     void showEvent(QShowEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    // Presses Cancel on every wait window shown (a step that can no longer stop keeps its greyed
+    // one) and, with hold, holds the close until they have gone: true when one showed.
+    bool hold_close_for_waits(bool hold);
+    // The held close, at once unless an open or a save is under way, else as the command after it.
+    void release_held_close();
     void changeEvent(QEvent* e) override;
 
 private:
@@ -557,6 +563,11 @@ private:
     QString picked_language_;
     bool restart_requested_ = false;
     bool session_ending_ = false;
+    // A close asked for while wait windows showed: their Cancel was pressed, and the close runs
+    // once the last of them (the windows in held_waits_) has gone and the open or save under way
+    // is over (hold_close_for_waits, release_held_close).
+    bool close_held_ = false;
+    std::vector<QPointer<QWidget>> held_waits_;
     bool ctrl_multiple_measure_ = false;
     bool first_paint_done_ = false;
     // The graphics driver's warning waits for the open of the file named at the start.

@@ -27,6 +27,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -235,6 +236,18 @@ bool Tfrm_ifc_view::view_touch(QTouchEvent& e) {
 }
 
 bool Tfrm_ifc_view::eventFilter(QObject* watched, QEvent* e) {
+    // A wait window that held the close has gone: the close runs once none of them shows.
+    if (close_held_ && e->type() == QEvent::Hide &&
+        std::any_of(held_waits_.begin(), held_waits_.end(),
+                    [watched](const QPointer<QWidget>& wait) { return wait.data() == watched; })) {
+        std::erase_if(held_waits_,
+                      [watched](const QPointer<QWidget>& wait) { return !wait || wait.data() == watched; });
+        watched->removeEventFilter(this);
+        const bool any_shown = std::any_of(held_waits_.begin(), held_waits_.end(),
+                                           [](const QPointer<QWidget>& wait) { return wait->isVisible(); });
+        if (!any_shown) release_held_close();
+        return false;
+    }
     // Touches are read where they enter the window, before Qt makes mouse events of those
     // that no widget takes.
     if (is_touch(e->type()) && watched == windowHandle()) return view_touch(*static_cast<QTouchEvent*>(e));

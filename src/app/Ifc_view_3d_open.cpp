@@ -37,12 +37,15 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QPushButton>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -164,6 +167,34 @@ void draw_first_picture_under_wait_window(IfcRenderer& renderer) {
 }
 
 } // namespace
+
+bool Tfrm_ifc_view::hold_close_for_waits(bool hold) {
+    bool shown = false;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* wait = dynamic_cast<Tdlg_wait_bar*>(top);
+        if (wait == nullptr || !wait->isVisible()) continue;
+        shown = true;
+        const QPushButton* stop = wait->stop_button();
+        if (stop != nullptr && stop->isVisible() && stop->isEnabled()) wait->btn_stop_click();
+        if (!hold) continue;
+        if (std::find(held_waits_.begin(), held_waits_.end(), wait) == held_waits_.end()) {
+            held_waits_.emplace_back(wait);
+            wait->installEventFilter(this);
+        }
+    }
+    if (shown && hold) close_held_ = true;
+    return shown;
+}
+
+void Tfrm_ifc_view::release_held_close() {
+    if (!std::exchange(close_held_, false)) return;
+    for (const QPointer<QWidget>& wait : held_waits_)
+        if (wait) wait->removeEventFilter(this);
+    held_waits_.clear();
+    run_or_wait_for_open([window = QPointer<Tfrm_ifc_view>(this)] {
+        if (window) window->close();
+    });
+}
 
 bool run_or_wait_for_open(std::function<void()> command) {
     if (!model_busy()) {

@@ -2,6 +2,7 @@
 #include "core/ifc_config.h"
 #include "core/message_format.h"
 #include "core/progress_bar.h"
+#include "core/text_reason.h"
 #include "core/ui_services.h"
 #include "geometry/face.h"
 #include "geometry/face_pool.h"
@@ -51,6 +52,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <typeinfo>
@@ -335,6 +337,7 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
     for (std::size_t i = 0; i < corners.mesh_count(); ++i)
         corners.copy_values(i);
     std::vector<uint8_t> reached(built.size(), 0), copy_failed(built.size(), 0), far(built.size(), 0);
+    std::vector<std::string> copy_reasons(built.size());
     std::vector<Box> far_boxes(built.size());
     std::array<Box, builder_threads + 1> boxes;
     if (!progress.begin(0, 60, 100)) return false;
@@ -357,21 +360,29 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
                     return;
                 }
                 boxes[static_cast<std::size_t>(index)].include(own.min, own.max);
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
                 built[i]->solids.clear();
                 reached[i] = 0;
                 copy_failed[i] = 1;
+                copy_reasons[i] = shown_text(e).to_utf8();
             }
         },
         0, copies_per_worker);
     for (std::size_t i = 0; i < built.size(); ++i) {
         report.with_geometry += reached[i];
         report.failed += copy_failed[i] + far[i];
+        // A product whose placed copy could not be made (its meshes together past what one mesh
+        // holds, or no memory for them) was missing from the view without a word.
+        if (copy_failed[i] != 0)
+            report.left_out.push_back(left_out_line("txt_left_out_not_built", "%s is not built: %s",
+                                                    {product_label(*built[i]),
+                                                     UnicodeString::from_utf8(copy_reasons[i])}));
     }
     give_back_heap_after_copies(built);
     note_products_out_of_range(built, reached, report);
     note_products_far_away(built, far, far_boxes, scale, report);
     note_products_with_mended_scales(built, report);
+    note_products_without_faces(built, copy_failed, report);
     for (const Box& b : boxes)
         box.include(b.min, b.max);
     if (done) stage_ended(options, "copies");

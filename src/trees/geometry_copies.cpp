@@ -416,6 +416,102 @@ void note_products_with_mended_scales(const std::vector<Ifc_Product*>& built, Ge
     }
 }
 
+namespace {
+
+// The items whose mesh is their whole shape: solids, face sets, B-reps and surface models. Curves,
+// points, texts, fill areas and boxes draw no faces of their own and name no product here.
+bool makes_faces(int16_t type) {
+    switch (type) {
+    case IfcExtrudedAreaSolid:
+    case IfcExtrudedAreaSolidTapered:
+    case IfcRevolvedAreaSolid:
+    case IfcRevolvedAreaSolidTapered:
+    case IfcSurfaceCurveSweptAreaSolid:
+    case IfcFixedReferenceSweptAreaSolid:
+    case IfcDirectrixCurveSweptAreaSolid:
+    case IfcSweptDiskSolid:
+    case IfcSweptDiskSolidPolygonal:
+    case IfcFacetedBrep:
+    case IfcFacetedBrepWithVoids:
+    case IfcAdvancedBrep:
+    case IfcAdvancedBrepWithVoids:
+    case IfcTriangulatedFaceSet:
+    case IfcTriangulatedIrregularNetwork:
+    case IfcPolygonalFaceSet:
+    case IfcShellBasedSurfaceModel:
+    case IfcFaceBasedSurfaceModel:
+    case IfcBooleanResult:
+    case IfcBooleanClippingResult:
+    case IfcCsgSolid:
+    case IfcBlock:
+    case IfcRectangularPyramid:
+    case IfcRightCircularCone:
+    case IfcRightCircularCylinder:
+    case IfcSphere:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What a product's representation items gave: the first item of a kind that makes faces, and
+// whether any item (of any kind) holds faces. Each map is looked into once.
+struct Faces_Found {
+    const Ifc_Node* first_maker = nullptr;
+    bool faces = false;
+};
+
+void look_for_faces(const Ifc_Representation* representation, std::unordered_set<const void*>& seen,
+                    int depth, Faces_Found& found) {
+    if (representation == nullptr || depth > max_mapping_depth || !seen.insert(representation).second) return;
+    for (const Ifc_Representation_Item* item : representation->Items) {
+        if (item == nullptr || found.faces) continue;
+        if (item->item_kind == IfcMappedItem) {
+            const auto* mapped = static_cast<const Ifc_Mapped_Item*>(item);
+            if (mapped->MappingSource != nullptr)
+                look_for_faces(mapped->MappingSource->MappedRepresentation, seen, depth + 1, found);
+            continue;
+        }
+        const auto* geometric = dynamic_cast<const Ifc_Geometric_Representation_Item*>(item);
+        if (geometric == nullptr) continue;
+        if (geometric->holds_faces()) found.faces = true;
+        if (found.first_maker == nullptr && makes_faces(item->type_code)) found.first_maker = item;
+    }
+}
+
+} // namespace
+
+void note_products_without_faces(const std::vector<Ifc_Product*>& built, const std::vector<uint8_t>& copy_failed,
+                                 Geometry_Build_Report& report) {
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        const Ifc_Product* product = built[i];
+        if (copy_failed[i] != 0 || product->Representation == nullptr || product->placements_left_out()) continue;
+        // An opening's body is what it cuts away from its element, never drawn itself.
+        const int16_t type = product->type_code;
+        if (type == IfcOpeningElement || type == IfcOpeningStandardCase || type == IfcVoidingFeature) continue;
+        std::unordered_set<const void*> seen;
+        Faces_Found found;
+        for (const Ifc_Representation* shape : product->Representation->shapes)
+            look_for_faces(shape, seen, 0, found);
+        if (found.faces || found.first_maker == nullptr) continue;
+        const Pooled_Text name = product->get_name();
+        const std::string label = "#" + std::to_string(product->file_number) + " " +
+                                  ifc_type_caption(product->type_code).to_utf8() + " '" +
+                                  (name == nullptr ? std::string() : UnicodeString(name).to_utf8()) + "' ";
+        // One said out of range or far away already has its reason: its faces went with it.
+        if (std::any_of(report.left_out.begin(), report.left_out.end(),
+                        [&label](const std::string& line) { return line.starts_with(label); }))
+            continue;
+        report.left_out.push_back(
+            format_message(loader_text("txt_left_out_no_faces",
+                                       "%s has no faces: its %s makes none of what it is given (no area, no "
+                                       "depth, or points that coincide)."),
+                           {UnicodeString::from_utf8(label.substr(0, label.size() - 1)),
+                            ifc_type_caption(found.first_maker->type_code)})
+                .to_utf8());
+    }
+}
+
 // Every product's mesh box, on the workers: the computed location rows, the model box and the
 // views ask for them, and a model placing shared meshes thousands of times would spend a long
 // step on one thread computing them on demand.

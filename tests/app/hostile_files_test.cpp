@@ -258,6 +258,32 @@ const Hostile_Row hostile_rows[] = {
          return (folder / "mem.ifc").string();
      },
      Outcome::refused, nullptr},
+    {"a wall extruded 0 deep", "flat.ifc",
+     file_of("flat.ifc",
+             [] {
+                 std::string text = small_model;
+                 const std::string depth = "#64=IFCEXTRUDEDAREASOLID(#63,#23,#21,3000.);";
+                 return text.replace(text.find(depth), depth.size(), "#64=IFCEXTRUDEDAREASOLID(#63,#23,#21,0.);");
+             }),
+     Outcome::either, "'Wall A' has no faces: its IfcExtrudedAreaSolid makes none"},
+    {"an alignment segment of a negative length", "track.ifc",
+     file_of("track.ifc",
+             [] {
+                 std::string text = small_model;
+                 text.replace(text.find("FILE_SCHEMA(('IFC4'))"), 21, "FILE_SCHEMA(('IFC4X3_ADD2'))");
+                 text.insert(text.rfind("ENDSEC;"),
+                             "#600=IFCALIGNMENT('2Xj8ZrZ0nB8fKq2b8d0600',#5,'Track',$,$,#40,$,$);\n"
+                             "#601=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d0601',#5,$,$,#41,(#600));\n"
+                             "#602=IFCALIGNMENTHORIZONTAL('2Xj8ZrZ0nB8fKq2b8d0602',#5,$,$,$,#40,$);\n"
+                             "#603=IFCRELNESTS('2Xj8ZrZ0nB8fKq2b8d0603',#5,$,$,#600,(#602));\n"
+                             "#610=IFCCARTESIANPOINT((0.,0.));\n"
+                             "#611=IFCALIGNMENTHORIZONTALSEGMENT($,$,#610,0.,0.,0.,-5000.,$,.LINE.);\n"
+                             "#612=IFCALIGNMENTSEGMENT('2Xj8ZrZ0nB8fKq2b8d0612',#5,$,$,$,#40,$,#611);\n"
+                             "#613=IFCRELNESTS('2Xj8ZrZ0nB8fKq2b8d0613',#5,$,$,#602,(#612));\n");
+                 return text;
+             }),
+     Outcome::either,
+     "#611 IfcAlignmentHorizontalSegment: its SegmentLength is written as -5000, below 0; it is read as 5000."},
 };
 
 // A project this program saved (two models and their cache); the corpus file's first byte is the

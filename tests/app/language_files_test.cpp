@@ -192,6 +192,8 @@ const Reason_Row reason_rows[] = {
      "%s: %d of its %d segments name points beyond the %d of its point list; those points are left out.",
      "%s: %d z jego %d {odcinka|odcinków|odcinków} wskazuje punkty poza %d {punktem|punktami|punktami} jego "
      "listy; te punkty zostały pominięte."},
+    {"txt_alignment_length_below_zero", "%s: its %s is written as %s, below 0; it is read as %s.",
+     "%s: jego %s zapisano jako %s, poniżej 0; odczytano jako %s."},
     {"txt_left_out_mapped_endless", "%s: its mapped items map themselves again, or nest more than %d deep.",
      "%s: jego elementy mapowane mapują same siebie albo są zagnieżdżone głębiej niż %d "
      "{poziom|poziomy|poziomów}."},
@@ -220,6 +222,10 @@ const Reason_Row reason_rows[] = {
     {"txt_mapping_scale_mended",
      "%s is placed through #%s %s, whose scale %s is not above 0: it is drawn at scale 1.",
      "%s jest umieszczony przez #%s %s, którego skala %s nie jest większa od 0: narysowano go w skali 1."},
+    {"txt_left_out_no_faces",
+     "%s has no faces: its %s makes none of what it is given (no area, no depth, or points that coincide).",
+     "%s nie ma ścian: jego %s nie tworzy żadnej z tego, co otrzymał (brak pola, brak głębokości lub punkty, "
+     "które się pokrywają)."},
     {"txt_length_unit_unusable",
      "The length unit #%d '%s' is converted by a factor of %s, which gives no length in metres; the file's "
      "lengths are read in metres.",

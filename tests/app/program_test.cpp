@@ -29,6 +29,7 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
@@ -749,6 +750,72 @@ BOOST_FIXTURE_TEST_CASE(closing_the_window_while_a_wait_window_shows_ends_the_pr
     BOOST_TEST(told_to_end);
     BOOST_TEST(window_closed);
     BOOST_TEST(code == exit_code_ok);
+}
+
+// The window's close button while a large model loads, at a step of the load: the load stops as
+// its Cancel stops it, and the program ends then, the model open before kept as the user had it
+// (still the first of the recent files written). The load used to run to its end, a minute for a
+// large model on a slow machine, before the program could end.
+const char* const load_steps_closed_in[] = {"Reading file", "Creating the geometry..."};
+
+BOOST_DATA_TEST_CASE_F(Program_Folders, closing_the_window_during_a_load_stops_the_load_and_ends_the_program,
+                       bdata::make(load_steps_closed_in), step) {
+    Scoped_Arguments arguments({"-lang", "English"});
+    const std::string first = wall_sample;
+    const std::string large =
+        TESSALINE_SAMPLES_DIR "/buildingsmart-community-Sample-Test-Files/IFC-houten kozijnen.ifc";
+    const QString shown_step = QString::fromUtf8(step);
+    bool closed_during_load = false;
+    bool opened = true;
+    bool shown_after = true;
+    bool told_to_end = false;
+    const Ifc_Tree* before = nullptr;
+    const Ifc_Tree* after = nullptr;
+    const int code = run_program([&] {
+        BOOST_TEST_REQUIRE(frm_ifc_view->open_file(QString::fromStdString(first).toStdWString()));
+        before = frm_ifc_view->model();
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (closed_during_load) return;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->objectName() != QLatin1String("dlg_wait_bar") || !top->isVisible()) continue;
+                const auto* stop = top->findChild<QPushButton*>(QStringLiteral("btn_stop"));
+                if (stop == nullptr || !stop->isVisible() || !stop->isEnabled()) continue;
+                bool at_step = false;
+                for (const QLabel* label : top->findChildren<QLabel*>())
+                    at_step = at_step || (label->isVisible() && label->text().startsWith(shown_step));
+                if (!at_step) continue;
+                closed_during_load = true;
+                QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+                BOOST_TEST(top->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/closed_during_load_") +
+                                            QString::number(shown_step.size()) + QStringLiteral(".png")));
+                // What the window system sends for the title bar's close button.
+                QCloseEvent close;
+                QCoreApplication::sendEvent(frm_ifc_view->windowHandle(), &close);
+                return;
+            }
+        });
+        poll.start();
+        opened = frm_ifc_view->open_file(QString::fromStdString(large).toStdWString());
+        poll.stop();
+        after = frm_ifc_view->model();
+        shown_after = frm_ifc_view->isVisible();
+        QEventLoop probe;
+        QTimer::singleShot(0, &probe, [&probe] { probe.exit(1); });
+        told_to_end = probe.exec() == -1;
+        if (!told_to_end) QCoreApplication::exit(exit_code_ok);
+    });
+    BOOST_TEST_REQUIRE(closed_during_load);
+    BOOST_TEST(!opened);
+    BOOST_TEST((after == before && before != nullptr));
+    BOOST_TEST(!shown_after);
+    BOOST_TEST(told_to_end);
+    BOOST_TEST(code == exit_code_ok);
+    Ifc_Config written(UnicodeString::from_utf8(dir.file("config/Tessaline/main.cfg")));
+    BOOST_TEST_REQUIRE(written.ostatnio_otwarte.count() >= 1);
+    BOOST_TEST(QDir::cleanPath(to_qstring(written.ostatnio_otwarte[0])) ==
+               QDir::cleanPath(QString::fromStdString(first)));
 }
 
 BOOST_FIXTURE_TEST_CASE(the_end_of_the_session_closes_the_window_as_the_user_would_and_stores_the_settings,

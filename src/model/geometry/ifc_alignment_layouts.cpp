@@ -88,7 +88,7 @@ Ifc_Alignment_Horizontal_Segment::Ifc_Alignment_Horizontal_Segment(const Step_En
     StartDirection = record.get_real(3);
     StartRadiusOfCurvature = record.get_real(4);
     EndRadiusOfCurvature = record.get_real(5);
-    SegmentLength = record.get_real(6);
+    SegmentLength = segment_length_of(record, 6, "SegmentLength");
     GravityCenterLineHeight = optional_number_of(record, 7);
 }
 
@@ -143,7 +143,7 @@ double Ifc_Alignment_Horizontal_Segment::step_length() const {
 Ifc_Alignment_Vertical_Segment::Ifc_Alignment_Vertical_Segment(const Step_Entity& record)
     : Ifc_Alignment_Parameter_Segment(record) {
     StartDistAlong = record.get_real(2);
-    HorizontalLength = record.get_real(3);
+    HorizontalLength = segment_length_of(record, 3, "HorizontalLength");
     StartHeight = record.get_real(4);
     StartGradient = record.get_real(5);
     EndGradient = record.get_real(6);

@@ -7,13 +7,18 @@
 #include "model/registry/ifc_entity_registry.h"
 
 #include "core/kv_buff.h"
+#include "core/text_reason.h"
+#include "model/core/ifc_representation_item.h"
 #include "step/generated/ifc_enum_literals.h"
+#include "step/ifc_type_captions.h"
 #include "step/step_entity.h"
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <numbers>
+#include <string>
 
 namespace {
 
@@ -37,7 +42,32 @@ OpenGL::Vector3d scaled(const OpenGL::Vector3d& v, double s) {
     return OpenGL::Vector3d(v.x * s, v.y * s, v.z * s);
 }
 
+constexpr Reason_Text segment_length_below_zero{"txt_alignment_length_below_zero",
+                                                u"%s: its %s is written as %s, below 0; it is read as %s."};
+
+std::string length_text(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    return text;
+}
+
 } // namespace
+
+double segment_length_of(const Step_Entity& record, uint32_t i, const char* attribute) {
+    const double written = record.get_real(i);
+    if (!(written < 0)) return written;
+    // The distances along the layout add up the lengths: read as its size, the segment keeps every
+    // later one (and the vertical layout, the placements along it) where the writer measured it;
+    // read as written it ran the distances backwards, and read as 0 it moved them all by its length.
+    note_item_part_left_out(
+        shown_text(segment_length_below_zero,
+                   {UnicodeString::from_utf8("#" + std::to_string(record.number) + " " +
+                                             ifc_type_caption(record.type_code).to_utf8()),
+                    UnicodeString::from_utf8(attribute), UnicodeString::from_utf8(length_text(written)),
+                    UnicodeString::from_utf8(length_text(-written))})
+            .to_utf8());
+    return -written;
+}
 
 bool alignment_clothoid_point(double a, bool mirrored, const OpenGL::Vector3d& origin, double s,
                               OpenGL::Vector3d& out) {
@@ -125,7 +155,7 @@ void Ifc_Alignment2D_Horizontal_Segment::renumber(Ifc_Entity_Table& target, Ifc_
 Ifc_Alignment2D_Vertical_Segment::Ifc_Alignment2D_Vertical_Segment(const Step_Entity& record)
     : Ifc_Alignment2D_Segment(record) {
     start_distance_along = record.get_real(3);
-    horizontal_length = record.get_real(4);
+    horizontal_length = segment_length_of(record, 4, "HorizontalLength");
     start_height = record.get_real(5);
     start_gradient = record.get_real(6);
 }
@@ -287,7 +317,7 @@ Ifc_Curve_Segment2D::Ifc_Curve_Segment2D(const Step_Entity& record) : Ifc_Bounde
     // Held like every geometry point, with the pre-pass offset subtracted.
     if (start_point != nullptr) start_position = start_point->Coordinates;
     start_direction = record.get_real(1);
-    segment_length = record.get_real(2);
+    segment_length = segment_length_of(record, 2, "SegmentLength");
 }
 
 void Ifc_Curve_Segment2D::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {

@@ -37,6 +37,11 @@ void read_optional_number_record(KvBuff& block, Optional_Number& number);
 Optional_Number optional_number_of(const Step_Entity& record, uint32_t i);
 // Always set; 0 when the argument holds no real.
 Optional_Number set_number_of(const Step_Entity& record, uint32_t i);
+// A segment's length from a real argument that no writer may make negative (the horizontal
+// lengths of the layouts' segments, the lengths of their 2D curve geometry): one written below 0
+// is read as its size, and the record is named with the attribute and what it wrote in the load's
+// parts left out (note_item_part_left_out). 0 when the argument holds no real.
+double segment_length_of(const Step_Entity& record, uint32_t i, const char* attribute);
 
 class Ifc_Alignment2D_Segment : public Ifc_Geometric_Representation_Item {
 public:

@@ -481,6 +481,13 @@ void note_products_far_away(const std::vector<Ifc_Product*>& built, const std::v
 // 0 or not finite (drawn at scale 1): each is named in the report's left_out with the operator,
 // the product kept.
 void note_products_with_mended_scales(const std::vector<Ifc_Product*>& built, Geometry_Build_Report& report);
+// Products whose representations hold an item that makes faces (a solid, a face set, a B-rep)
+// and no item with faces at all, their input degenerate (a profile without area, a depth of 0,
+// triangles or loops collapsed to lines): each is named in the report's left_out with its first
+// such item. Openings, the products whose copies failed (copy_failed, by place in built) and
+// those the report names already (out of range, far away) are passed over.
+void note_products_without_faces(const std::vector<Ifc_Product*>& built, const std::vector<uint8_t>& copy_failed,
+                                 Geometry_Build_Report& report);
 void compute_mesh_boxes(const std::vector<Ifc_Product*>& products, const OpenGL::Mesh_Corners& corners,
                         const Geometry_Build_Options& options);
 void move_into_model_space(const std::vector<Ifc_Product*>& products, const Box& box, double scale,
