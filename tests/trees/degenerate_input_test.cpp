@@ -31,27 +31,8 @@ namespace bdata = boost::unit_test::data;
 
 namespace {
 
-struct Loaded_Input {
-    Loaded_Input() : scope(ui) {}
-    int load_text(const std::string& text) {
-        file.path = u"degenerate.ifc";
-        return load_model(tree, file, {}, nullptr, text.data(), text.size());
-    }
-    // Everything the load told, one call a line.
-    std::string said() const {
-        std::string all;
-        for (const Ui_Call& call : ui.calls()) {
-            all += call.kind + " " + std::to_string(call.number) + ": " + call.text.to_utf8();
-            for (const UnicodeString& arg : call.args)
-                all += " | " + arg.to_utf8();
-            all += "\n";
-        }
-        return all;
-    }
-    Recording_Ui_Services ui;
-    Scoped_Ui_Services scope;
-    Ifc_Tree tree;
-    Ifc_File file;
+struct Loaded_Input : Told_Load {
+    Loaded_Input() : Told_Load(u"degenerate.ifc") {}
 };
 
 // Each occurrence of {key} in text replaced by value.

@@ -26,23 +26,8 @@ namespace bdata = boost::unit_test::data;
 
 namespace {
 
-struct Loaded_Numbers {
-    Loaded_Numbers() : scope(ui) {}
-    int load_text(const std::string& text) {
-        file.path = u"numbers.ifc";
-        return load_model(tree, file, {}, nullptr, text.data(), text.size());
-    }
-    // Everything the load told, one call a line.
-    std::string said() const {
-        std::string all;
-        for (const Ui_Call& call : ui.calls()) {
-            all += call.kind + " " + std::to_string(call.number) + ": " + call.text.to_utf8();
-            for (const UnicodeString& arg : call.args)
-                all += " | " + arg.to_utf8();
-            all += "\n";
-        }
-        return all;
-    }
+struct Loaded_Numbers : Told_Load {
+    Loaded_Numbers() : Told_Load(u"numbers.ifc") {}
     // The box of the product of the type, min then max; all NaN without one.
     std::array<double, 6> box_of(int16_t type) const {
         std::array<double, 6> box;
@@ -54,10 +39,6 @@ struct Loaded_Numbers {
         box = {a.x, a.y, a.z, b.x, b.y, b.z};
         return box;
     }
-    Recording_Ui_Services ui;
-    Scoped_Ui_Services scope;
-    Ifc_Tree tree;
-    Ifc_File file;
 };
 
 std::string building_replacing(const std::string& old, const std::string& replacement) {

@@ -46,6 +46,33 @@ inline std::string read_text(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A model loaded from a text as a file of the given name, with everything the load told recorded.
+struct Told_Load {
+    explicit Told_Load(const char16_t* name) : scope(ui), name_(name) {}
+    int load_text(const std::string& text) {
+        file.path = name_;
+        return load_model(tree, file, {}, nullptr, text.data(), text.size());
+    }
+    // Everything the load told, one call a line.
+    std::string said() const {
+        std::string all;
+        for (const Ui_Call& call : ui.calls()) {
+            all += call.kind + " " + std::to_string(call.number) + ": " + call.text.to_utf8();
+            for (const UnicodeString& arg : call.args)
+                all += " | " + arg.to_utf8();
+            all += "\n";
+        }
+        return all;
+    }
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope;
+    Ifc_Tree tree;
+    Ifc_File file;
+
+private:
+    const char16_t* name_;
+};
+
 // A scratch folder of the test binary, emptied when the object goes.
 class Scratch_Folder {
 public:
