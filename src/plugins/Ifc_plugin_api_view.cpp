@@ -679,7 +679,9 @@ plugin::Camera_Placement plugin::camera_placement(const Camera_Pos& record, doub
 
 const char* plugin::camera_record_fault(const Camera_Pos& record, double length_factor) {
     const Camera_Placement c = camera_placement(record, length_factor);
-    if (c.scale == 0 || !std::isfinite(c.scale)) return "a scale of 0";
+    if (c.scale == 0) return "a scale of 0";
+    // A positive scale near the largest double, divided by a unit below a metre.
+    if (!std::isfinite(c.scale)) return "a scale beyond any number in the model's length unit";
     // Codes 1 to 3 are the plan mode and the orthographic projections.
     const bool perspective = record.projection == 0 || record.projection > 3;
     if (!perspective) return nullptr;

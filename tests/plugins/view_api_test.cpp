@@ -850,7 +850,20 @@ BOOST_DATA_TEST_CASE(a_positive_camera_scale_counts_in_the_models_length_unit, b
     BOOST_TEST(cam.centre.y == placed.centre.y);
     BOOST_TEST(cam.angle_z == placed.angle_z);
     BOOST_TEST(cam.scale == placed.scale);
-    BOOST_TEST(errors.text().find("call refused") == std::string::npos, errors.text());
+    const std::string told = errors.text();
+    BOOST_TEST(told.find("call refused") == std::string::npos, told);
+
+    // A positive scale that the unit's division takes beyond any number leaves the camera
+    // where it is (a unit below a metre; a negative one is its size, as it stands).
+    plugin::Camera_Pos huge = r;
+    huge.scale = std::copysign(1e308, row.scale);
+    Standard_Error_Capture huge_errors;
+    set_camera_pos(m.h(), &huge);
+    const std::string huge_told = huge_errors.text();
+    const bool beyond = row.scale > 0 && row.metres < 1;
+    BOOST_TEST(cam.scale == (beyond ? placed.scale : 1e308));
+    const bool refused = huge_told.find("set_camera_pos (a scale beyond any number") != std::string::npos;
+    BOOST_TEST(refused == beyond, huge_told);
 }
 
 BOOST_AUTO_TEST_CASE(zoom_to_objects_with_no_known_id_leaves_the_camera_where_it_is) {
