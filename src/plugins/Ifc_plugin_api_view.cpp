@@ -663,11 +663,11 @@ double plugin::model_length_factor(const Plugin& p) {
 }
 
 plugin::Camera_Placement plugin::camera_placement(const Camera_Pos& record, double length_factor) {
-    // A positive scale is a camera in metres: the offset and the scale are taken in the
-    // model's length unit. The negative scale get_camera_pos writes is the camera as the
-    // view keeps it, the offset as it stands.
-    const bool in_metres = record.scale > 0 && length_factor > 0 && std::isfinite(length_factor);
-    const double f = in_metres ? length_factor : 1.0;
+    // A positive scale counts per length unit of the model: it and the offset taken are
+    // divided by that unit in metres. The negative scale get_camera_pos writes is the
+    // camera as the view keeps it, the offset as it stands.
+    const bool per_unit = record.scale > 0 && length_factor > 0 && std::isfinite(length_factor);
+    const double f = per_unit ? length_factor : 1.0;
     const OpenGL::Vector3d& o = coordinate_offset;
     const OpenGL::Vector3d offset{o.x / f, o.y / f, o.z / f};
     Camera_Placement c;
