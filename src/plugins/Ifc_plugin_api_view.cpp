@@ -6,10 +6,12 @@
 
 #include "model/core/ifc_placements.h"
 #include "model/product/ifc_product.h"
+#include "model/product/ifc_project.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/detail/api_calls.h"
 #include "plugins/detail/counted_input.h"
 #include "plugins/detail/geometry_walk.h"
+#include "plugins/detail/model_handles.h"
 #include "plugins/generated/api_operations.h"
 #include "plugins/plugin_ui.h"
 #include "render/ifc_renderer.h"
@@ -653,18 +655,39 @@ bool field_of_view_fits(const Plugin& p, const char* function, std::int32_t degr
 
 } // namespace
 
-const char* plugin::camera_record_fault(const Camera_Pos& record) {
-    const double scale = std::fabs(record.scale);
-    if (scale == 0) return "a scale of 0";
+double plugin::model_length_factor(const Plugin& p) {
+    const auto* model = dynamic_cast<const Ifc_Tree*>(open_model(p));
+    const auto* first = model != nullptr ? static_cast<const Ifc_Tree_Node*>(model->first()) : nullptr;
+    const Ifc_Project* project = first != nullptr ? first->find_project() : nullptr;
+    return project != nullptr ? project->length_scale : 0;
+}
+
+plugin::Camera_Placement plugin::camera_placement(const Camera_Pos& record, double length_factor) {
+    // A positive scale counts per length unit of the model: it and the offset taken are
+    // divided by that unit in metres. The negative scale get_camera_pos writes is the
+    // camera as the view keeps it, the offset as it stands.
+    const bool per_unit = record.scale > 0 && length_factor > 0 && std::isfinite(length_factor);
+    const double f = per_unit ? length_factor : 1.0;
+    const OpenGL::Vector3d& o = coordinate_offset;
+    const OpenGL::Vector3d offset{o.x / f, o.y / f, o.z / f};
+    Camera_Placement c;
+    c.position = OpenGL::Vector3d{record.eye[0], record.eye[1], record.eye[2]} - offset;
+    c.centre = OpenGL::Vector3d{record.target[0], record.target[1], record.target[2]} - offset;
+    c.scale = record.scale < 0 ? -record.scale : std::fabs(record.scale) / f;
+    return c;
+}
+
+const char* plugin::camera_record_fault(const Camera_Pos& record, double length_factor) {
+    const Camera_Placement c = camera_placement(record, length_factor);
+    if (c.scale == 0) return "a scale of 0";
+    // A positive scale near the largest double, divided by a unit below a metre.
+    if (!std::isfinite(c.scale)) return "a scale beyond any number in the model's length unit";
     // Codes 1 to 3 are the plan mode and the orthographic projections.
     const bool perspective = record.projection == 0 || record.projection > 3;
     if (!perspective) return nullptr;
-    const OpenGL::Vector3d offset = coordinate_offset;
-    const OpenGL::Vector3d eye = OpenGL::Vector3d{record.eye[0], record.eye[1], record.eye[2]} - offset;
-    const OpenGL::Vector3d target =
-        OpenGL::Vector3d{record.target[0], record.target[1], record.target[2]} - offset;
-    const OpenGL::Vector3d apart = eye - OpenGL::Vector3d::scaled(target, scale);
-    const double reach = std::max({1.0, std::fabs(eye.x), std::fabs(eye.y), std::fabs(eye.z)});
+    const OpenGL::Vector3d apart = c.position - OpenGL::Vector3d::scaled(c.centre, c.scale);
+    const double reach =
+        std::max({1.0, std::fabs(c.position.x), std::fabs(c.position.y), std::fabs(c.position.z)});
     if (std::max({std::fabs(apart.x), std::fabs(apart.y), std::fabs(apart.z)}) <= 1e-9 * reach)
         return "a perspective eye on its target";
     return nullptr;
@@ -712,7 +735,8 @@ void set_camera_pos(PluginHolder* h, const Camera_Pos* in) {
                     p, "set_camera_pos", record->projection,
                     "pass a projection 0-3 or a perspective's field of view of 4 to 127 degrees"))
                 return;
-            if (const char* fault = camera_record_fault(*record)) {
+            const double length_factor = model_length_factor(p);
+            if (const char* fault = camera_record_fault(*record, length_factor)) {
                 log_refused_call(p, "set_camera_pos", fault,
                                  "pass a scale other than 0 and, for a perspective, an eye apart from "
                                  "the target (a record get_camera_pos filled is one)");
@@ -744,11 +768,11 @@ void set_camera_pos(PluginHolder* h, const Camera_Pos* in) {
                     break;
                 }
             }
-            const OpenGL::Vector3d offset = coordinate_offset;
-            cam.position = OpenGL::Vector3d{record->eye[0], record->eye[1], record->eye[2]} - offset;
-            cam.centre = OpenGL::Vector3d{record->target[0], record->target[1], record->target[2]} - offset;
+            const Camera_Placement placed = camera_placement(*record, length_factor);
+            cam.position = placed.position;
+            cam.centre = placed.centre;
             cam.angle_x = record->angles[0], cam.angle_y = record->angles[1], cam.angle_z = record->angles[2];
-            cam.scale = std::fabs(record->scale);
+            cam.scale = placed.scale;
             view->update_scene_extent();
             view->camera_changed();
             if (o.update_controls) o.update_controls();

@@ -343,7 +343,8 @@ void apply_header(const Plugin& p, IfcRenderer& view, const View_State& s) {
     vo.flattened_edges_of_all = s.header_value<std::uint8_t>(vh::flag_b);
     Camera_Pos camera{};
     std::memcpy(&camera, s.header.data() + vh::camera, sizeof camera);
-    if (camera_record_fault(camera) == nullptr) {
+    const double length_factor = model_length_factor(p);
+    if (camera_record_fault(camera, length_factor) == nullptr) {
         ::set_camera_pos(h, &camera);
     } else {
         // A kept camera of scale 0 or a perspective eye on its target showed nothing that a view
@@ -352,7 +353,7 @@ void apply_header(const Plugin& p, IfcRenderer& view, const View_State& s) {
         Camera_Pos shown{};
         ::get_camera_pos(h, &shown);
         shown.projection = camera.projection;
-        if (camera_record_fault(shown) == nullptr) ::set_camera_pos(h, &shown);
+        if (camera_record_fault(shown, length_factor) == nullptr) ::set_camera_pos(h, &shown);
         view.zoom_to_products();
     }
     vo.colours.edges = s.header_value<std::uint8_t>(vh::edges) != 0 ? 1 : 0;

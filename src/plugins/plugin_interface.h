@@ -70,7 +70,8 @@ static_assert(sizeof(Colour_Record) == 4);
 // The camera as get_camera_pos and set_camera_pos carry it (model coordinates).
 // projection: 0 a 65-degree perspective (set only), 1 the plan mode, 2
 // orthographic, 3 oblique orthographic, other values a perspective of that many
-// degrees. get_camera_pos writes the scale negated.
+// degrees. get_camera_pos writes the scale negated; set_camera_pos reads a
+// positive one per length unit of the model (camera_placement).
 struct Camera_Pos {
     double eye[3];
     double angles[3];

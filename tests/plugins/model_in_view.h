@@ -12,15 +12,17 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct Model_In_View {
-    // more adds hooks of the main window to the container's options.
-    explicit Model_In_View(const std::function<void(plugin::Host_Options&)>& more = {})
+    // more adds hooks of the main window to the container's options; path names a model to
+    // load in place of the small building (one with at least two products with geometry).
+    explicit Model_In_View(
+        const std::function<void(plugin::Host_Options&)>& more = {},
+        const std::string& path = project_test::repository_file("samples/small_building.ifc"))
         : offsets_before{coordinate_offset, global_model_offset} {
-        BOOST_TEST_REQUIRE(
-            project_test::load_into(model, {project_test::repository_file("samples/small_building.ifc")})
-                .failed == 0u);
+        BOOST_TEST_REQUIRE(project_test::load_into(model, {path}).failed == 0u);
         view.set_tree(&model);
         install(folder, "selection_watch", "a.so");
         plugin::Host_Options o = folder.options();

@@ -3,6 +3,7 @@
 // same model behind whether it comes from the GUI thread or a plug-in thread;
 // colours, visibility, selection and the camera change as the plug-in asked;
 // ids the index does not hold reach nothing.
+#include "model_in_view.h"
 #include "plugins_test_support.h"
 #include "product_nodes.h"
 #include "standard_error_capture.h"
@@ -11,6 +12,7 @@
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_roots.h"
 #include "model/product/ifc_product.h"
+#include "model/product/ifc_project.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/plugin_api.h"
 #include "render/ifc_renderer.h"
@@ -25,6 +27,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <QtTest/QTest>
@@ -767,6 +770,100 @@ BOOST_DATA_TEST_CASE(a_camera_that_shows_nothing_to_turn_about_is_refused, bdata
         const std::string line = std::string("set_camera_pos (") + row.refusal + ")";
         BOOST_TEST(text.find(line) != std::string::npos, text);
     }
+}
+
+// Found in a trial: set_camera_pos read a positive scale as a negative one. A positive scale
+// counts per length unit of the model's project: the view's scale is the scale divided by the
+// unit in metres, and eye and target lose the coordinate offset divided by it. The negative
+// scale get_camera_pos writes is the camera as the view keeps it, in every unit, so a record
+// read and written back is the same camera.
+struct Unit_Camera_Row {
+    const char* name;
+    const char* length_unit; // the small building's #10 in its place
+    double metres;           // the project's length unit
+    double scale;            // the record's
+    OpenGL::Vector3d offset_taken;
+    double view_scale;
+};
+std::ostream& operator<<(std::ostream& os, const Unit_Camera_Row& row) {
+    return os << row.name;
+}
+constexpr const char* metre_unit = "#10=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);";
+constexpr const char* millimetre_unit = "#10=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);";
+constexpr const char* foot_unit = "#10=IFCCONVERSIONBASEDUNIT(#200,.LENGTHUNIT.,'FOOT',#201);\n"
+                                  "#200=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n"
+                                  "#201=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#202);\n"
+                                  "#202=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);";
+// The model's coordinate_offset in every row: (100, -200, 300).
+const Unit_Camera_Row unit_camera_rows[] = {
+    {"metres, a positive scale", metre_unit, 1.0, 4, {100, -200, 300}, 4},
+    {"metres, a negative scale", metre_unit, 1.0, -4, {100, -200, 300}, 4},
+    {"millimetres, a positive scale", millimetre_unit, 0.001, 4, {100000, -200000, 300000}, 4000},
+    {"millimetres, a negative scale", millimetre_unit, 0.001, -4, {100, -200, 300}, 4},
+    {"feet, a positive scale", foot_unit, 0.3048, 4.572, {328.0839895, -656.167979, 984.2519685}, 15},
+    {"feet, a negative scale", foot_unit, 0.3048, -4.572, {100, -200, 300}, 4.572},
+};
+
+BOOST_DATA_TEST_CASE(a_positive_camera_scale_counts_in_the_models_length_unit, bdata::make(unit_camera_rows),
+                     row) {
+    namespace tt = boost::test_tools;
+    const project_test::Scratch_Folder scratch("camera_units");
+    std::string text = project_test::read_bytes(project_test::repository_file("samples/small_building.ifc"));
+    const std::size_t unit_at = text.find(millimetre_unit);
+    BOOST_TEST_REQUIRE(unit_at != std::string::npos);
+    text.replace(unit_at, std::strlen(millimetre_unit), row.length_unit);
+    Model_In_View m({}, scratch.write("building.ifc", text));
+    const auto* first = static_cast<const Ifc_Tree_Node*>(m.model.first());
+    const Ifc_Project* project = first != nullptr ? first->find_project() : nullptr;
+    BOOST_TEST_REQUIRE(project != nullptr);
+    BOOST_TEST_REQUIRE(project->length_scale == row.metres, tt::tolerance(1e-9));
+
+    coordinate_offset = {100, -200, 300};
+    plugin::Camera_Pos r{};
+    const double eye[3] = {1000, 2000, 3000}, target[3] = {10, 20, 30};
+    for (int i = 0; i < 3; ++i)
+        r.eye[i] = eye[i], r.target[i] = target[i], r.angles[i] = 10.0 * (i + 1);
+    r.scale = row.scale;
+    r.projection = 2;
+    Standard_Error_Capture errors;
+    set_camera_pos(m.h(), &r);
+    const CentralCam& cam = m.view.camera;
+    const double offset[3] = {row.offset_taken.x, row.offset_taken.y, row.offset_taken.z};
+    const double position[3] = {cam.position.x, cam.position.y, cam.position.z};
+    const double centre[3] = {cam.centre.x, cam.centre.y, cam.centre.z};
+    for (int i = 0; i < 3; ++i) {
+        BOOST_TEST(position[i] == eye[i] - offset[i], tt::tolerance(1e-9));
+        BOOST_TEST(centre[i] == target[i] - offset[i], tt::tolerance(1e-9));
+    }
+    BOOST_TEST(cam.angle_y == 20.0);
+    BOOST_TEST(cam.scale == row.view_scale, tt::tolerance(1e-9));
+    BOOST_TEST(cam.field_of_view == 0);
+
+    // What get_camera_pos reads of it goes back as the same camera.
+    const CentralCam placed = cam;
+    plugin::Camera_Pos kept{};
+    get_camera_pos(m.h(), &kept);
+    m.view.camera = CentralCam();
+    set_camera_pos(m.h(), &kept);
+    BOOST_TEST(cam.position.x == placed.position.x);
+    BOOST_TEST(cam.position.z == placed.position.z);
+    BOOST_TEST(cam.centre.y == placed.centre.y);
+    BOOST_TEST(cam.angle_z == placed.angle_z);
+    BOOST_TEST(cam.scale == placed.scale);
+    const std::string told = errors.text();
+    BOOST_TEST(told.find("call refused") == std::string::npos, told);
+
+    // A positive scale that the unit's division takes beyond any number leaves the camera
+    // where it is (a unit below a metre; a negative one is its size, as it stands).
+    plugin::Camera_Pos huge = r;
+    huge.scale = std::copysign(1e308, row.scale);
+    Standard_Error_Capture huge_errors;
+    set_camera_pos(m.h(), &huge);
+    const std::string huge_told = huge_errors.text();
+    const bool beyond = row.scale > 0 && row.metres < 1;
+    BOOST_TEST(cam.scale == (beyond ? placed.scale : 1e308));
+    const bool refused = huge_told.find("set_camera_pos (a scale beyond any number") != std::string::npos;
+    BOOST_TEST(refused == beyond, huge_told);
 }
 
 BOOST_AUTO_TEST_CASE(zoom_to_objects_with_no_known_id_leaves_the_camera_where_it_is) {

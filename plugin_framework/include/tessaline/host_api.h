@@ -145,8 +145,12 @@ typedef struct {
    an eye 11.3 m from the origin reads 11300), plus the model's coordinate offset;
    angles are degrees about x, y and z, and turning them leaves the eye where it is.
    For the camera in metres use get_direction_camera. get_camera_pos writes the
-   scale negated and set_camera_pos takes either sign, so a record get_camera_pos
-   filled goes back to set_camera_pos as it is. */
+   scale negated, and set_camera_pos takes a negative scale as the view keeps it
+   (its size; eye and target less the coordinate offset), so a record
+   get_camera_pos filled goes back to set_camera_pos as it is. A positive scale
+   counts per length unit of the model's project (u metres): the view's scale is
+   scale / u and eye and target lose the coordinate offset / u; with no such unit
+   it is read as a negative one. */
 typedef struct {
     double eye[3];
     double angles[3];

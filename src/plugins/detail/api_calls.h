@@ -4,6 +4,7 @@
 // the GUI thread, and the catch that keeps every exception on this side.
 #pragma once
 
+#include "geometry/math_types.h"
 #include "platform/fatal_signals.h"
 #include "plugins/Ifc_plugin.h"
 #include "plugins/detail/counted_input.h"
@@ -24,12 +25,25 @@ IfcRenderer* view_of(const Plugin& p);
 Ifc_Product* product_of(const Plugin& p, std::uint64_t id);
 
 struct Camera_Pos;
+// The length unit of the open model's project in metres (its first top-level node's
+// project); 0 without a model or project.
+double model_length_factor(const Plugin& p);
+// Where a camera record puts the view's camera. A negative scale (the one get_camera_pos
+// writes) is the camera as the view keeps it: the scale's size, the points less
+// coordinate_offset. A positive scale with a positive length factor (model_length_factor)
+// counts in metres: the scale is divided by the factor and the points lose
+// coordinate_offset divided by it. Any other scale: its size, the offset as it stands.
+struct Camera_Placement {
+    OpenGL::Vector3d position, centre;
+    double scale = 0;
+};
+Camera_Placement camera_placement(const Camera_Pos& record, double length_factor);
 // Why a camera record cannot be shown, null when it can: a scale of 0 draws the scene
 // as one point, and a perspective eye standing on the point it turns about has no
-// direction to turn, pan or zoom towards (as the view places it: eye against target
-// times the scale, less coordinate_offset). An orthographic eye on its target is the
-// usual state there. The record's numbers are finite and its projection fits.
-const char* camera_record_fault(const Camera_Pos& record);
+// direction to turn, pan or zoom towards (as the view places it, camera_placement: eye
+// against target times the scale). An orthographic eye on its target is the usual state
+// there. The record's numbers are finite and its projection fits.
+const char* camera_record_fault(const Camera_Pos& record, double length_factor);
 
 // The container the exports serve: the one built last and not yet destroyed;
 // null when there is none. Any thread.
