@@ -422,10 +422,11 @@ BOOST_AUTO_TEST_CASE(swept_solids_share_the_faces_of_the_build_s_budget) {
 
 // Extrusions pay the same budget for the points of their profiles: a profile is shared by any
 // number of them, and a thousand extrusions of one profile of 4,096 points (60 KB) made 16 million
-// triangles beside the budget. Ten solids of one shared rectangle (five outline points, a face of
-// the walls and one of the caps for each: 10 faces by the bound's count), a tapered one of two
-// (20): with room for four, the four built first are whole and the others fail naming the
-// budget.
+// triangles beside the budget. Ten solids of one shared rectangle (four corners, a face of the
+// walls and one of the caps for each: 8 faces by the bound's count; the closing point makes no
+// wall), a tapered one of two (16), an extrusion of a polyline naming corners again (its
+// repeated points make no faces and are not counted): with room for four, the four built first
+// are whole and the others fail naming the budget.
 struct Shared_Profile_Row {
     const char* name;
     const char* solid; // the record of each of #10 to #19
@@ -436,13 +437,18 @@ std::ostream& operator<<(std::ostream& os, const Shared_Profile_Row& row) {
     return os << row.name;
 }
 const Shared_Profile_Row shared_profile_rows[] = {
-    {"extrusions", "IFCEXTRUDEDAREASOLID(#4,$,#2,3.)", 10, 12},
-    {"tapered extrusions", "IFCEXTRUDEDAREASOLIDTAPERED(#4,$,#2,3.,#5)", 20, 12},
+    {"extrusions", "IFCEXTRUDEDAREASOLID(#4,$,#2,3.)", 8, 12},
+    {"tapered extrusions", "IFCEXTRUDEDAREASOLIDTAPERED(#4,$,#2,3.,#5)", 16, 12},
+    {"extrusions of a polyline naming its corners again", "IFCEXTRUDEDAREASOLID(#25,$,#2,3.)", 8, 12},
 };
 
 BOOST_DATA_TEST_CASE(extrusions_of_one_profile_share_the_faces_of_the_build_s_budget,
                      bdata::make(shared_profile_rows), row) {
-    std::string text = rectangle + "#5=IFCRECTANGLEPROFILEDEF(.AREA.,$,#3,0.5,1.);\n";
+    std::string text = rectangle + "#5=IFCRECTANGLEPROFILEDEF(.AREA.,$,#3,0.5,1.);\n" +
+                       "#20=IFCCARTESIANPOINT((0.,0.));\n#21=IFCCARTESIANPOINT((1.,0.));\n"
+                       "#22=IFCCARTESIANPOINT((1.,2.));\n#23=IFCCARTESIANPOINT((0.,2.));\n"
+                       "#24=IFCPOLYLINE((#20,#20,#21,#21,#21,#22,#23,#23,#20,#20));\n"
+                       "#25=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#24);\n";
     for (int n = 10; n < 20; ++n)
         text += "#" + std::to_string(n) + "=" + row.solid + ";\n";
     Model_Fixture model;
