@@ -256,28 +256,51 @@ void check_swept_faces(const Reason_Text& kind, std::size_t points, std::size_t 
 }
 
 void check_swept_faces(const Reason_Text& kind, std::size_t points, std::size_t steps, std::size_t charged) {
+    check_swept_faces(kind, points, steps, charged, steps);
+}
+
+void check_swept_faces(const Reason_Text& kind, std::size_t points, std::size_t steps, std::size_t charged,
+                       std::size_t charged_steps) {
     if (steps == 0) return;
     if (points > max_swept_faces / steps)
         throw OpenGL::Tess_Limit_Error({limit_swept_faces, {kind, points, steps, max_swept_faces}});
-    take_swept_faces(kind, std::uint64_t{std::min(charged, points)} * steps);
+    take_swept_faces(kind, std::uint64_t{std::min(charged, points)} * std::min(charged_steps, steps));
 }
 
-std::size_t face_making_points(const Outline& closed) {
-    const uint32_t n = closed.count();
+namespace {
+
+// Each point (or pair) other than the one before it, and the first once more when the outline does
+// not come back to it.
+template <typename Same> std::size_t changes_of(std::size_t n, const Same& same) {
     if (n == 0) return 0;
-    // Each point other than the one before it, and the first once more when the outline does not
-    // come back to it.
-    std::size_t points = closed[n - 1] == closed[0] ? 0 : 1;
-    for (uint32_t i = 1; i < n; ++i)
-        if (!(closed[i] == closed[i - 1])) ++points;
+    std::size_t points = same(n - 1, 0) ? 0 : 1;
+    for (std::size_t i = 1; i < n; ++i)
+        if (!same(i, i - 1)) ++points;
     return points;
 }
 
+} // namespace
+
+std::size_t face_making_points(std::span<const Vector3d> points) {
+    return changes_of(points.size(),
+                      [&points](std::size_t i, std::size_t j) { return points[i] == points[j]; });
+}
+
+std::size_t face_making_pairs(const Outline& a, const Outline& b) {
+    return changes_of(std::min(a.count(), b.count()),
+                      [&a, &b](std::size_t i, std::size_t j) { return a[i] == a[j] && b[i] == b[j]; });
+}
+
 void add_swept_faces(const Reason_Text& kind, std::size_t& faces, std::size_t points, std::size_t steps) {
+    add_swept_faces(kind, faces, points, steps, points);
+}
+
+void add_swept_faces(const Reason_Text& kind, std::size_t& faces, std::size_t points, std::size_t steps,
+                     std::size_t charged) {
     if (steps != 0 && points > (max_swept_faces - faces) / steps)
         throw OpenGL::Tess_Limit_Error(
             {limit_swept_faces_more, {kind, faces, points, steps, max_swept_faces}});
-    take_swept_faces(kind, std::uint64_t{points} * steps);
+    take_swept_faces(kind, std::uint64_t{std::min(charged, points)} * steps);
     faces += points * steps;
 }
 
