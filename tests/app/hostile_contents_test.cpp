@@ -189,8 +189,11 @@ const Contents_Row contents_rows[] = {
      "'Wall A' reaches coordinates out of range"},
     {"maps nested to 16 million copies", [] { return wall_mapped_nested(8, 8); }, false,
      "more than the 100000 one object may place"},
+    // Its points, all one, make no faces: the wall is named for them, and took no faces from
+    // those the file's swept solids may have together, the slab beside it is built. Charged for a
+    // million points, it left the slab "not built" when its worker reached the budget first.
     {"a polyline of a million points of one record", [] { return wall_of_polyline_points(1000000); }, false,
-     "'Wall A' is not built"},
+     "'Wall A' has no faces"},
     {"a property set of 200,000 properties", [] { return wall_with_properties(200000); }, false, nullptr},
     {"a property text of 10 MB",
      [] { return building_with("IFCIDENTIFIER('W-01')", "IFCTEXT('" + std::string(10u << 20, 'x') + "')"); },

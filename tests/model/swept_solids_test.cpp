@@ -390,42 +390,49 @@ BOOST_AUTO_TEST_CASE(swept_disk_corner_ring_lies_in_the_bisecting_plane) {
 // curve each paid for its points again, and a thousand of them along a curve of 4,096 points
 // (48 KB) held 20 GB. Ten disks along one line, each of 36 ring points at its 2 points (72 faces
 // by the bound's count): with room for four, the four built first are whole and the others fail
-// with a message naming the budget; without a budget all ten are built, as before.
+// with a message naming the budget; without a budget all ten are built, as before. A line naming
+// its points twice is charged the same: a point equal to the one before makes no faces.
 BOOST_AUTO_TEST_CASE(swept_solids_share_the_faces_of_the_build_s_budget) {
-    std::string text = "#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCCARTESIANPOINT((0.,0.,10.));\n"
-                       "#3=IFCPOLYLINE((#1,#2));\n";
-    for (int n = 10; n < 20; ++n)
-        text += "#" + std::to_string(n) + "=IFCSWEPTDISKSOLID(#3,1.,$,$,$);\n";
-    for (const bool budget : {true, false}) {
-        Model_Fixture model;
-        BOOST_TEST_REQUIRE(model.load(text) == 0);
-        const std::unique_ptr<Swept_Faces_Budget> faces =
-            budget ? std::make_unique<Swept_Faces_Budget>(4 * 72, 20) : nullptr;
-        for (uint32_t n = 10; n < 20; ++n) {
-            auto* disk = model.get<Ifc_Swept_Disk_Solid>(n);
-            BOOST_TEST_REQUIRE(disk != nullptr);
-            if (budget && n >= 14) {
-                BOOST_CHECK_EXCEPTION(disk->build_mesh(), OpenGL::Tess_Limit_Error, [](const auto& e) {
-                    return std::string(e.what()).find(
-                               "faces the swept solids of a file of 20 records may have "
-                               "together") != std::string::npos;
-                });
-                continue;
+    for (const bool budget : {true, false})
+        for (const char* line : {"(#1,#2)", "(#1,#1,#2,#2)"}) {
+            BOOST_TEST_CONTEXT(line << (budget ? " with a budget" : " without")) {
+                std::string text = "#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCCARTESIANPOINT((0.,0.,10.));\n"
+                                   "#3=IFCPOLYLINE(" +
+                                   std::string(line) + ");\n";
+                for (int n = 10; n < 20; ++n)
+                    text += "#" + std::to_string(n) + "=IFCSWEPTDISKSOLID(#3,1.,$,$,$);\n";
+                Model_Fixture model;
+                BOOST_TEST_REQUIRE(model.load(text) == 0);
+                const std::unique_ptr<Swept_Faces_Budget> faces =
+                    budget ? std::make_unique<Swept_Faces_Budget>(4 * 72, 20) : nullptr;
+                for (uint32_t n = 10; n < 20; ++n) {
+                    auto* disk = model.get<Ifc_Swept_Disk_Solid>(n);
+                    BOOST_TEST_REQUIRE(disk != nullptr);
+                    if (budget && n >= 14) {
+                        BOOST_CHECK_EXCEPTION(
+                            disk->build_mesh(), OpenGL::Tess_Limit_Error, [](const auto& e) {
+                                return std::string(e.what()).find(
+                                           "faces the swept solids of a file of 20 records may have "
+                                           "together") != std::string::npos;
+                            });
+                        continue;
+                    }
+                    disk->build_mesh();
+                    BOOST_TEST(triangle_count(disk->mesh()) == 4 * 36, "#" << n);
+                }
             }
-            disk->build_mesh();
-            BOOST_TEST(triangle_count(disk->mesh()) == 4 * 36, "#" << n);
         }
-    }
     BOOST_TEST(swept_faces_budget_for(100) == max_swept_faces);
     BOOST_TEST(swept_faces_budget_for(10000) == 10000 * swept_faces_per_record);
 }
 
 // Extrusions pay the same budget for the points of their profiles: a profile is shared by any
 // number of them, and a thousand extrusions of one profile of 4,096 points (60 KB) made 16 million
-// triangles beside the budget. Ten solids of one shared rectangle (five outline points, a face of
-// the walls and one of the caps for each: 10 faces by the bound's count), a tapered one of two
-// (20): with room for four, the four built first are whole and the others fail naming the
-// budget.
+// triangles beside the budget. Ten solids of one shared rectangle (four corners, a face of the
+// walls and one of the caps for each: 8 faces by the bound's count; the closing point makes no
+// wall), a tapered one of two (16), an extrusion of a polyline naming corners again (its
+// repeated points make no faces and are not counted): with room for four, the four built first
+// are whole and the others fail naming the budget.
 struct Shared_Profile_Row {
     const char* name;
     const char* solid; // the record of each of #10 to #19
@@ -436,13 +443,18 @@ std::ostream& operator<<(std::ostream& os, const Shared_Profile_Row& row) {
     return os << row.name;
 }
 const Shared_Profile_Row shared_profile_rows[] = {
-    {"extrusions", "IFCEXTRUDEDAREASOLID(#4,$,#2,3.)", 10, 12},
-    {"tapered extrusions", "IFCEXTRUDEDAREASOLIDTAPERED(#4,$,#2,3.,#5)", 20, 12},
+    {"extrusions", "IFCEXTRUDEDAREASOLID(#4,$,#2,3.)", 8, 12},
+    {"tapered extrusions", "IFCEXTRUDEDAREASOLIDTAPERED(#4,$,#2,3.,#5)", 16, 12},
+    {"extrusions of a polyline naming its corners again", "IFCEXTRUDEDAREASOLID(#25,$,#2,3.)", 8, 12},
 };
 
 BOOST_DATA_TEST_CASE(extrusions_of_one_profile_share_the_faces_of_the_build_s_budget,
                      bdata::make(shared_profile_rows), row) {
-    std::string text = rectangle + "#5=IFCRECTANGLEPROFILEDEF(.AREA.,$,#3,0.5,1.);\n";
+    std::string text = rectangle + "#5=IFCRECTANGLEPROFILEDEF(.AREA.,$,#3,0.5,1.);\n" +
+                       "#20=IFCCARTESIANPOINT((0.,0.));\n#21=IFCCARTESIANPOINT((1.,0.));\n"
+                       "#22=IFCCARTESIANPOINT((1.,2.));\n#23=IFCCARTESIANPOINT((0.,2.));\n"
+                       "#24=IFCPOLYLINE((#20,#20,#21,#21,#21,#22,#23,#23,#20,#20));\n"
+                       "#25=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#24);\n";
     for (int n = 10; n < 20; ++n)
         text += "#" + std::to_string(n) + "=" + row.solid + ";\n";
     Model_Fixture model;
@@ -461,6 +473,78 @@ BOOST_DATA_TEST_CASE(extrusions_of_one_profile_share_the_faces_of_the_build_s_bu
         solid->build_mesh();
         BOOST_TEST(triangle_count(solid->mesh()) == row.triangles, "#" << n);
     }
+}
+
+// A profile's points that repeat the point before them make no faces, and the solids of such a
+// profile take from the budget what the profile without them takes: a profile naming one point a
+// million times took a small file's whole budget for no face, and the solids built after it on
+// other workers were refused or not by which worker came first. Solids of a square, and of the
+// same square with its corners named again, each kind under a budget of the same size: as many
+// of them are built before the budget is spent, and of the same triangles.
+struct Repeated_Points_Row {
+    const char* name;
+    const char* solid; // @ for the profile
+    std::uint64_t budget;
+};
+std::ostream& operator<<(std::ostream& os, const Repeated_Points_Row& row) {
+    return os << row.name;
+}
+const Repeated_Points_Row repeated_points_rows[] = {
+    {"extrusions", "IFCEXTRUDEDAREASOLID(@,$,#123,3.)", 40},
+    {"tapered extrusions", "IFCEXTRUDEDAREASOLIDTAPERED(@,$,#123,3.,@)", 80},
+    {"revolutions", "IFCREVOLVEDAREASOLID(@,$,#126,90.)", 300},
+    {"sweeps along a line", "IFCFIXEDREFERENCESWEPTAREASOLID(@,$,#122,$,$,#124)", 40},
+    {"sectioned spines", "IFCSECTIONEDSPINE(#122,(@,@),(#127,#128))", 40},
+};
+constexpr int repeated_points_solids = 12;
+
+BOOST_DATA_TEST_CASE(repeated_profile_points_take_no_faces_from_the_build_s_budget,
+                     bdata::make(repeated_points_rows), row) {
+    std::string text = "#101=IFCCARTESIANPOINT((2.,0.));\n#102=IFCCARTESIANPOINT((3.,0.));\n"
+                       "#103=IFCCARTESIANPOINT((3.,1.));\n#104=IFCCARTESIANPOINT((2.,1.));\n"
+                       "#110=IFCPOLYLINE((#101,#102,#103,#104,#101));\n"
+                       "#111=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#110);\n"
+                       "#112=IFCPOLYLINE((#101,#101,#102,#102,#102,#103,#104,#104,#101,#101));\n"
+                       "#113=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#112);\n"
+                       "#120=IFCCARTESIANPOINT((0.,0.,0.));\n#121=IFCCARTESIANPOINT((0.,0.,10.));\n"
+                       "#122=IFCPOLYLINE((#120,#121));\n#123=IFCDIRECTION((0.,0.,1.));\n"
+                       "#124=IFCDIRECTION((1.,0.,0.));\n#125=IFCDIRECTION((0.,1.,0.));\n"
+                       "#126=IFCAXIS1PLACEMENT(#120,#125);\n#127=IFCAXIS2PLACEMENT3D(#120,#123,#124);\n"
+                       "#128=IFCAXIS2PLACEMENT3D(#121,#123,#124);\n";
+    for (const auto& [first, profile] : {std::pair{200, "#111"}, std::pair{300, "#113"}})
+        for (int k = 0; k < repeated_points_solids; ++k) {
+            std::string solid = row.solid;
+            for (std::size_t at = solid.find('@'); at != std::string::npos; at = solid.find('@', at))
+                solid.replace(at, 1, profile);
+            text += "#" + std::to_string(first + k) + "=" + solid + ";\n";
+        }
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(text) == 0);
+    // The solids from first built in turn until the budget refuses one: their triangles.
+    const auto build_until_refused = [&](uint32_t first) {
+        const Swept_Faces_Budget faces(row.budget, 20);
+        std::vector<unsigned> built;
+        for (uint32_t n = first; n < first + repeated_points_solids; ++n) {
+            auto* item = model.get<Ifc_Geometric_Representation_Item>(n);
+            BOOST_TEST_REQUIRE(item != nullptr);
+            try {
+                item->build_mesh();
+            } catch (const OpenGL::Tess_Limit_Error& e) {
+                BOOST_TEST(std::string(e.what()).find("faces the swept solids of a file of 20 records may "
+                                                      "have together") != std::string::npos,
+                           e.what());
+                break;
+            }
+            built.push_back(triangle_count(item->mesh()));
+        }
+        return built;
+    };
+    const std::vector<unsigned> square = build_until_refused(200);
+    BOOST_TEST_REQUIRE(!square.empty());
+    BOOST_TEST(square.size() < static_cast<std::size_t>(repeated_points_solids));
+    BOOST_TEST(square.front() > 0u);
+    BOOST_TEST_MESSAGE(row.name << ": " << square.size() << " of " << square.front() << " triangles");
+    BOOST_TEST(build_until_refused(300) == square, boost::test_tools::per_element());
 }
 
 // The faces of breps and polygonal face sets pay a budget of their own of the same size: one face

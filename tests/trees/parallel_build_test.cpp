@@ -266,6 +266,44 @@ std::string member_grid() {
     return metre_model(lines);
 }
 
+// Walls extruded from one profile of a polyline that names one point again and again, so many
+// times that the walls together would reach the faces all the swept solids of the file may have,
+// and a slab of a rectangle after them. The walls make no faces; the slab is built whichever of
+// them a worker reaches first.
+constexpr int repeated_points = 100000;
+constexpr int repeated_point_walls = 10;
+std::string slab_beside_walls_of_one_repeated_point() {
+    std::string points = "#60";
+    points.reserve(4u * repeated_points);
+    for (int i = 1; i < repeated_points; ++i)
+        points += ",#60";
+    std::string lines = "#60=IFCCARTESIANPOINT((0.,0.));\n#61=IFCAXIS2PLACEMENT2D(#60,$);\n"
+                        "#62=IFCPOLYLINE((" +
+                        points +
+                        "));\n#63=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,'Point',#62);\n"
+                        "#64=IFCRECTANGLEPROFILEDEF(.AREA.,'Slab',#61,5.,4.);\n";
+    std::string contained;
+    int id = 100;
+    const auto ref = [](int n) { return "#" + std::to_string(n); };
+    const auto product = [&](const std::string& kind, const std::string& name, const char* profile) {
+        const int solid = id++, shape = id++, definition = id++, element = id++;
+        lines += ref(solid) + "=IFCEXTRUDEDAREASOLID(" + profile + ",#23,#21,3.);\n";
+        lines += ref(shape) + "=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(" + ref(solid) + "));\n";
+        lines += ref(definition) + "=IFCPRODUCTDEFINITIONSHAPE($,$,(" + ref(shape) + "));\n";
+        char guid[23];
+        std::snprintf(guid, sizeof guid, "3Repeat%015d", element);
+        lines += ref(element) + "=" + kind + "('" + guid + "',$,'" + name + "',$,$,#40," + ref(definition) +
+                 ",$,$);\n";
+        contained += (contained.empty() ? "#" : ",#") + std::to_string(element);
+    };
+    for (int k = 0; k < repeated_point_walls; ++k)
+        product("IFCWALL", "Wall " + std::to_string(k), "#63");
+    product("IFCSLAB", "Slab", "#64");
+    lines += ref(id) + "=IFCRELCONTAINEDINSPATIALSTRUCTURE('3RepeatContainment00001',$,$,$,(" + contained +
+             "),#45);\n";
+    return metre_model(lines);
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(parallel_build)
@@ -351,6 +389,20 @@ BOOST_AUTO_TEST_CASE(placements_beside_the_item_plan_and_shared_operands_do_not_
     BOOST_TEST_CONTEXT("two geometry workers") check_same(one, load_and_print(path, 2, 1));
     BOOST_TEST_CONTEXT("eight geometry workers") check_same(one, load_and_print(path, 8, 1));
     BOOST_TEST_CONTEXT("eight geometry workers, again") check_same(one, load_and_print(path, 8, 1));
+}
+
+// A profile's repeated points make no faces and take none from what the file's swept solids may
+// have together: the slab after the walls of one repeated point is built by one worker and by
+// eight alike.
+BOOST_AUTO_TEST_CASE(walls_of_one_repeated_point_leave_the_slab_beside_them_built_on_any_workers) {
+    const trees_test::Scratch_Folder folder("parallel_repeated_points");
+    const std::string path = folder.write("repeated.ifc", slab_beside_walls_of_one_repeated_point());
+    const Model_Print one = load_and_print(path, 1, 1);
+    BOOST_TEST(one.products >= static_cast<std::size_t>(repeated_point_walls + 1));
+    // The slab's box: two caps and four walls of two triangles each; the walls make none.
+    BOOST_TEST(one.faces == 12u);
+    BOOST_TEST_CONTEXT("eight geometry workers") check_same(one, load_and_print(path, 8, 1));
+    BOOST_TEST_CONTEXT("two geometry workers") check_same(one, load_and_print(path, 2, 1));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -98,6 +98,13 @@ std::size_t section_points(const Section& section) {
     return points;
 }
 
+std::size_t section_face_making_points(const Section& section) {
+    std::size_t points = face_making_points(section.outer);
+    for (const Outline& hole : section.holes)
+        points += face_making_points(hole);
+    return points;
+}
+
 bool collect_section(Ifc_Profile_Def& profile, Section& out) {
     collect_closed_outline(profile, out.outer);
     if (out.outer.count() < 4) return false;
@@ -221,7 +228,8 @@ void sweep_profile_through(Ifc_Profile_Def& area, OpenGL::Solid& item_mesh,
         Ifc_Profile_Def* part = area.sub_profile(i);
         Section section;
         if (part == nullptr || !collect_section(*part, section)) continue;
-        check_swept_faces(swept_kind_sweep, section_points(section), checked_rings);
+        check_swept_faces(swept_kind_sweep, section_points(section), checked_rings,
+                          section_face_making_points(section));
         std::unique_ptr<OpenGL::Solid> temp;
         OpenGL::Solid& work = working_mesh(item_mesh, parts, temp);
         add_placed_cap(work, section, rings.front(), descends, descends);

@@ -244,10 +244,12 @@ void Ifc_Sectioned_Spine::build_mesh() {
         if (t1 > t0) {
             const auto rings = static_cast<std::size_t>(
                 std::min(std::floor((t1 - t0) / step) + 1, double{max_rings_per_span}));
-            std::size_t points = a.count();
-            for (const Hole_Pair& pair : holes)
+            std::size_t points = a.count(), charged = face_making_pairs(a, b);
+            for (const Hole_Pair& pair : holes) {
                 points += std::min(pair.first.count(), pair.second.count());
-            add_swept_faces(swept_kind_sectioned_spine, faces, points, rings);
+                charged += face_making_pairs(pair.first, pair.second);
+            }
+            add_swept_faces(swept_kind_sectioned_spine, faces, points, rings, charged);
             walked += rings;
             check_curve_walk_points(swept_kind_sectioned_spine, walked);
         }

@@ -252,17 +252,55 @@ void take_copied_shell_faces(std::size_t triangles) {
 }
 
 void check_swept_faces(const Reason_Text& kind, std::size_t points, std::size_t steps) {
+    check_swept_faces(kind, points, steps, points);
+}
+
+void check_swept_faces(const Reason_Text& kind, std::size_t points, std::size_t steps, std::size_t charged) {
+    check_swept_faces(kind, points, steps, charged, steps);
+}
+
+void check_swept_faces(const Reason_Text& kind, std::size_t points, std::size_t steps, std::size_t charged,
+                       std::size_t charged_steps) {
     if (steps == 0) return;
     if (points > max_swept_faces / steps)
         throw OpenGL::Tess_Limit_Error({limit_swept_faces, {kind, points, steps, max_swept_faces}});
-    take_swept_faces(kind, std::uint64_t{points} * steps);
+    take_swept_faces(kind, std::uint64_t{std::min(charged, points)} * std::min(charged_steps, steps));
+}
+
+namespace {
+
+// Each point (or pair) other than the one before it, and the first once more when the outline does
+// not come back to it.
+template <typename Same> std::size_t changes_of(std::size_t n, const Same& same) {
+    if (n == 0) return 0;
+    std::size_t points = same(n - 1, 0) ? 0 : 1;
+    for (std::size_t i = 1; i < n; ++i)
+        if (!same(i, i - 1)) ++points;
+    return points;
+}
+
+} // namespace
+
+std::size_t face_making_points(std::span<const Vector3d> points) {
+    return changes_of(points.size(),
+                      [&points](std::size_t i, std::size_t j) { return points[i] == points[j]; });
+}
+
+std::size_t face_making_pairs(const Outline& a, const Outline& b) {
+    return changes_of(std::min(a.count(), b.count()),
+                      [&a, &b](std::size_t i, std::size_t j) { return a[i] == a[j] && b[i] == b[j]; });
 }
 
 void add_swept_faces(const Reason_Text& kind, std::size_t& faces, std::size_t points, std::size_t steps) {
+    add_swept_faces(kind, faces, points, steps, points);
+}
+
+void add_swept_faces(const Reason_Text& kind, std::size_t& faces, std::size_t points, std::size_t steps,
+                     std::size_t charged) {
     if (steps != 0 && points > (max_swept_faces - faces) / steps)
         throw OpenGL::Tess_Limit_Error(
             {limit_swept_faces_more, {kind, faces, points, steps, max_swept_faces}});
-    take_swept_faces(kind, std::uint64_t{points} * steps);
+    take_swept_faces(kind, std::uint64_t{std::min(charged, points)} * steps);
     faces += points * steps;
 }
 
@@ -483,10 +521,12 @@ void Ifc_Extruded_Area_Solid::build_mesh() {
         // The walls take a face for every point of the outlines, the caps about as many again.
         // A profile is shared by any number of extrusions, each paying for it again: a thousand
         // extrusions of one profile of 4,096 points (60 KB) made 16 million triangles.
-        std::size_t points = outer.count();
-        for (const Outline& hole : holes)
+        std::size_t points = outer.count(), charged = face_making_points(outer);
+        for (const Outline& hole : holes) {
             points += hole.count();
-        check_swept_faces(swept_kind_extrusion, points, 2);
+            charged += face_making_points(hole);
+        }
+        check_swept_faces(swept_kind_extrusion, points, 2, charged);
         std::unique_ptr<OpenGL::Solid>* twin = nullptr;
         if (twins != nullptr && twin_outline_fits(outer, holes)) {
             std::string& key = twins->key;
@@ -707,9 +747,12 @@ void Ifc_Extruded_Area_Solid_Tapered::build_mesh() {
             }
         // As an extrusion's: the faces of both outlines' points (the walls' as paired).
         std::size_t points = start_walls.count() + end_walls.count();
-        for (const Outline& hole : end_holes)
+        std::size_t charged = face_making_points(start_walls) + face_making_points(end_walls);
+        for (const Outline& hole : end_holes) {
             points += hole.count();
-        check_swept_faces(swept_kind_tapered_extrusion, points, 2);
+            charged += face_making_points(hole);
+        }
+        check_swept_faces(swept_kind_tapered_extrusion, points, 2, charged);
         add_cap(work, end_outer, end_holes, up, v.z < 0);
         translate_mesh(work, v);
         add_cap(work, start_outer, start_holes, v.z < 0, up);
@@ -865,10 +908,13 @@ void Ifc_Revolved_Area_Solid::build_sub_profile(Ifc_Profile_Def& part, Ifc_Profi
     // back inside the solid.
     if (std::fabs(std::fabs(a) - 360.0) <= full_turn_tolerance_degrees) a = std::copysign(360.0, a);
     const int count = segment_count(a, revolve_step_degrees > 0 ? revolve_step_degrees : 5);
-    std::size_t points = 0;
-    for (const Outline& list : lists)
+    std::size_t points = 0, charged = 0;
+    for (const Outline& list : lists) {
         points += list.count();
-    check_swept_faces(swept_kind_revolution, points, count > 0 ? static_cast<std::size_t>(count) : 0);
+        charged += face_making_points(list);
+    }
+    check_swept_faces(swept_kind_revolution, points, count > 0 ? static_cast<std::size_t>(count) : 0,
+                      charged);
     Revolution rev;
     if (Axis != nullptr) {
         if (Axis->Location != nullptr) rev.centre = Axis->Location->coordinates();

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 class Ifc_Axis1_Placement;
 class Ifc_Axis2_Placement3D;
@@ -210,10 +211,32 @@ void take_copied_shell_faces(std::size_t triangles);
 // faces than max_swept_faces, or than the living Swept_Faces_Budget has left; kind names the solid
 // in the message (swept_kind_revolution: "A revolution").
 void check_swept_faces(const Reason_Text& kind, std::size_t points, std::size_t steps);
+// The same, with the faces taken from the budget those of charged points at every step: the
+// points of the section that make faces (face_making_points), where points, all the section
+// has, bound the one solid. A profile naming one point a million times passes the one solid's
+// bound as before but makes no faces, and took the whole budget of a small file from the solids
+// built after it, on whichever worker reached it last.
+void check_swept_faces(const Reason_Text& kind, std::size_t points, std::size_t steps, std::size_t charged);
+// The same with the steps charged too: those of a path that make faces (face_making_points).
+void check_swept_faces(const Reason_Text& kind, std::size_t points, std::size_t steps, std::size_t charged,
+                       std::size_t charged_steps);
+// The points of an outline or path that make faces: a point equal to the one before it, and the
+// closing points equal to the first, make none (an outline of one point, however often written,
+// has none).
+std::size_t face_making_points(std::span<const OpenGL::Vector3d> points);
+inline std::size_t face_making_points(const Outline& closed) {
+    return face_making_points(std::span<const OpenGL::Vector3d>(closed.begin(), closed.count()));
+}
+// The same for two outlines joined point for point (the smaller's count of them): a pair of
+// points equal to the pair before it makes no faces.
+std::size_t face_making_pairs(const Outline& a, const Outline& b);
 // The same bounds for a solid whose stretches join sections of different sizes: adds the faces of
 // points at every one of steps to faces, the faces of the stretches before, and throws as
 // check_swept_faces does when the sum passes max_swept_faces or the budget has not so many left.
 void add_swept_faces(const Reason_Text& kind, std::size_t& faces, std::size_t points, std::size_t steps);
+// The same with the budget charged for the points that make faces (face_making_pairs) alone.
+void add_swept_faces(const Reason_Text& kind, std::size_t& faces, std::size_t points, std::size_t steps,
+                     std::size_t charged);
 // The solids the limits name.
 inline constexpr Reason_Text swept_kind_revolution{"txt_limit_kind_revolution", u"A revolution"};
 inline constexpr Reason_Text swept_kind_sweep{"txt_limit_kind_sweep", u"A sweep"};
