@@ -3,6 +3,7 @@
 // the upper half of the wall gone under a cut at half its height; no seventh plane; splitting and
 // merging from the ribbon with undo and redo; moving and turning a loaded file; a second model
 // opened in a cut mode over a slice, by each way a user opens one.
+#include "../length_unit_records.h"
 #include "app_test_support.h"
 #include "file_dialog_support.h"
 #include "program_support.h"
@@ -957,12 +958,9 @@ struct Move_Unit {
     double metres;
 };
 const Move_Unit move_units[] = {
-    {"metres", "#10=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n", 1.0},
-    {"millimetres", "#10=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n", 0.001},
-    {"feet",
-     "#10=IFCCONVERSIONBASEDUNIT(#15,.LENGTHUNIT.,'FOOT',#16);\n#15=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n"
-     "#16=IFCMEASUREWITHUNIT(IFCRATIOMEASURE(0.3048),#17);\n#17=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n",
-     0.3048},
+    {"metres", length_unit_records::metre, 1.0},
+    {"millimetres", length_unit_records::millimetre, 0.001},
+    {"feet", length_unit_records::foot, 0.3048},
 };
 
 // One storey written in the unit, its site placed at `site` metres: a wall 5 m long, 0.2 m thick

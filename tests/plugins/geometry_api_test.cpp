@@ -6,8 +6,9 @@
 // are walked, measured and removed like the model's own, and only by their maker;
 // the cutting planes set are those the view clips with; calls from a plug-in's
 // thread answer as on the GUI thread.
-#include "plugins_test_support.h"
+#include "../length_unit_records.h"
 #include "geometry_test_support.h"
+#include "plugins_test_support.h"
 
 #include "geometry/face.h"
 #include "geometry/solid.h"
@@ -209,12 +210,9 @@ std::ostream& operator<<(std::ostream& os, const Unit_Row& r) {
     return os << r.name;
 }
 const Unit_Row unit_rows[] = {
-    {"millimetre", "#10=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);", 0.001},
-    {"metre", "#10=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);", 1.0},
-    {"foot",
-     "#10=IFCCONVERSIONBASEDUNIT(#9001,.LENGTHUNIT.,'FOOT',#9002);\n#9001=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n"
-     "#9002=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#9003);\n#9003=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);",
-     0.3048},
+    {"millimetre", length_unit_records::millimetre, 0.001},
+    {"metre", length_unit_records::metre, 1.0},
+    {"foot", length_unit_records::foot, 0.3048},
 };
 
 } // namespace

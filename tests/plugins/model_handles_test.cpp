@@ -4,6 +4,7 @@
 // plug-in thread; the property edits by name and by handle; and the refusal of
 // every handle of a model that is gone, of forged ones and of nodes the undo
 // history has freed.
+#include "../length_unit_records.h"
 #include "plugins_test_support.h"
 #include "standard_error_capture.h"
 
@@ -262,12 +263,9 @@ BOOST_AUTO_TEST_CASE(a_material_layers_thickness_comes_in_the_display_length_uni
         const char* records; // the length unit as #10
     };
     const File_Unit file_units[] = {
-        {"m", 1.0, "#10=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"},
-        {"mm", 0.001, "#10=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n"},
-        {"foot", 0.3048,
-         "#900=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#901=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n"
-         "#902=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#900);\n"
-         "#10=IFCCONVERSIONBASEDUNIT(#901,.LENGTHUNIT.,'FOOT',#902);\n"},
+        {"m", 1.0, length_unit_records::metre},
+        {"mm", 0.001, length_unit_records::millimetre},
+        {"foot", 0.3048, length_unit_records::foot},
     };
     struct Shown {
         CFG_SI_UK_US_UNIT_type system;
@@ -275,7 +273,7 @@ BOOST_AUTO_TEST_CASE(a_material_layers_thickness_comes_in_the_display_length_uni
     };
     const Shown shown[] = {
         {UTIN_SI, 0.2}, {UTIN_SI_MILLI, 200.0}, {UTIN_UK, 0.656167979}, {UTIN_IN, 7.874015748}};
-    const std::string unit_record = "#10=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n";
+    const std::string unit_record = length_unit_records::millimetre;
     for (const File_Unit& unit : file_units) {
         char digits[64];
         std::snprintf(digits, sizeof digits, "%.17g", 0.2 / unit.metres);

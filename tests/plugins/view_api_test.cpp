@@ -3,6 +3,7 @@
 // same model behind whether it comes from the GUI thread or a plug-in thread;
 // colours, visibility, selection and the camera change as the plug-in asked;
 // ids the index does not hold reach nothing.
+#include "../length_unit_records.h"
 #include "model_in_view.h"
 #include "plugins_test_support.h"
 #include "product_nodes.h"
@@ -788,12 +789,9 @@ struct Unit_Camera_Row {
 std::ostream& operator<<(std::ostream& os, const Unit_Camera_Row& row) {
     return os << row.name;
 }
-constexpr const char* metre_unit = "#10=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);";
-constexpr const char* millimetre_unit = "#10=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);";
-constexpr const char* foot_unit = "#10=IFCCONVERSIONBASEDUNIT(#200,.LENGTHUNIT.,'FOOT',#201);\n"
-                                  "#200=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n"
-                                  "#201=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#202);\n"
-                                  "#202=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);";
+constexpr const char* metre_unit = length_unit_records::metre;
+constexpr const char* millimetre_unit = length_unit_records::millimetre;
+constexpr const char* foot_unit = length_unit_records::foot;
 // The model's coordinate_offset in every row: (100, -200, 300).
 const Unit_Camera_Row unit_camera_rows[] = {
     {"metres, a positive scale", metre_unit, 1.0, 4, {100, -200, 300}, 4},
