@@ -847,6 +847,12 @@ void Ifc_Tree::add_location_properties(Double_Progress_Bar* bar, int workers) {
             make_rows_now(ids, held->tables(), job.holder, held->run_at(first, job.ids, spare),
                           held->texts());
         }
+        // Read by nothing more (some 160 bytes a product with its measures: 0.8 MB on the roof
+        // grid): freed before the left sets' makers are held, which take their room instead of
+        // fresh pages beside them at the load's highest point.
+        std::vector<Product_Job>().swap(jobs);
+        std::vector<Dimension_Values>().swap(dimensions);
+        std::vector<Held_Row>().swap(spare);
         hold_or_make_left_sets(left, held.get());
         if (held->holds_any()) {
             held->publish();

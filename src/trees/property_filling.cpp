@@ -1030,18 +1030,32 @@ Held_Profiles left_sets_profiles(const Held_Maker& maker) {
     return profiles;
 }
 
+namespace {
+
+// As the computed rows: only a holder nothing reaches but through its entity waits.
+bool left_sets_may_wait(const Left_Attribute_Sets& sets) {
+    const Ifc_Tree_Node* holder = sets.holder;
+    return holder->parent() == nullptr && holder->tree() == nullptr &&
+           entity_cast<Ifc_Object>(sets.entity) != nullptr && sets.entity->get_tree_node() == holder;
+}
+
+} // namespace
+
+std::size_t left_sets_held(const std::vector<Left_Attribute_Sets>& left) {
+    return static_cast<std::size_t>(std::count_if(left.begin(), left.end(), left_sets_may_wait));
+}
+
 std::unique_ptr<Held_Rows> hold_or_make_left_sets(std::vector<Left_Attribute_Sets>& left, Held_Rows* held) {
     std::unique_ptr<Held_Rows> own;
     const Row_Tables tables{current_entity_table, current_node_table};
+    const std::size_t waiting = left_sets_held(left);
+    if (waiting != 0 && held != nullptr) held->reserve_made_runs(waiting);
     for (const Left_Attribute_Sets& sets : left) {
-        const Ifc_Tree_Node* holder = sets.holder;
-        // As the computed rows: only a holder nothing reaches but through its entity waits.
-        const bool may_wait = holder->parent() == nullptr && holder->tree() == nullptr &&
-                              entity_cast<Ifc_Object>(sets.entity) != nullptr &&
-                              sets.entity->get_tree_node() == holder;
+        const bool may_wait = left_sets_may_wait(sets);
         if (may_wait && held == nullptr) {
             own = std::make_unique<Held_Rows>(tables, 0, 0, Held_Row_Texts{});
             held = own.get();
+            held->reserve_made_runs(waiting);
         }
         if (may_wait) {
             held->hold_made(sets.holder, sets.first_id, sets.ids, maker_of(sets));

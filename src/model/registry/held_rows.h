@@ -180,6 +180,13 @@ public:
         runs_.reserve(runs);
         makers_.reserve(made_runs);
     }
+    // Room for that many more runs made by a maker, beside those held so far: the makers' list
+    // doubling to a roof's 5,000 left sets ended at room for 8,192 (56 bytes each), and held the
+    // old list beside the new while it grew, at the load's highest point.
+    void reserve_made_runs(std::size_t more) {
+        runs_.reserve(runs_.size() + more);
+        makers_.reserve(makers_.size() + more);
+    }
     // Marks the holders and lets make_held_rows find them. Loading thread, once.
     void publish();
     // Every run not made yet, made now (a whole-model reader on several threads).
