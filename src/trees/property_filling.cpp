@@ -1039,11 +1039,12 @@ bool left_sets_may_wait(const Left_Attribute_Sets& sets) {
            entity_cast<Ifc_Object>(sets.entity) != nullptr && sets.entity->get_tree_node() == holder;
 }
 
-} // namespace
-
+// How many of the sets wait for their holder to be read, a maker each.
 std::size_t left_sets_held(const std::vector<Left_Attribute_Sets>& left) {
     return static_cast<std::size_t>(std::count_if(left.begin(), left.end(), left_sets_may_wait));
 }
+
+} // namespace
 
 std::unique_ptr<Held_Rows> hold_or_make_left_sets(std::vector<Left_Attribute_Sets>& left, Held_Rows* held) {
     std::unique_ptr<Held_Rows> own;

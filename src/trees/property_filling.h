@@ -87,8 +87,6 @@ const char16_t* ExpandCollapsePropertySets(const Ifc_Tree_Node* node);
 // current tables. Empties the list. Loading thread, the model current; throws Exception when a
 // set takes other ids than were taken for it.
 std::unique_ptr<Held_Rows> hold_or_make_left_sets(std::vector<Left_Attribute_Sets>& left, Held_Rows* held);
-// How many of the sets hold_or_make_left_sets holds for later (a maker each), the others it makes now.
-std::size_t left_sets_held(const std::vector<Left_Attribute_Sets>& left);
 
 // The " Profile" sets a maker of hold_or_make_left_sets would make, told from what they are made
 // of: each set's rows as the profile's parameters by name, the sets in the order they would stand.
