@@ -14,10 +14,12 @@ namespace OpenGL {
 
 namespace {
 
-// Bins of the direction between a segment's two face normals: each face of a cube split 4 by 4,
-// so that a group's normals spread over some twenty degrees or less and a group turned away from
-// the eye is found over most of the half of the directions that turn away.
-constexpr int cells_a_side = 4;
+// Bins of the direction between a segment's two face normals: each face of a cube split 8 by 8,
+// so that a group's normals spread over some ten degrees or less and a group turned away from the
+// eye is found over most of the half of the directions that turn away. (Split 4 by 4, the groups'
+// spread of some twenty degrees kept the furniture export's frames from leaving out a fifth of the
+// segments they leave out now.)
+constexpr int cells_a_side = 8;
 constexpr int bins = 6 * cells_a_side * cells_a_side;
 
 // What the tests keep off the borderline: faces seen nearly edge-on are drawn whole.
@@ -254,7 +256,7 @@ bool eye_in_list(const double m[16], const double projection[16], double eye[4])
 
 bool group_turned_away(const Segment_Group& g, const double eye[4]) {
     // The direction from the eye towards the group's points, and how far they may stray from it.
-    double d[3], stray = 0;
+    double d[3];
     if (eye[3] == 0) {
         d[0] = -eye[0], d[1] = -eye[1], d[2] = -eye[2];
     } else {
@@ -262,15 +264,23 @@ bool group_turned_away(const Segment_Group& g, const double eye[4]) {
     }
     const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     if (!(length > 0)) return false;
+    double stray_sine = 0;
     if (eye[3] != 0) {
         if (!(length > g.radius * (1 + 1e-9))) return false;
-        stray = std::asin(std::min(1.0, g.radius / length));
+        stray_sine = g.radius / length;
     }
     const double cosine = (g.axis[0] * d[0] + g.axis[1] * d[1] + g.axis[2] * d[2]) / length;
-    const double towards = std::acos(std::clamp(cosine, -1.0, 1.0));
     // Every face normal within spread of the axis makes less than a right angle with every
-    // direction from the eye to the group's points: every face of the group turns away.
-    return towards + stray + g.spread < std::numbers::pi / 2 - margin_radians;
+    // direction from the eye to the group's points: every face of the group turns away. With
+    // towards the angle of the axis from the eye's direction and stray the sphere's angle, that is
+    // towards + stray + spread < pi/2 - margin; towards below a right angle keeps the sum under pi,
+    // where the cosine falls, so the sum's cosine is compared instead, without inverse functions
+    // (a frame makes this test for every group of every product drawn).
+    const double room = g.spread + margin_radians;
+    if (!(cosine > 0) || !(room < std::numbers::pi / 2)) return false;
+    const double c = std::min(cosine, 1.0);
+    const double sum_cosine = c * std::sqrt(1 - stray_sine * stray_sine) - std::sqrt(1 - c * c) * stray_sine;
+    return sum_cosine > std::sin(room);
 }
 
 uint32_t runs_to_draw(const std::vector<Segment_Group>& groups, uint32_t ends, const double eye[4],

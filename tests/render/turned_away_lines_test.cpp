@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <numbers>
 #include <ostream>
 #include <string>
@@ -200,6 +201,75 @@ BOOST_DATA_TEST_CASE(a_group_left_out_holds_only_segments_whose_faces_both_turn_
     // Not a test that leaves nothing out: most eyes see a group's back.
     BOOST_TEST(eyes_leaving_out * 4 > around * 3);
     BOOST_TEST(segments_left_out > 0u);
+}
+
+// The round bodies of the furniture export's meshes (their legs' boxes with them), seen from afar all
+// round: every segment of a group left out has both faces turned away (each face's normal found by
+// its directed edge), and the groups leave out nearly a third of the segments on the mean (34 %),
+// where half of a closed body's segments lie behind it. With the directions binned four by four on
+// each side of a cube instead of eight by eight the groups' wider spread left out 26 to 27 % here.
+struct Body_Case {
+    unsigned mesh;     // furniture_model::make_shape's number
+    std::size_t faces; // about
+};
+
+std::ostream& operator<<(std::ostream& out, const Body_Case& c) {
+    return out << "mesh " << c.mesh << " of about " << c.faces << " faces";
+}
+
+const Body_Case bodies[] = {{0, 1360}, {7, 1360}, {16, 700}, {33, 2000}};
+
+BOOST_DATA_TEST_CASE(a_round_body_seen_from_afar_leaves_out_nearly_a_third_of_its_segments,
+                     bdata::make(bodies), c) {
+    const furniture_model::Shape shape = furniture_model::make_shape(c.mesh, c.faces);
+    OpenGL::Solid s;
+    const auto corner = [&shape](unsigned k) {
+        return Vector3d(shape.xyz[3 * (k - 1)], shape.xyz[3 * (k - 1) + 1], shape.xyz[3 * (k - 1) + 2]);
+    };
+    std::map<std::array<double, 6>, Vector3d> normal_along;
+    for (std::size_t t = 0; t < shape.corners.size(); t += 3) {
+        const Vector3d p[3] = {corner(shape.corners[t]), corner(shape.corners[t + 1]),
+                               corner(shape.corners[t + 2])};
+        s.add_triangle(p[0], p[1], p[2]);
+        const Vector3d n = cross(p[1] - p[0], p[2] - p[0]);
+        for (int k = 0; k < 3; ++k) {
+            const Vector3d& a = p[k];
+            const Vector3d& b = p[(k + 1) % 3];
+            normal_along[{a.x, a.y, a.z, b.x, b.y, b.z}] = n;
+        }
+    }
+    std::vector<Vector3d> ends = edges_once(s);
+    const Vector3d origin(0.25, 0.5, -0.5);
+    const std::vector<Segment_Group> groups = OpenGL::group_segments_by_faces(s, ends, origin);
+    BOOST_REQUIRE(!groups.empty());
+    const auto turns_away = [&](const Vector3d& a, const Vector3d& b, const std::array<double, 4>& eye) {
+        const auto it = normal_along.find({a.x, a.y, a.z, b.x, b.y, b.z});
+        if (it == normal_along.end()) return false;
+        for (const Vector3d& p : {a, b}) {
+            const Vector3d to_eye(eye[0] - eye[3] * p.x, eye[1] - eye[3] * p.y, eye[2] - eye[3] * p.z);
+            if (it->second.dot(to_eye) >= 0) return false;
+        }
+        return true;
+    };
+    std::size_t left_out = 0, seen = 0, wrongly = 0;
+    for (const auto& eye : eyes_around()) {
+        if (eye[3] != 0 && std::abs(eye[0] - 1) < 50 && std::abs(eye[1] - 2) < 50 &&
+            std::abs(eye[2] - 3) < 50)
+            continue; // the near eyes; the far points and the directions stay
+        const double in_list[4] = {eye[0] - eye[3] * origin.x, eye[1] - eye[3] * origin.y,
+                                   eye[2] - eye[3] * origin.z, eye[3]};
+        for (const Segment_Group& g : groups) {
+            if (!OpenGL::group_turned_away(g, in_list)) continue;
+            for (uint32_t e = g.first; e < g.first + g.count; e += 2) {
+                wrongly += !turns_away(ends[e], ends[e + 1], eye) || !turns_away(ends[e + 1], ends[e], eye);
+                left_out += 2;
+            }
+        }
+        seen += ends.size();
+    }
+    BOOST_TEST(wrongly == 0u);
+    BOOST_TEST_MESSAGE(c << ": " << left_out << " of " << seen << " segment ends left out");
+    BOOST_TEST(left_out * 100 >= seen * 32, left_out << " of " << seen << " segment ends left out");
 }
 
 BOOST_AUTO_TEST_CASE(segments_without_a_face_each_way_round_are_never_grouped) {
