@@ -338,6 +338,19 @@ void write_planes(Plugin& p, const Cutting_Plane_Record* planes, std::uint32_t c
     // The planes are named A to Z: a longer list is refused whole.
     if (view == nullptr || !counted_records(p, "set_cutting_planes", planes, count, sizeof *planes, 26))
         return;
+    // A plane of a normal 0 or of numbers not finite cut away the whole model, or nothing, until
+    // the user took the planes away: the list is refused whole, the planes left as they were.
+    for (std::uint32_t i = 0; planes != nullptr && i < count; ++i) {
+        const Cutting_Plane_Record& r = planes[i];
+        constexpr const char* advice = "pass a point and a normal of finite numbers, the normal not 0";
+        if (!finite_numbers(p, "set_cutting_planes", r.normal, 3, advice) ||
+            !finite_numbers(p, "set_cutting_planes", r.point, 3, advice))
+            return;
+        if (r.normal[0] == 0 && r.normal[1] == 0 && r.normal[2] == 0) {
+            log_refused_call(p, "set_cutting_planes", "a normal of length 0", advice);
+            return;
+        }
+    }
     view->clear_cutting_planes();
     view->view_options.cutting = planes != nullptr && count != 0 ? 1 : 0;
     for (std::uint32_t i = 0; planes != nullptr && i < count; ++i) {

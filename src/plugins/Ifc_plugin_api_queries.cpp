@@ -484,6 +484,8 @@ void set_offset(PluginHolder* h, std::uint64_t id, const double* offset) {
             if (!record_given(p, "set_offset", in, "offset", "pass three numbers")) return;
             Ifc_Product* product = product_of(p, object);
             if (product == nullptr || !readable_record(p, "set_offset", in, 3 * sizeof *in)) return;
+            // A NaN or an infinity moved the product out of every box and view for good.
+            if (!finite_numbers(p, "set_offset", in, 3, "pass three finite numbers, in metres")) return;
             product->offset = {in[0], in[1], in[2]};
             product->update_offset_matrix();
             if (IfcRenderer* view = view_of(p)) view->redraw(false);

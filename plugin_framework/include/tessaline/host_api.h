@@ -307,6 +307,8 @@ typedef void (*tessaline_set_user_data)(tessaline_handle handle, uint64_t id, in
                                         uint8_t with_descendants);
 typedef intptr_t (*tessaline_get_user_data)(tessaline_handle handle, uint64_t id);
 typedef int32_t (*tessaline_get_offset)(tessaline_handle handle, uint64_t id, double* offset);
+/* set_offset: three numbers in metres; one that is not finite is refused and logged,
+   the offset left as it was. */
 typedef void (*tessaline_set_offset)(tessaline_handle handle, uint64_t id, const double* offset);
 
 /* Property and quantity sets of an object, by index; the values below one set
