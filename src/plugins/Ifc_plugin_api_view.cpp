@@ -934,7 +934,11 @@ void zoom_to_box(PluginHolder* h, const Zoom_Box_Corner* a, const Zoom_Box_Corne
                 return;
             IfcRenderer* view = view_of(p);
             if (view == nullptr || !readable_record(p, "zoom_to_box", first) ||
-                !readable_record(p, "zoom_to_box", second))
+                !readable_record(p, "zoom_to_box", second) ||
+                !finite_numbers(p, "zoom_to_box", first->offset, 3,
+                                "pass corners of finite offsets, in metres") ||
+                !finite_numbers(p, "zoom_to_box", second->offset, 3,
+                                "pass corners of finite offsets, in metres"))
                 return;
             Ifc_Tree_Node* nodes[2] = {p.container->find_object(first->id), p.container->find_object(second->id)};
             if (nodes[0] == nullptr || nodes[1] == nullptr) return;

@@ -8,6 +8,7 @@
 #include "model/product/ifc_tree_node.h"
 #include "plugins/plugin_api.h"
 #include "plugins/plugin_api_geometry.h"
+#include "plugins/plugin_draw_records.h"
 
 #include <boost/test/data/monomorphic.hpp>
 #include <boost/test/data/test_case.hpp>
@@ -125,9 +126,95 @@ const double not_finite_values[] = {std::numeric_limits<double>::quiet_NaN(),
                                     std::numeric_limits<double>::infinity(),
                                     -std::numeric_limits<double>::infinity()};
 
+// The marks of on_draw and the calls that frame or project points from an offset: each with
+// bad in one of its numbers, made as though inside the plug-in's on_draw.
+struct Mark_Row {
+    const char* name;
+    std::function<void(plugin::PluginHolder*, std::uint64_t wall, double bad)> call;
+};
+std::ostream& operator<<(std::ostream& os, const Mark_Row& row) {
+    return os << row.name;
+}
+const Mark_Row mark_rows[] = {
+    {"draw_point",
+     [](plugin::PluginHolder* h, std::uint64_t wall, double bad) {
+         plugin::Draw_Point_Record r{};
+         r.id = wall, r.offset[2] = bad, r.rgba[3] = 255;
+         draw_point(h, &r);
+     }},
+    {"draw_line",
+     [](plugin::PluginHolder* h, std::uint64_t wall, double bad) {
+         plugin::Draw_Line_Record r{};
+         r.id1 = r.id2 = wall, r.offset2[0] = bad, r.rgba[3] = 255;
+         draw_line(h, &r);
+     }},
+    {"draw_absolute_line",
+     [](plugin::PluginHolder* h, std::uint64_t, double bad) {
+         plugin::Draw_Absolute_Line_Record r{};
+         r.to[1] = bad;
+         draw_absolute_line(h, &r);
+     }},
+    {"draw_sphere",
+     [](plugin::PluginHolder* h, std::uint64_t wall, double bad) {
+         plugin::Draw_Sphere_Record r{};
+         r.id = wall, r.radius = static_cast<float>(bad), r.rgba[3] = 255;
+         draw_sphere(h, &r);
+     }},
+    {"draw_pyramid",
+     [](plugin::PluginHolder* h, std::uint64_t wall, double bad) {
+         plugin::Draw_Pyramid_Record r{};
+         r.id = wall, r.length = 1, r.horizontal_angle = static_cast<float>(bad), r.vertical_angle = 30;
+         draw_pyramid(h, &r);
+     }},
+    {"draw_label",
+     [](plugin::PluginHolder* h, std::uint64_t wall, double bad) {
+         plugin::Draw_Label_Record r{};
+         r.id = wall, r.offset[0] = bad, r.first = u"label";
+         draw_label(h, &r);
+     }},
+    {"draw_image",
+     [](plugin::PluginHolder* h, std::uint64_t wall, double bad) {
+         static const unsigned char bytes[4] = {};
+         plugin::Draw_Image_Record r{};
+         r.id = wall, r.data = bytes, r.length = 4, r.offset[1] = bad, r.facing[2] = 1, r.up[1] = 1,
+         r.size = 1;
+         draw_image(h, &r);
+     }},
+    {"zoom_to_box",
+     [](plugin::PluginHolder* h, std::uint64_t wall, double bad) {
+         const plugin::Zoom_Box_Corner a{wall, {0, 0, 0}}, b{wall, {1, bad, 1}};
+         zoom_to_box(h, &a, &b);
+     }},
+    {"project_to_2d",
+     [](plugin::PluginHolder* h, std::uint64_t wall, double bad) {
+         const plugin::Projection_Point points[2] = {{wall, {0, 0, 0}}, {wall, {bad, 0, 0}}};
+         plugin::Screen_Point out[2]{};
+         project_to_2d(h, points, out, 2, 0);
+     }},
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(not_finite_numbers)
+
+// Found in a trial: marks of NaN went to GL and drew nothing (a sphere of infinite radius
+// covered the view), a zoom box of NaN framed nothing sensible, and a point of NaN projected
+// to NaN; none told the author.
+BOOST_DATA_TEST_CASE(a_mark_or_point_that_is_not_finite_is_refused,
+                     bdata::make(mark_rows) * bdata::make(not_finite_values), row, bad) {
+    Placed_World w;
+    const CentralCam camera = w.m.view.camera;
+    plugin::Plugin* p = w.m.container->loaded().front();
+    p->drawing = true;
+    Standard_Error_Capture errors;
+    row.call(w.m.h(), w.wall, bad);
+    const std::string text = errors.text();
+    p->drawing = false;
+    BOOST_TEST(text.find(std::string(row.name) + " (a number that is not finite)") != std::string::npos,
+               text);
+    BOOST_TEST(w.m.view.camera.position.x == camera.position.x);
+    BOOST_TEST(w.m.view.camera.scale == camera.scale);
+}
 
 // Found in a trial: each of these took a NaN or an infinity. An offset of NaN took the wall
 // out of every box; a plane of NaN cut the whole model away; a corner of NaN passed
