@@ -8,7 +8,6 @@
 #include "plugins/plugin_api.h"
 
 #include "geometry/solid.h"
-#include "model/core/ifc_placements.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_solid_iterator.h"
 #include "model/product/ifc_tree_node.h"
@@ -32,6 +31,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
 #include <GL/gl.h>
@@ -74,7 +74,7 @@ bool anchor_of(const Plugin& p, std::uint64_t id, Vector3d& anchor) {
 
 // An absolute point as plug-ins give it, in the view's coordinates.
 Vector3d shifted(const double (&v)[3]) {
-    return vec(v) - coordinate_offset;
+    return vec(v) - global_model_offset;
 }
 
 int phase(const Plugin& p) {
@@ -113,6 +113,13 @@ bool inside_on_draw(const Plugin& p, const char* function) {
     log_refused_call(p, function, "outside on_draw",
                      "draw inside on_draw; invalidate has the view draw a frame and call it");
     return false;
+}
+
+// A mark of a NaN or an infinity (a record left unset, a division by zero in the plug-in) was
+// handed to GL and drew nothing, or a sphere over the whole view, with no word to the author.
+bool finite_mark(const Plugin& p, const char* function, std::initializer_list<double> numbers) {
+    return finite_numbers(p, function, numbers.begin(), numbers.size(),
+                          "pass a record of finite numbers (offsets and points in metres)");
 }
 
 // Any mark but a point or a label: what was gathered before it is drawn first.
@@ -303,6 +310,15 @@ std::int32_t image_export(Api_Handle h, const Record* record) {
             before_mark(p);
             if (r == nullptr || !readable_record(p, function, r)) return image_no_record;
             if (!(r->size > 0)) return image_bad_size;
+            const double* place = nullptr;
+            if constexpr (Anchored)
+                place = r->offset;
+            else
+                place = r->centre;
+            if (!finite_mark(p, function,
+                             {place[0], place[1], place[2], r->facing[0], r->facing[1], r->facing[2],
+                              r->up[0], r->up[1], r->up[2], r->size}))
+                return image_failed;
             QByteArray bytes;
             const void* data = nullptr;
             std::int32_t length = 0;
@@ -340,7 +356,8 @@ void draw_point(PluginHolder* h, const Draw_Point_Record* record) {
         h,
         [](Plugin& p, const Draw_Point_Record* r) {
             if (!record_given(p, "draw_point", r, "point record", "pass the record of the mark") ||
-                !readable_record(p, "draw_point", r) || !inside_on_draw(p, "draw_point"))
+                !readable_record(p, "draw_point", r) || !inside_on_draw(p, "draw_point") ||
+                !finite_mark(p, "draw_point", {r->offset[0], r->offset[1], r->offset[2]}))
                 return;
             const int k = phase(p);
             const bool wanted =
@@ -383,6 +400,9 @@ void draw_line(PluginHolder* h, const Draw_Line_Record* record) {
             Vector3d first, second;
             if (!record_given(p, "draw_line", r, "line record", "pass the record of the mark") ||
                 !readable_record(p, "draw_line", r) || !inside_on_draw(p, "draw_line") ||
+                !finite_mark(p, "draw_line",
+                             {r->offset1[0], r->offset1[1], r->offset1[2], r->offset2[0], r->offset2[1],
+                              r->offset2[2]}) ||
                 !admitted(p, r->rgba[3], 1) || !anchor_of(p, r->id1, first) || !anchor_of(p, r->id2, second))
                 return;
             colour(p, r->rgba);
@@ -403,7 +423,9 @@ void draw_absolute_line(PluginHolder* h, const Draw_Absolute_Line_Record* record
         [](Plugin& p, const Draw_Absolute_Line_Record* r) {
             before_mark(p);
             if (!record_given(p, "draw_absolute_line", r, "line record", "pass the record of the mark") ||
-                !readable_record(p, "draw_absolute_line", r) || !inside_on_draw(p, "draw_absolute_line"))
+                !readable_record(p, "draw_absolute_line", r) || !inside_on_draw(p, "draw_absolute_line") ||
+                !finite_mark(p, "draw_absolute_line",
+                             {r->from[0], r->from[1], r->from[2], r->to[0], r->to[1], r->to[2]}))
                 return;
             glColor4ub(r->rgb[0], r->rgb[1], r->rgb[2], 255);
             line_style(r->width, r->stipple);
@@ -441,6 +463,7 @@ void draw_sphere(PluginHolder* h, const Draw_Sphere_Record* record) {
             Vector3d anchor;
             if (!record_given(p, "draw_sphere", r, "sphere record", "pass the record of the mark") ||
                 !readable_record(p, "draw_sphere", r) || !inside_on_draw(p, "draw_sphere") ||
+                !finite_mark(p, "draw_sphere", {r->offset[0], r->offset[1], r->offset[2], r->radius}) ||
                 !admitted(p, r->rgba[3], 0) || !anchor_of(p, r->id, anchor))
                 return;
             const Vector3d at = anchor + vec(r->offset) - marks_origin(p);
@@ -462,6 +485,9 @@ void draw_pyramid(PluginHolder* h, const Draw_Pyramid_Record* record) {
             Vector3d anchor;
             if (!record_given(p, "draw_pyramid", r, "pyramid record", "pass the record of the mark") ||
                 !readable_record(p, "draw_pyramid", r) || !inside_on_draw(p, "draw_pyramid") ||
+                !finite_mark(p, "draw_pyramid",
+                             {r->offset[0], r->offset[1], r->offset[2], r->rotation_z, r->rotation_y,
+                              r->rotation_x, r->length, r->horizontal_angle, r->vertical_angle}) ||
                 !anchor_of(p, r->id, anchor))
                 return;
             draw_pyramid_shape(p, *r, anchor + vec(r->offset));
@@ -493,7 +519,8 @@ void draw_icon(PluginHolder* h, const Draw_Icon_Record* record) {
             before_mark(p);
             std::vector<Plugin_Ui::Icon>& icons = p.ui().icons;
             if (!record_given(p, "draw_icon", r, "icon record", "pass the record of the mark") ||
-                !readable_record(p, "draw_icon", r) || !inside_on_draw(p, "draw_icon") || r->icon < 0 ||
+                !readable_record(p, "draw_icon", r) || !inside_on_draw(p, "draw_icon") ||
+                !finite_mark(p, "draw_icon", {r->offset[0], r->offset[1], r->offset[2]}) || r->icon < 0 ||
                 r->icon >= static_cast<std::int32_t>(icons.size()))
                 return;
             const unsigned texture = icon_texture(icons[static_cast<std::size_t>(r->icon)]);
@@ -545,7 +572,8 @@ void draw_label(PluginHolder* h, const Draw_Label_Record* record) {
         Plugin* p = known_plugin(host, h);
         if (p == nullptr ||
             !record_given(*p, "draw_label", record, "label record", "pass the record of the mark") ||
-            !readable_record(*p, "draw_label", record) || !inside_on_draw(*p, "draw_label"))
+            !readable_record(*p, "draw_label", record) || !inside_on_draw(*p, "draw_label") ||
+            !finite_mark(*p, "draw_label", {record->offset[0], record->offset[1], record->offset[2]}))
             return;
         // Only the overlay and the identification pass draw labels; the guard opens only there.
         if (phase(*p) != 2 && phase(*p) != 3) return;

@@ -9,7 +9,6 @@
 #include "geometry/product_area.h"
 #include "geometry/solid.h"
 #include "model/core/ifc_geometry_quantities.h"
-#include "model/core/ifc_placements.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_solid_iterator.h"
 #include "model/product/ifc_tree_node.h"
@@ -55,7 +54,7 @@ namespace {
 
 // The point as plug-ins see it: with the model's coordinate offset.
 void write_point(const OpenGL::Vector3d& point, double* out) {
-    const OpenGL::Vector3d shown = point + coordinate_offset;
+    const OpenGL::Vector3d shown = point + global_model_offset;
     out[0] = shown.x;
     out[1] = shown.y;
     out[2] = shown.z;
@@ -339,6 +338,19 @@ void write_planes(Plugin& p, const Cutting_Plane_Record* planes, std::uint32_t c
     // The planes are named A to Z: a longer list is refused whole.
     if (view == nullptr || !counted_records(p, "set_cutting_planes", planes, count, sizeof *planes, 26))
         return;
+    // A plane of a normal 0 or of numbers not finite cut away the whole model, or nothing, until
+    // the user took the planes away: the list is refused whole, the planes left as they were.
+    for (std::uint32_t i = 0; planes != nullptr && i < count; ++i) {
+        const Cutting_Plane_Record& r = planes[i];
+        constexpr const char* advice = "pass a point and a normal of finite numbers, the normal not 0";
+        if (!finite_numbers(p, "set_cutting_planes", r.normal, 3, advice) ||
+            !finite_numbers(p, "set_cutting_planes", r.point, 3, advice))
+            return;
+        if (r.normal[0] == 0 && r.normal[1] == 0 && r.normal[2] == 0) {
+            log_refused_call(p, "set_cutting_planes", "a normal of length 0", advice);
+            return;
+        }
+    }
     view->clear_cutting_planes();
     view->view_options.cutting = planes != nullptr && count != 0 ? 1 : 0;
     for (std::uint32_t i = 0; planes != nullptr && i < count; ++i) {
@@ -347,7 +359,7 @@ void write_planes(Plugin& p, const Cutting_Plane_Record* planes, std::uint32_t c
         plane.name = UnicodeString(1, static_cast<char16_t>(u'A' + view->plane_name_counter % 26));
         ++view->plane_name_counter;
         plane.normal = {r.normal[0], r.normal[1], r.normal[2]};
-        plane.point = OpenGL::Vector3d{r.point[0], r.point[1], r.point[2]} - coordinate_offset;
+        plane.point = OpenGL::Vector3d{r.point[0], r.point[1], r.point[2]} - global_model_offset;
         plane.anchor = plane.point;
         plane.anchored = 1;
         plane.offset = 1e-4;

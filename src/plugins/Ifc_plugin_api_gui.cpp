@@ -662,6 +662,11 @@ void project_to_2d(PluginHolder* h, const Projection_Point* points, Screen_Point
                 !output_room(p, "project_to_2d", records, n, sizeof *records))
                 return;
             std::memset(records, 0, sizeof(Screen_Point) * n);
+            // A point of a NaN or an infinity was projected to NaN, an answer that looks like one.
+            for (std::uint32_t i = 0; i < n; ++i)
+                if (!finite_numbers(p, "project_to_2d", list[i].offset, 3,
+                                    "pass points of finite offsets, in metres"))
+                    return;
             if (!view_drawn(p, "project_to_2d", view, true)) return;
             Projection_Frame frame(p, *view, m);
             if (frame.empty()) return;

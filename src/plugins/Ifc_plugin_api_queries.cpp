@@ -3,7 +3,6 @@
 // structure. They change nothing.
 #include "plugins/plugin_api.h"
 
-#include "model/core/ifc_placements.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/detail/api_calls.h"
@@ -396,8 +395,8 @@ std::uint8_t get_bounds(PluginHolder* h, std::uint64_t id, double* bounds) {
             node->get_bounds(lo, hi);
             if (lo.x > hi.x) return 0;
             if (out == nullptr) return 1;
-            lo = lo + coordinate_offset;
-            hi = hi + coordinate_offset;
+            lo = lo + global_model_offset;
+            hi = hi + global_model_offset;
             const double values[6] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
             for (int i = 0; i < 6; ++i)
                 out[i] = values[i];
@@ -485,6 +484,8 @@ void set_offset(PluginHolder* h, std::uint64_t id, const double* offset) {
             if (!record_given(p, "set_offset", in, "offset", "pass three numbers")) return;
             Ifc_Product* product = product_of(p, object);
             if (product == nullptr || !readable_record(p, "set_offset", in, 3 * sizeof *in)) return;
+            // A NaN or an infinity moved the product out of every box and view for good.
+            if (!finite_numbers(p, "set_offset", in, 3, "pass three finite numbers, in metres")) return;
             product->offset = {in[0], in[1], in[2]};
             product->update_offset_matrix();
             if (IfcRenderer* view = view_of(p)) view->redraw(false);

@@ -20,6 +20,7 @@
 
 #include "step/generated/ifc_entity_types.h"
 
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -136,6 +137,12 @@ std::uint8_t add_triangles(Plugin& p, std::uint64_t id, const Triangle_Record* t
                          std::numeric_limits<std::int32_t>::max() / 3) ||
         count == 0)
         return 0;
+    // A corner that is not finite made a box of NaN or infinity for the object, its parents and
+    // the whole model: the triangles are refused whole, nothing added.
+    for (std::int32_t i = 0; i < count; ++i)
+        if (!finite_numbers(p, "add_geometry_user_object", &triangles[i].points[0][0], 9,
+                            "pass triangles of finite corners, in the view's coordinates"))
+            return 0;
     auto solid = std::make_unique<OpenGL::Solid>();
     for (std::int32_t i = 0; i < count; ++i) {
         const Triangle_Record& t = triangles[i];
@@ -185,6 +192,12 @@ std::uint8_t add_edges(Plugin& p, std::uint64_t id, const Edge_Segment_Record* s
     if (!counted_records(p, "set_geometry_edges_user_object", segments, count, sizeof *segments,
                          std::numeric_limits<std::int32_t>::max() / 2))
         return 0;
+    for (std::int32_t i = 0; i < count; ++i)
+        if (!finite_numbers(p, "set_geometry_edges_user_object", segments[i].start, 3,
+                            "pass segments of finite ends, in the view's coordinates") ||
+            !finite_numbers(p, "set_geometry_edges_user_object", segments[i].end, 3,
+                            "pass segments of finite ends, in the view's coordinates"))
+            return 0;
     if (product->solids.empty()) product->solids.push_back(std::make_unique<OpenGL::Solid>());
     OpenGL::Solid& last = *product->solids.back();
     for (std::int32_t i = 0; i < count; ++i) {
@@ -218,6 +231,10 @@ std::uint8_t check_triangle(PluginHolder* h, const Triangle_Record* triangle) {
         api_op::check_triangle, h,
         [](Plugin& p, const Triangle_Record* t) -> std::uint8_t {
             if (t == nullptr || !readable_record(p, "check_triangle", t)) return 0;
+            // A corner that is not finite gave a normal of NaN, which no length test turns down.
+            for (const auto& corner : t->points)
+                for (double v : corner)
+                    if (!std::isfinite(v)) return 0;
             OpenGL::Vector3f normal;
             return OpenGL::triangle_unit_normal(point_of(t->points[0]), point_of(t->points[1]),
                                                 point_of(t->points[2]), normal)

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -243,6 +244,13 @@ void log_refused_count(const PluginContainer& host, const char* function, std::i
 
 void log_refused_call(const Plugin& p, const char* function, const char* why, const char* advice) {
     log_refusal(p, std::string(function) + " (" + why + "): " + advice);
+}
+
+bool finite_numbers(const Plugin& p, const char* function, const double* values, std::size_t count,
+                    const char* advice) {
+    if (std::all_of(values, values + count, [](double v) { return std::isfinite(v); })) return true;
+    log_refused_call(p, function, "a number that is not finite", advice);
+    return false;
 }
 
 void log_refused_call(const PluginContainer& host, const char* function, const char* why,

@@ -22,7 +22,10 @@
      that is not UTF-8 is.
    - Lengths and points (get_bounds, the marks' offsets, get_direction_camera's
      position, ...) are in metres whatever length unit the file uses, one of
-     millimetres included; get_unit_factor answers 1.0.
+     millimetres included; get_unit_factor answers 1.0. They are where the model
+     lies, far from the origin too: the view holds the model less an offset of its
+     own (get_project_and_coordinate_center), added to every point handed out but
+     for get_centroid's (host_api_geometry.h).
    - Callbacks are called on the GUI thread, never while the plug-in is inside a call
      of its own to the viewer, and must not throw.
    - Once the plug-ins unload (on_plugin_unload, plugin_entry.h) only the calls that
@@ -304,6 +307,8 @@ typedef void (*tessaline_set_user_data)(tessaline_handle handle, uint64_t id, in
                                         uint8_t with_descendants);
 typedef intptr_t (*tessaline_get_user_data)(tessaline_handle handle, uint64_t id);
 typedef int32_t (*tessaline_get_offset)(tessaline_handle handle, uint64_t id, double* offset);
+/* set_offset: three numbers in metres; one that is not finite is refused and logged,
+   the offset left as it was. */
 typedef void (*tessaline_set_offset)(tessaline_handle handle, uint64_t id, const double* offset);
 
 /* Property and quantity sets of an object, by index; the values below one set

@@ -45,10 +45,10 @@ typedef struct {
 } tessaline_cutting_plane;
 
 /* User objects: a new object below a product (0 when the parent is none), with an
-   IFC type name (8-bit; null or a name the viewer does not know: the parent's), name and description. Only the
-   plug-in that made an object changes or deletes it, and only after its next
-   invalidate. The colour's red, green and blue colour the surface, half of them
-   the edges. */
+   IFC type name (8-bit; null or a name the viewer does not know: the parent's), name and description. Only
+   the plug-in that made an object changes or deletes it, and only after its next invalidate. The colour's
+   red, green and blue colour the surface, half of them the edges. A corner or an end that is not finite (NaN,
+   infinity) is refused and logged, nothing added (0); check_triangle answers 0 for it. */
 typedef uint64_t (*tessaline_create_user_object)(tessaline_handle handle, uint64_t parent, const char* type_name,
                                                  const tessaline_char* name, const tessaline_char* description);
 typedef uint8_t (*tessaline_delete_user_object)(tessaline_handle handle, uint64_t id);
@@ -94,7 +94,8 @@ typedef uint8_t (*tessaline_get_object_area)(tessaline_handle handle, uint64_t i
 /* Volume (0 when a mesh is not closed), surface centroid with the surface as its
    weight, and surface area of one object; the cutting planes of the view
    (set_cutting_planes with none switches cutting off; the planes are named A to Z
-   in turn). */
+   in turn; a list holding a plane of a normal 0 or of a number that is not finite
+   is refused whole and logged, the planes left as they were). */
 typedef double (*tessaline_get_volume)(tessaline_handle handle, uint64_t id);
 typedef int32_t (*tessaline_get_centroid)(tessaline_handle handle, uint64_t id, double* point, double* weight);
 typedef double (*tessaline_get_total_area)(tessaline_handle handle, uint64_t id);

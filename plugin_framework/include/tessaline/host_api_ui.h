@@ -119,14 +119,16 @@ typedef int32_t (*tessaline_is_active_tab_sheet)(tessaline_handle handle, int32_
 
 /* Drawing from inside on_draw (GUI thread only). Elsewhere (another thread, or outside
    the plug-in's on_draw) nothing is drawn: the call is logged as refused, and an image
-   answers 7; a null record is refused and logged the same way. The view calls on_draw once per phase (0 after the opaque objects, 1
-   after the lines, 2 the overlay, 3 the identification pass for clicks); each mark
+   answers 7; a null record is refused and logged the same way. The view calls on_draw once per phase (0 after
+   the opaque objects, 1 after the lines, 2 the overlay, 3 the identification pass for clicks); each mark
    decides by its colour's alpha whether it belongs to the phase: 255 the first two, below
    255 the overlay, which blends it over what lies behind it but still leaves it hidden where
    the model's faces lie in front (a point of mode 1 is drawn over them, one of mode 0 faintly
    through them; raise a line clear with its offsets). Marks take metres. Marks are anchored
    at the lowest corner of the object's box plus the offset; absolute ones take
-   points as the plug-in sees them. Marks drawn while a draw-object id is set
+   points as the plug-in sees them. A mark holding a number that is not finite (NaN,
+   infinity) is refused and logged, nothing drawn (an image answers 1); so are such
+   points of zoom_to_box and project_to_2d. Marks drawn while a draw-object id is set
    (set_draw_object_id) are clickable: the click reaches on_draw_object_click with
    that id. Image results: 0 drawn, 1 not a picture, 2 the file cannot be read (also a path
    that names no regular file, such as a device or a FIFO, and a file past 256 MiB), 4 no

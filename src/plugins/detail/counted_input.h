@@ -102,6 +102,12 @@ void log_refused_count(const Plugin& p, const char* function, std::int64_t count
 // "<function> (<why>): <advice>".
 void log_refused_call(const Plugin& p, const char* function, const char* why, const char* advice);
 
+// Whether the count numbers a plug-in passed (points, offsets, normals) are all finite; a NaN or
+// an infinity (a record left unset, a division by zero in the plug-in) is refused as
+// "<function> (a number that is not finite): <advice>", and the caller changes nothing. GUI thread.
+bool finite_numbers(const Plugin& p, const char* function, const double* values, std::size_t count,
+                    const char* advice);
+
 // A refused count of a function that takes no handle (the timers): the plug-in named
 // is the one whose call or event is running (current_plugin_name), and without one the
 // line names none. GUI thread.
