@@ -5,8 +5,8 @@
 // into the registry and taken back only while its entity is still the model's.
 #include "plugins/plugin_api.h"
 
+#include "model/core/ifc_placements.h"
 #include "model/product/ifc_classifications.h"
-#include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/detail/api_calls.h"
 #include "plugins/detail/model_handles.h"
@@ -218,7 +218,7 @@ void get_project_and_coordinate_center(PluginHolder* h, double* offset, double* 
                 !writable_record(p, "get_project_and_coordinate_center", "the centre", b, 3 * sizeof *b))
                 return;
             if (a != nullptr)
-                a[0] = global_model_offset.x, a[1] = global_model_offset.y, a[2] = global_model_offset.z;
+                a[0] = coordinate_offset.x, a[1] = coordinate_offset.y, a[2] = coordinate_offset.z;
             const IfcRenderer* view = view_of(p);
             if (b != nullptr && view != nullptr) {
                 const OpenGL::Vector3d& c = view->coordinate_origin();

@@ -8,6 +8,7 @@
 #include "plugins/plugin_api.h"
 
 #include "geometry/solid.h"
+#include "model/core/ifc_placements.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_solid_iterator.h"
 #include "model/product/ifc_tree_node.h"
@@ -74,7 +75,7 @@ bool anchor_of(const Plugin& p, std::uint64_t id, Vector3d& anchor) {
 
 // An absolute point as plug-ins give it, in the view's coordinates.
 Vector3d shifted(const double (&v)[3]) {
-    return vec(v) - global_model_offset;
+    return vec(v) - coordinate_offset;
 }
 
 int phase(const Plugin& p) {

@@ -9,6 +9,7 @@
 #include "geometry/product_area.h"
 #include "geometry/solid.h"
 #include "model/core/ifc_geometry_quantities.h"
+#include "model/core/ifc_placements.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_solid_iterator.h"
 #include "model/product/ifc_tree_node.h"
@@ -54,7 +55,7 @@ namespace {
 
 // The point as plug-ins see it: with the model's coordinate offset.
 void write_point(const OpenGL::Vector3d& point, double* out) {
-    const OpenGL::Vector3d shown = point + global_model_offset;
+    const OpenGL::Vector3d shown = point + coordinate_offset;
     out[0] = shown.x;
     out[1] = shown.y;
     out[2] = shown.z;
@@ -359,7 +360,7 @@ void write_planes(Plugin& p, const Cutting_Plane_Record* planes, std::uint32_t c
         plane.name = UnicodeString(1, static_cast<char16_t>(u'A' + view->plane_name_counter % 26));
         ++view->plane_name_counter;
         plane.normal = {r.normal[0], r.normal[1], r.normal[2]};
-        plane.point = OpenGL::Vector3d{r.point[0], r.point[1], r.point[2]} - global_model_offset;
+        plane.point = OpenGL::Vector3d{r.point[0], r.point[1], r.point[2]} - coordinate_offset;
         plane.anchor = plane.point;
         plane.anchored = 1;
         plane.offset = 1e-4;

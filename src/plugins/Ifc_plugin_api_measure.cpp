@@ -8,6 +8,7 @@
 
 #include "app/measure_record.h"
 #include "core/ifc_config.h"
+#include "model/core/ifc_placements.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/detail/api_calls.h"
@@ -53,7 +54,7 @@ std::uint64_t id_of(const Ifc_Product* product) {
 }
 
 void model_point(const MeasurePoint& point, double (&out)[3]) {
-    const OpenGL::Vector3d w = Segment::world_point(point) + global_model_offset;
+    const OpenGL::Vector3d w = Segment::world_point(point) + coordinate_offset;
     out[0] = w.x, out[1] = w.y, out[2] = w.z;
 }
 
@@ -61,7 +62,7 @@ State_Area state_area(const SelectedArea& a) {
     State_Area s;
     const OpenGL::Plane world = a.world_plane();
     s.normal[0] = world.n.x, s.normal[1] = world.n.y, s.normal[2] = world.n.z;
-    s.d = world.d - OpenGL::dot_float_double(world.n, global_model_offset);
+    s.d = world.d - OpenGL::dot_float_double(world.n, coordinate_offset);
     s.object_id = id_of(a.product);
     s.selected_at = a.selected_at;
     return s;
@@ -136,7 +137,7 @@ void restore_area(Plugin& p, Measurement& m, const State_Area& s) {
     const OpenGL::Vector3f n(s.normal[0], s.normal[1], s.normal[2]);
     // Model plane to the product's frame: the coordinate offset, then the user offset.
     SelectedArea seed(product);
-    seed.plane = OpenGL::Plane(n, s.d + OpenGL::dot_float_double(n, global_model_offset) +
+    seed.plane = OpenGL::Plane(n, s.d + OpenGL::dot_float_double(n, coordinate_offset) +
                                       OpenGL::dot_float_double(n, product->offset));
     Area_List found;
     collect_product_areas_within(product, OpenGL::Vector3d{0, 0, 0}, found, -1, &seed);
@@ -153,7 +154,7 @@ void restore_segment(Plugin& p, Measurement& m, const State_Segment& s, bool bot
     Ifc_Product* pa = a != nullptr ? a->get_product() : nullptr;
     Ifc_Product* pb = b != nullptr ? b->get_product() : nullptr;
     if (both_products ? (pa == nullptr || pb == nullptr) : (a == nullptr || b == nullptr)) return;
-    auto world = [](const double(&c)[3]) { return OpenGL::Vector3d{c[0], c[1], c[2]} - global_model_offset; };
+    auto world = [](const double(&c)[3]) { return OpenGL::Vector3d{c[0], c[1], c[2]} - coordinate_offset; };
     m.segments.segments.push_back(
         Segment{measure_point_at(world(s.start), pa), measure_point_at(world(s.end), pb)});
 }

@@ -3,6 +3,7 @@
 // structure. They change nothing.
 #include "plugins/plugin_api.h"
 
+#include "model/core/ifc_placements.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/detail/api_calls.h"
@@ -395,8 +396,8 @@ std::uint8_t get_bounds(PluginHolder* h, std::uint64_t id, double* bounds) {
             node->get_bounds(lo, hi);
             if (lo.x > hi.x) return 0;
             if (out == nullptr) return 1;
-            lo = lo + global_model_offset;
-            hi = hi + global_model_offset;
+            lo = lo + coordinate_offset;
+            hi = hi + coordinate_offset;
             const double values[6] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
             for (int i = 0; i < 6; ++i)
                 out[i] = values[i];

@@ -4,6 +4,7 @@
 // container's id index, so an id of a dropped model reaches nothing.
 #include "plugins/plugin_api.h"
 
+#include "model/core/ifc_placements.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_tree_node.h"
@@ -667,7 +668,7 @@ plugin::Camera_Placement plugin::camera_placement(const Camera_Pos& record, doub
     // camera as the view keeps it, the offset as it stands.
     const bool per_unit = record.scale > 0 && length_factor > 0 && std::isfinite(length_factor);
     const double f = per_unit ? length_factor : 1.0;
-    const OpenGL::Vector3d& o = global_model_offset;
+    const OpenGL::Vector3d& o = coordinate_offset;
     const OpenGL::Vector3d offset{o.x / f, o.y / f, o.z / f};
     Camera_Placement c;
     c.position = OpenGL::Vector3d{record.eye[0], record.eye[1], record.eye[2]} - offset;
@@ -707,8 +708,8 @@ void get_camera_pos(PluginHolder* h, Camera_Pos* out) {
                 r.projection = static_cast<std::int8_t>(std::lround(std::min(cam.field_of_view, 127.0)));
             else
                 r.projection = cam.oblique != 0 ? 3 : 2;
-            const OpenGL::Vector3d eye = cam.position + global_model_offset;
-            const OpenGL::Vector3d target = cam.centre + global_model_offset;
+            const OpenGL::Vector3d eye = cam.position + coordinate_offset;
+            const OpenGL::Vector3d target = cam.centre + coordinate_offset;
             r.eye[0] = eye.x, r.eye[1] = eye.y, r.eye[2] = eye.z;
             r.angles[0] = cam.angle_x, r.angles[1] = cam.angle_y, r.angles[2] = cam.angle_z;
             r.scale = -cam.scale;
@@ -794,7 +795,7 @@ void get_direction_camera(PluginHolder* h, Camera_Direction_Record* out) {
             Camera_Direction_Record r{};
             OpenGL::Vector3d position = d.position;
             position *= 1.0 / scale;
-            position += global_model_offset;
+            position += coordinate_offset;
             r.position[0] = position.x, r.position[1] = position.y, r.position[2] = position.z;
             r.direction[0] = d.direction.x, r.direction[1] = d.direction.y, r.direction[2] = d.direction.z;
             r.up[0] = d.up.x, r.up[1] = d.up.y, r.up[2] = d.up.z;
@@ -830,7 +831,7 @@ void set_direction_camera(PluginHolder* h, const Camera_Direction_Record* in) {
             Camera_Direction d;
             d.scale = record->fov != 0 ? 1000.0 : record->zoom * 8;
             d.position = OpenGL::Vector3d{record->position[0], record->position[1], record->position[2]} -
-                         global_model_offset;
+                         coordinate_offset;
             d.position *= d.scale;
             d.direction = {record->direction[0], record->direction[1], record->direction[2]};
             d.up = {record->up[0], record->up[1], record->up[2]};

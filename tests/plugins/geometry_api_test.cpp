@@ -142,12 +142,10 @@ double signed_volume(Ifc_Product* product) {
     return v;
 }
 
-// Puts the model's offset back after a test that moves it.
+// Puts coordinate_offset back after a test that moves it.
 struct Scoped_Offset {
-    explicit Scoped_Offset(const OpenGL::Vector3d& o) : saved(global_model_offset) {
-        global_model_offset = o;
-    }
-    ~Scoped_Offset() { global_model_offset = saved; }
+    explicit Scoped_Offset(const OpenGL::Vector3d& o) : saved(coordinate_offset) { coordinate_offset = o; }
+    ~Scoped_Offset() { coordinate_offset = saved; }
     OpenGL::Vector3d saved;
 };
 
@@ -402,7 +400,7 @@ BOOST_AUTO_TEST_CASE(a_user_object_carries_the_triangles_and_colour_its_plugin_g
     BOOST_TEST(get_geometry(h, t.data(), 12) == 0);
     BOOST_TEST(next_geometry(h) == 0);
 
-    // Corners from the edges: eight, each offset by exactly the model's offset.
+    // Corners from the edges: eight, each offset by exactly coordinate_offset.
     BOOST_TEST(get_object_edges(h, id, nullptr, 0) == 12u);
     BOOST_TEST(get_object_edges(h, id, segments.data(), 3) == 3u);
     BOOST_TEST_REQUIRE(get_object_corners(h, id, nullptr, 0) == 8u);

@@ -1038,11 +1038,11 @@ BOOST_AUTO_TEST_CASE(file_offsets_and_the_coordinate_centres) {
     BOOST_TEST(offsets[2].id == 0u);
     BOOST_TEST(get_projects_offsets(h, offsets, 2) == 2);
 
-    const OpenGL::Vector3d kept = global_model_offset;
-    global_model_offset = {100.25, -5, 1e6};
+    const OpenGL::Vector3d kept = coordinate_offset;
+    coordinate_offset = {100.25, -5, 1e6};
     double offset[3] = {}, centre[3] = {7, 7, 7};
     on_worker([&] { get_project_and_coordinate_center(h, offset, centre); });
-    global_model_offset = kept;
+    coordinate_offset = kept;
     BOOST_TEST(offset[0] == 100.25);
     BOOST_TEST(offset[2] == 1e6);
     // No view: the centre is left as it was.

@@ -153,7 +153,7 @@ BOOST_AUTO_TEST_CASE(a_plugins_box_is_drawn_picked_measured_saved_and_goes_with_
     // A plane set by the plug-in cuts the view: the top of the wall goes, and shows again when
     // the plug-in takes its planes away.
     const OpenGL::Vector3d top{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, hi.z - 0.05 * (hi.z - lo.z)};
-    const OpenGL::Vector3d middle = OpenGL::Vector3d{0, 0, (lo.z + hi.z) / 2} + global_model_offset;
+    const OpenGL::Vector3d middle = OpenGL::Vector3d{0, 0, (lo.z + hi.z) / 2} + coordinate_offset;
     const plugin::Cutting_Plane_Record plane{{0, 0, -1}, {middle.x, middle.y, middle.z}};
     w.window->deselect_all();
     draw_complete_frame(w.r());

@@ -584,7 +584,7 @@ BOOST_AUTO_TEST_CASE(hiding_the_selection_leaves_one_undo_entry_and_all_objects_
 
 BOOST_AUTO_TEST_CASE(a_camera_read_and_written_back_is_the_same_camera) {
     World w;
-    global_model_offset = {100, 200, 300};
+    coordinate_offset = {100, 200, 300};
     CentralCam& cam = w.view.camera;
     cam.position = {1.5, -2, 3};
     cam.centre = {0.25, 0.5, 0.75};
@@ -600,7 +600,7 @@ BOOST_AUTO_TEST_CASE(a_camera_read_and_written_back_is_the_same_camera) {
     BOOST_TEST(int(record.projection) == 3);
     cam = CentralCam();
     set_camera_pos(w.handle(), &record);
-    global_model_offset = {0, 0, 0};
+    coordinate_offset = {0, 0, 0};
     BOOST_TEST(cam.position.x == before.position.x);
     BOOST_TEST(cam.position.y == before.position.y);
     BOOST_TEST(cam.centre.z == before.centre.z);
@@ -716,7 +716,7 @@ struct Camera_Fault_Row {
     int projection;
     double scale; // as get_camera_pos writes it
     bool eye_on_target;
-    double offset;       // the model's offset on every axis
+    double offset;       // coordinate_offset on every axis
     const char* refusal; // null: taken
 };
 std::ostream& operator<<(std::ostream& os, const Camera_Fault_Row& row) {
@@ -743,7 +743,7 @@ BOOST_DATA_TEST_CASE(a_camera_that_shows_nothing_to_turn_about_is_refused, bdata
     cam.position = {7, 8, 9};
     cam.centre = {1, 2, 3};
     cam.scale = 3;
-    global_model_offset = {row.offset, row.offset, row.offset};
+    coordinate_offset = {row.offset, row.offset, row.offset};
     plugin::Camera_Pos r{};
     get_camera_pos(w.handle(), &r);
     r.projection = static_cast<std::int8_t>(row.projection);
@@ -758,7 +758,7 @@ BOOST_DATA_TEST_CASE(a_camera_that_shows_nothing_to_turn_about_is_refused, bdata
     Standard_Error_Capture errors;
     set_camera_pos(w.handle(), &r);
     const std::string text = errors.text();
-    global_model_offset = {0, 0, 0};
+    coordinate_offset = {0, 0, 0};
     if (row.refusal == nullptr) {
         BOOST_TEST(cam.position.x == r.eye[0] - row.offset);
         BOOST_TEST(cam.scale == std::fabs(row.scale));
@@ -792,7 +792,7 @@ std::ostream& operator<<(std::ostream& os, const Unit_Camera_Row& row) {
 constexpr const char* metre_unit = length_unit_records::metre;
 constexpr const char* millimetre_unit = length_unit_records::millimetre;
 constexpr const char* foot_unit = length_unit_records::foot;
-// The model's offset in every row: (100, -200, 300).
+// The model's coordinate_offset in every row: (100, -200, 300).
 const Unit_Camera_Row unit_camera_rows[] = {
     {"metres, a positive scale", metre_unit, 1.0, 4, {100, -200, 300}, 4},
     {"metres, a negative scale", metre_unit, 1.0, -4, {100, -200, 300}, 4},
@@ -816,7 +816,7 @@ BOOST_DATA_TEST_CASE(a_positive_camera_scale_counts_in_the_models_length_unit, b
     BOOST_TEST_REQUIRE(project != nullptr);
     BOOST_TEST_REQUIRE(project->length_scale == row.metres, tt::tolerance(1e-9));
 
-    global_model_offset = {100, -200, 300};
+    coordinate_offset = {100, -200, 300};
     plugin::Camera_Pos r{};
     const double eye[3] = {1000, 2000, 3000}, target[3] = {10, 20, 30};
     for (int i = 0; i < 3; ++i)

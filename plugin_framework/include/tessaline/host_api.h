@@ -22,10 +22,7 @@
      that is not UTF-8 is.
    - Lengths and points (get_bounds, the marks' offsets, get_direction_camera's
      position, ...) are in metres whatever length unit the file uses, one of
-     millimetres included; get_unit_factor answers 1.0. They are where the model
-     lies, far from the origin too: the view holds the model less an offset of its
-     own (get_project_and_coordinate_center), added to every point handed out but
-     for get_centroid's (host_api_geometry.h).
+     millimetres included; get_unit_factor answers 1.0.
    - Callbacks are called on the GUI thread, never while the plug-in is inside a call
      of its own to the viewer, and must not throw.
    - Once the plug-ins unload (on_plugin_unload, plugin_entry.h) only the calls that

@@ -30,9 +30,9 @@ struct Camera_Pos;
 double model_length_factor(const Plugin& p);
 // Where a camera record puts the view's camera. A negative scale (the one get_camera_pos
 // writes) is the camera as the view keeps it: the scale's size, the points less
-// global_model_offset. A positive scale with a positive length factor (model_length_factor)
+// coordinate_offset. A positive scale with a positive length factor (model_length_factor)
 // counts in metres: the scale is divided by the factor and the points lose
-// global_model_offset divided by it. Any other scale: its size, the offset as it stands.
+// coordinate_offset divided by it. Any other scale: its size, the offset as it stands.
 struct Camera_Placement {
     OpenGL::Vector3d position, centre;
     double scale = 0;
