@@ -483,10 +483,16 @@ std::vector<std::string> leave_out_read_products(std::vector<Ifc_Product*> produ
     std::vector<uint8_t> marked;
     for (Ifc_Product* product : products) {
         if (product->Representation == nullptr) continue;
-        // A mark the cache kept, or the product's own count past its limits.
-        const bool left_out = product->placements_left_out();
-        if (places_mapped_items(*product)) {
-            const Placed_Count count = product->placed_count(counter);
+        // A mark the cache kept. A product placing mapped items is counted here through the one
+        // counter; one without them is left to count its own items when first asked (its own
+        // triangles past max_placed_triangles), as before.
+        const bool places = places_mapped_items(*product);
+        const bool decided = product->placements_decided();
+        Placed_Count count;
+        if (places) count = product->placed_count(counter);
+        if (places && !decided) product->set_placements_left_out(count.beyond_limits());
+        const bool left_out = (places || decided) && product->placements_left_out();
+        if (places) {
             uint64_t& in_file = placed[product->owning_file];
             std::string why;
             if (count.items > max_placed_items)
