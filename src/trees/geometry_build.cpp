@@ -411,16 +411,15 @@ double length_scale_of(const Ifc_Product& product) {
     return project != nullptr && project->length_scale > 0 ? project->length_scale : 1.0;
 }
 
-// A product's mesh box in model space as a box in its file's units (as the build tests its copies).
-Box file_units_box(const OpenGL::Vector3d& min, const OpenGL::Vector3d& max, double scale) {
+// A product's mesh box in model space in metres from the model's origin (the build tests its
+// copies' box in file units against the limit over the scale: the same test without the scale), or
+// in file units divided by scale.
+Box unshifted_box(const OpenGL::Vector3d& min, const OpenGL::Vector3d& max, double scale = 1.0) {
     Box box;
     if (min.x > max.x) return box;
-    box.min =
-        OpenGL::Vector3d((min.x + global_model_offset.x) / scale, (min.y + global_model_offset.y) / scale,
-                         (min.z + global_model_offset.z) / scale);
-    box.max =
-        OpenGL::Vector3d((max.x + global_model_offset.x) / scale, (max.y + global_model_offset.y) / scale,
-                         (max.z + global_model_offset.z) / scale);
+    const OpenGL::Vector3d& o = global_model_offset;
+    box.min = OpenGL::Vector3d((min.x + o.x) / scale, (min.y + o.y) / scale, (min.z + o.z) / scale);
+    box.max = OpenGL::Vector3d((max.x + o.x) / scale, (max.y + o.y) / scale, (max.z + o.z) / scale);
     return box;
 }
 
@@ -555,14 +554,13 @@ std::vector<std::string> leave_out_read_products(std::vector<Ifc_Product*> produ
             // Without copies, its own items are drawn where the build would have placed them.
             if (min.x > max.x && product.solids.empty()) widen_by_own_items(product, min, max);
         }
-        const double scale = length_scale_of(product);
-        const Box box = file_units_box(min, max, scale);
-        if (box_out_of_range(box, scale)) {
+        if (box_out_of_range(unshifted_box(min, max), 1.0)) {
             product.solids.clear();
             product.shared_items = 0;
             product.set_placements_left_out(true);
             OpenGL::init_min_max(product.mesh_min, product.mesh_max);
-            note_products_far_away({&product}, {1}, {box}, scale, far);
+            const double scale = length_scale_of(product);
+            note_products_far_away({&product}, {1}, {unshifted_box(min, max, scale)}, scale, far);
             continue;
         }
         reached[i] = marked[i] == 0 && min.x <= max.x ? 1 : 0;
