@@ -477,7 +477,15 @@ std::vector<std::string> leave_out_read_products(std::vector<Ifc_Product*> produ
     Geometry_Build_Report report;
     std::vector<std::string> past_limits;
     Placed_Counter counter;
-    std::unordered_map<const Ifc_File_Frame*, uint64_t> placed; // by the product's file
+    // What each file's products place together (by the product's file): those without a mark,
+    // which decide, and all of them, which tell why a marked product was left out. Products
+    // without marks are held to no less than before the marked ones were counted: the load counts
+    // them in the tree's order, this in the ids', and a cache with the load's marks shows what the
+    // load showed.
+    struct File_Placed {
+        uint64_t unmarked = 0, all = 0;
+    };
+    std::unordered_map<const Ifc_File_Frame*, File_Placed> placed;
     std::vector<Ifc_Product*> within;
     std::vector<uint8_t> marked;
     for (Ifc_Product* product : products) {
@@ -492,7 +500,8 @@ std::vector<std::string> leave_out_read_products(std::vector<Ifc_Product*> produ
         if (places && !decided) product->set_placements_left_out(count.beyond_limits());
         const bool left_out = (places || decided) && product->placements_left_out();
         if (places) {
-            uint64_t& in_file = placed[product->owning_file];
+            File_Placed& in_file = placed[product->owning_file];
+            const uint64_t room = max_model_placed_items - (left_out ? in_file.all : in_file.unmarked);
             std::string why;
             if (count.items > max_placed_items)
                 report.left_out.push_back(
@@ -516,7 +525,7 @@ std::vector<std::string> leave_out_read_products(std::vector<Ifc_Product*> produ
                                     "%s: its mapped items place %d items without faces, more than the %d one "
                                     "object may place.",
                                     {product_label(*product), count.faceless, max_placed_faceless_items});
-            else if (count.items > max_model_placed_items - in_file)
+            else if (count.items > room)
                 why = left_out_line("txt_left_out_model_items",
                                     "%s: its mapped items place %d items beyond the %d all objects together "
                                     "may place.",
@@ -526,7 +535,8 @@ std::vector<std::string> leave_out_read_products(std::vector<Ifc_Product*> produ
                 product->set_placements_left_out(true);
                 continue;
             }
-            in_file += count.items;
+            in_file.all += count.items;
+            if (!left_out) in_file.unmarked += count.items;
         }
         within.push_back(product);
         marked.push_back(left_out ? 1 : 0);
