@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 class Ifc_Tree;
@@ -124,6 +125,9 @@ struct Cache_Read_Result {
     Cache_Read_Stages stages;
     int sub_version = 0;
     std::optional<Cache_View_Settings> view;
+    // A line for each product left out of the view, as a load of its file names it; read_model_cache
+    // shows them as the load does (message 64).
+    std::vector<std::string> left_out;
     // What went wrong, for the one message the caller shows; empty on success.
     UnicodeString error;
 };

@@ -32,6 +32,7 @@
 #include "step/generated/ifc_entity_types.h"
 #include "step/spare_blocks.h"
 #include "step/step_id_map.h"
+#include "trees/geometry_build.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 
@@ -44,6 +45,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -231,6 +233,8 @@ private:
     KvBuff scratch_;
     int sub_version_ = 0;
     std::optional<Cache_View_Settings> view_;
+    std::vector<std::string> left_out_;
+    bool model_finished_ = false;
     Cache_Read_Stages stages_;
     Cache_Read_Workers* workers_ = nullptr;
     Cache_Read_Links links_;
@@ -327,6 +331,7 @@ Cache_Read_Result Cache_Reader::run() {
     result.ok = true;
     result.stages = stages_;
     result.view = view_;
+    result.left_out = std::move(left_out_);
     return result;
 }
 
@@ -453,7 +458,8 @@ void Cache_Reader::read_items() {
             break;
         case cache_tag_product_boxes:
             if (!stream_.read_buffer(block_)) fail(cache_boxes_without_block);
-            read_product_boxes();
+            // After the model's end its products are held to their bounds already.
+            if (!model_finished_) read_product_boxes();
             break;
         case cache_tag_held_rows: {
             const uint8_t* const item = stream_.position() - 1;
@@ -998,39 +1004,14 @@ void Cache_Reader::read_product_boxes() {
     }
 }
 
-// The products whose mapped items place more than all products of their file together may (the
-// load of a file holds its own build to max_model_placed_items; a product of no file listed counts
-// with the others of none), counted in id order after those
-// the cache marks left out: a cache written before the marks, or one made to place a map of nearly
-// max_placed_items in each of thousands of products, is walked no further than a load would walk
-// its files. Products without a mapped item of their own place nothing.
-void leave_out_past_model_placements(std::vector<Ifc_Product*> products) {
-    std::sort(products.begin(), products.end(),
-              [](const Ifc_Product* a, const Ifc_Product* b) { return a->id < b->id; });
-    Placed_Counter counter;
-    std::unordered_map<const Ifc_File_Frame*, uint64_t> placed; // by the product's file, once linked
-    for (Ifc_Product* product : products) {
-        if (product->Representation == nullptr) continue;
-        bool places = false;
-        for (const Ifc_Representation* shape : product->Representation->shapes)
-            if (shape != nullptr)
-                for (const Ifc_Representation_Item* item : shape->Items)
-                    places = places || (item != nullptr && item->item_kind == IfcMappedItem);
-        if (!places || product->placements_left_out()) continue;
-        const Placed_Count count = product->placed_count(counter);
-        uint64_t& in_file = placed[product->owning_file];
-        if (count.items > max_model_placed_items - in_file)
-            product->set_placements_left_out(true);
-        else
-            in_file += count.items;
-    }
-}
-
 void Cache_Reader::finish_model() {
     resolve_revision_links(links_.tree_products);
     std::sort(links_.classifications.begin(), links_.classifications.end());
     relink_files_after_cache_read(model_, sub_version_, links_);
-    leave_out_past_model_placements(links_.products);
+    // A cache without the marks of what its load left out (written before them, or made so) shows
+    // no more than the load did.
+    left_out_ = leave_out_read_products(links_.products);
+    model_finished_ = true;
     view_ = read_view_settings();
     model_.drop_spare_slots();
     set_next_step_id(model_.highest_id() + 1);
@@ -1096,6 +1077,7 @@ Cache_Read_Result read_model_cache(int handle, Ifc_Tree& model, std::optional<st
             result.ok = false;
             result.error = shown_text(cache_file_cut);
         }
+        if (result.ok) show_products_left_out(result.left_out);
         return result;
     }
     std::vector<uint8_t> bytes(size);
@@ -1105,5 +1087,7 @@ Cache_Read_Result read_model_cache(int handle, Ifc_Tree& model, std::optional<st
         result.error = shown_text(cache_file_unreadable);
         return result;
     }
-    return read_model_cache_bytes(bytes.data(), bytes.size(), model, checksum);
+    Cache_Read_Result result = read_model_cache_bytes(bytes.data(), bytes.size(), model, checksum);
+    if (result.ok) show_products_left_out(result.left_out);
+    return result;
 }

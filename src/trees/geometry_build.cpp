@@ -34,6 +34,7 @@
 #include "model/product/ifc_tree_node.h"
 #include "platform/processes.h"
 #include "platform/worker_threads.h"
+#include "step/generated/ifc_entity_types.h"
 #include "step/ifc_progress_bar.h"
 #include "step/ifc_type_captions.h"
 #include "step/step_reader_state.h"
@@ -353,6 +354,8 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
                 // of 1E300) would move the model's centre so far that every other lies out of sight.
                 if (reached[i] != 0 && box_out_of_range(own, scale)) {
                     built[i]->solids.clear();
+                    // Its box is no longer that of the items it shares.
+                    built[i]->shared_items = 0;
                     built[i]->set_placements_left_out(true);
                     reached[i] = 0;
                     far[i] = 1;
@@ -391,16 +394,197 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
 
 // One message for the products left out, their count and the first lines; none in silent mode.
 void show_left_out(const Geometry_Build_Report& report) {
-    if (report.left_out.empty() || (main_config != nullptr && main_config->silent_mode)) return;
-    std::string lines;
-    for (std::size_t i = 0; i < report.left_out.size() && i < left_out_lines_shown; ++i)
-        lines += report.left_out[i] + "\n";
-    if (report.left_out.size() > left_out_lines_shown) lines += "...\n";
-    show_warning(message_geometry_left_out, static_cast<uint32_t>(report.left_out.size()),
-                 UnicodeString::from_utf8(lines));
+    show_products_left_out(report.left_out);
+}
+
+// Whether a representation of the product holds a mapped item of its own.
+bool places_mapped_items(const Ifc_Product& product) {
+    for (const Ifc_Representation* shape : product.Representation->shapes)
+        if (shape != nullptr)
+            for (const Ifc_Representation_Item* item : shape->Items)
+                if (item != nullptr && item->item_kind == IfcMappedItem) return true;
+    return false;
+}
+
+double length_scale_of(const Ifc_Product& product) {
+    const Ifc_Project* project = product.get_project();
+    return project != nullptr && project->length_scale > 0 ? project->length_scale : 1.0;
+}
+
+// A product's mesh box in model space in metres from the model's origin (the build tests its
+// copies' box in file units against the limit over the scale: the same test without the scale), or
+// in file units divided by scale.
+Box unshifted_box(const OpenGL::Vector3d& min, const OpenGL::Vector3d& max, double scale = 1.0) {
+    Box box;
+    if (min.x > max.x) return box;
+    const OpenGL::Vector3d& o = global_model_offset;
+    box.min = OpenGL::Vector3d((min.x + o.x) / scale, (min.y + o.y) / scale, (min.z + o.z) / scale);
+    box.max = OpenGL::Vector3d((max.x + o.x) / scale, (max.y + o.y) / scale, (max.z + o.z) / scale);
+    return box;
+}
+
+// Widens min and max by the meshes of the product's own items under its matrix (model space): the
+// copies the build makes of them, for a product that holds none.
+void widen_by_own_items(Ifc_Product& product, OpenGL::Vector3d& min, OpenGL::Vector3d& max) {
+    OpenGL::Matrix matrix;
+    product.get_model_matrix(matrix);
+    for (const Ifc_Representation* shape : product.Representation->shapes) {
+        if (shape == nullptr) continue;
+        for (Ifc_Representation_Item* item : shape->Items) {
+            Ifc_Geometric_Representation_Item* g = item != nullptr ? item->as_geometric_item() : nullptr;
+            if (g == nullptr) continue;
+            g->held_mesh();
+            g->read_held_faces([&](const OpenGL::Solid& mesh, const OpenGL::Packed_Faces* packed) {
+                OpenGL::Vector3d lo, hi;
+                if ((mesh.first_face != nullptr || packed != nullptr) &&
+                    OpenGL::Mesh_Corners::faces_transformed_bounds(mesh, packed, matrix, lo, hi)) {
+                    min = {std::min(min.x, lo.x), std::min(min.y, lo.y), std::min(min.z, lo.z)};
+                    max = {std::max(max.x, hi.x), std::max(max.y, hi.y), std::max(max.z, hi.z)};
+                }
+            });
+        }
+    }
+}
+
+// The box of the copies the build placed for a product the load left out (its own items' and
+// what its mapped items place, Ifc_Product::compute_mesh_bounds), in model space; the product's
+// own box stays empty.
+void left_out_copies_box(Ifc_Product& product, OpenGL::Vector3d& min, OpenGL::Vector3d& max) {
+    product.set_placements_left_out(false);
+    product.compute_mesh_bounds();
+    min = product.mesh_min;
+    max = product.mesh_max;
+    widen_by_own_items(product, min, max);
+    OpenGL::init_min_max(product.mesh_min, product.mesh_max);
+    product.set_placements_left_out(true);
 }
 
 } // namespace
+
+void show_products_left_out(const std::vector<std::string>& left_out) {
+    if (left_out.empty() || (main_config != nullptr && main_config->silent_mode)) return;
+    std::string lines;
+    for (std::size_t i = 0; i < left_out.size() && i < left_out_lines_shown; ++i)
+        lines += left_out[i] + "\n";
+    if (left_out.size() > left_out_lines_shown) lines += "...\n";
+    show_warning(message_geometry_left_out, static_cast<uint32_t>(left_out.size()),
+                 UnicodeString::from_utf8(lines));
+}
+
+std::vector<std::string> leave_out_read_products(std::vector<Ifc_Product*> products) {
+    std::sort(products.begin(), products.end(),
+              [](const Ifc_Product* a, const Ifc_Product* b) { return a->id < b->id; });
+    Geometry_Build_Report report;
+    std::vector<std::string> past_limits;
+    Placed_Counter counter;
+    // What each file's products place together (by the product's file): those without a mark,
+    // which decide, and all of them, which tell why a marked product was left out. Products
+    // without marks are held to no less than before the marked ones were counted: the load counts
+    // them in the tree's order, this in the ids', and a cache with the load's marks shows what the
+    // load showed.
+    struct File_Placed {
+        uint64_t unmarked = 0, all = 0;
+    };
+    std::unordered_map<const Ifc_File_Frame*, File_Placed> placed;
+    std::vector<Ifc_Product*> within;
+    std::vector<uint8_t> marked;
+    for (Ifc_Product* product : products) {
+        if (product->Representation == nullptr) continue;
+        // A mark the cache kept. A product placing mapped items is counted here through the one
+        // counter; one without them is left to count its own items when first asked (its own
+        // triangles past max_placed_triangles), as before.
+        const bool places = places_mapped_items(*product);
+        const bool decided = product->placements_decided();
+        Placed_Count count;
+        if (places) count = product->placed_count(counter);
+        if (places && !decided) product->set_placements_left_out(count.beyond_limits());
+        const bool left_out = (places || decided) && product->placements_left_out();
+        if (places) {
+            File_Placed& in_file = placed[product->owning_file];
+            const uint64_t room = max_model_placed_items - (left_out ? in_file.all : in_file.unmarked);
+            std::string why;
+            if (count.items > max_placed_items)
+                report.left_out.push_back(
+                    count.endless
+                        ? left_out_line(
+                              "txt_left_out_mapped_endless",
+                              "%s: its mapped items map themselves again, or nest more than %d deep.",
+                              {product_label(*product), max_mapping_depth})
+                        : left_out_line(
+                              "txt_left_out_mapped_items",
+                              "%s: its mapped items place %d items, more than the %d one object may "
+                              "place.",
+                              {product_label(*product), count.items, max_placed_items}));
+            else if (count.triangles > max_placed_triangles)
+                why = left_out_line(
+                    "txt_left_out_mapped_triangles",
+                    "%s: its mapped items place %d triangles, more than the %d one object may place.",
+                    {product_label(*product), count.triangles, max_placed_triangles});
+            else if (count.faceless > max_placed_faceless_items)
+                why = left_out_line("txt_left_out_mapped_faceless",
+                                    "%s: its mapped items place %d items without faces, more than the %d one "
+                                    "object may place.",
+                                    {product_label(*product), count.faceless, max_placed_faceless_items});
+            else if (count.items > room)
+                why = left_out_line("txt_left_out_model_items",
+                                    "%s: its mapped items place %d items beyond the %d all objects together "
+                                    "may place.",
+                                    {product_label(*product), count.items, max_model_placed_items});
+            if (count.items > max_placed_items || !why.empty()) {
+                if (!why.empty()) past_limits.push_back(std::move(why));
+                product->set_placements_left_out(true);
+                continue;
+            }
+            in_file.all += count.items;
+            if (!left_out) in_file.unmarked += count.items;
+        }
+        within.push_back(product);
+        marked.push_back(left_out ? 1 : 0);
+    }
+    report.left_out.insert(report.left_out.end(), past_limits.begin(), past_limits.end());
+    // As the build names them: those placed out of range that draw nothing, then those whose
+    // copies reach out of range.
+    Geometry_Build_Report far;
+    std::vector<uint8_t> reached(within.size(), 0);
+    for (std::size_t i = 0; i < within.size(); ++i) {
+        Ifc_Product& product = *within[i];
+        OpenGL::Vector3d min = product.mesh_min, max = product.mesh_max;
+        if (marked[i] != 0) {
+            // Left out by the load for where its copies reach: their box names where, walked as
+            // far as the counts above let any product's walk go.
+            left_out_copies_box(product, min, max);
+        } else {
+            // A box the cache did not keep is left to be computed when first asked, as before.
+            if (min.x == DBL_MAX) {
+                product.compute_mesh_bounds();
+                min = product.mesh_min;
+                max = product.mesh_max;
+                OpenGL::init_min_max(product.mesh_min, product.mesh_max);
+            }
+            // Without copies, its own items are drawn where the build would have placed them.
+            if (min.x > max.x && product.solids.empty()) widen_by_own_items(product, min, max);
+        }
+        if (box_out_of_range(unshifted_box(min, max), 1.0)) {
+            product.solids.clear();
+            product.shared_items = 0;
+            product.set_placements_left_out(true);
+            OpenGL::init_min_max(product.mesh_min, product.mesh_max);
+            const double scale = length_scale_of(product);
+            note_products_far_away({&product}, {1}, {unshifted_box(min, max, scale)}, scale, far);
+            continue;
+        }
+        reached[i] = marked[i] == 0 && min.x <= max.x ? 1 : 0;
+        // Placed out of range with nothing of it boxed (its shapes' items without faces): drawn
+        // nowhere, and walked no more.
+        OpenGL::Vector3d origin;
+        if (reached[i] == 0 && marked[i] == 0 && !product.Representation->shapes.empty() &&
+            placed_out_of_range(product, origin))
+            product.set_placements_left_out(true);
+    }
+    note_products_out_of_range(within, reached, report);
+    report.left_out.insert(report.left_out.end(), far.left_out.begin(), far.left_out.end());
+    return std::move(report.left_out);
+}
 
 std::uint64_t listed_points(const Ifc_Tree& tree, uint32_t highest_id) {
     std::uint64_t points = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class Ifc_Product;
 class Ifc_Tree;
 
 constexpr int geometry_build_ok = 0;
@@ -78,3 +79,18 @@ struct Geometry_Build_Report {
 // thread; the worker threads of each stage are joined before the stage returns, whatever happens.
 int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& options,
                    Geometry_Build_Report* report = nullptr);
+
+// Shows the lines of the products left out as a load shows them: one message (64) of their count
+// and the first lines; nothing in silent mode or without a line.
+void show_products_left_out(const std::vector<std::string>& left_out);
+
+// The products of a model read from its project's cache (its meshes and boxes made by a load
+// before) held to the bounds a load holds what it builds to, whether or not the cache marks them
+// left out: the items, triangles and items without faces one product's mapped items may place,
+// what all products of one file may place together (counted in id order), a placement out of
+// range and a box reaching past a million kilometres. A product left out for them is marked
+// (Ifc_Product::placements_left_out), its copies and box dropped. A box not kept is computed
+// for the test and left unset again (computed when first asked, as before); a walk through mapped items goes
+// only as far as the counts let it. Returns a line for each product left out, as the load names it, in the
+// load's order.
+std::vector<std::string> leave_out_read_products(std::vector<Ifc_Product*> products);

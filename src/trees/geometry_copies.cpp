@@ -134,6 +134,8 @@ constexpr std::size_t trim_after_copied_faces = 32768;
 // whose placements add up to infinity, has nothing the view could show.
 constexpr double far_coordinate_limit = 1e13;
 
+} // namespace
+
 // The placement's origin when it is out of range (not finite, or beyond far_coordinate_limit).
 bool placed_out_of_range(Ifc_Product& product, OpenGL::Vector3d& origin) {
     if (product.ObjectPlacement == nullptr) return false;
@@ -144,7 +146,6 @@ bool placed_out_of_range(Ifc_Product& product, OpenGL::Vector3d& origin) {
         if (!(std::fabs(v) <= far_coordinate_limit)) return true;
     return false;
 }
-} // namespace
 
 // The item as a mapped item, else null. A geometric item never is one, and a mapped item is
 // mostly of that class exactly: both are told without a cast down the class tree, which the

@@ -2,6 +2,7 @@
 // from its model cache and, with the cache off, from its model entries.
 #include "project_test_support.h"
 
+#include "core/ui_services.h"
 #include "core/zip_file.h"
 #include "core/zip_write_file.h"
 #include "model/core/ifc_curves.h"
@@ -19,6 +20,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -810,23 +812,41 @@ std::string nested_map_proxies(int depth, int proxies, const std::string& tag = 
            contained + "),#45);\n";
 }
 
+// The model's box (whose centre the view turns about), as the window computes it after an open.
+std::string model_box_text(Ifc_Tree& model) {
+    model.update_bounds();
+    return box_text(model.bounds_min, model.bounds_max);
+}
+
+// The message of the products left out (64) as told: its count and lines, one call a line.
+std::string told_left_out(const Recording_Ui_Services& ui) {
+    std::string told;
+    for (const Ui_Call& call : ui.calls()) {
+        if (call.kind != "show_warning" || call.number != 64) continue;
+        told += call.kind + ":";
+        for (const UnicodeString& arg : call.args)
+            told += " | " + arg.to_utf8();
+        told += "\n";
+    }
+    return told;
+}
+
 // The placements a product is left out for are not only its own count: past what all objects
 // together may place, and reaching out of range, are decided by the load. The cache kept neither:
 // reopened from it, every such product was counted alone, found within its own limits and walked
 // again at every place (the view's records, boxes, measures), the far one moving the model's centre.
-// A cache without the marks (written before them, or made so) is held to what all objects together
-// may place as it is read; the far product's box is no count, and only the mark keeps it out.
+// A cache without the marks (written before them, or made so) is held to the same bounds as it is
+// read, and the open names the products left out as the load did.
 struct Left_Out_Row {
     const char* name;
     bool marks_cleared; // every product's mark taken off before the save
-    const char* far;    // the far product's state when reopened
 };
 std::ostream& operator<<(std::ostream& os, const Left_Out_Row& row) {
     return os << row.name;
 }
 const Left_Out_Row left_out_rows[] = {
-    {"marks of the load", false, "left out"},
-    {"no marks", true, "drawn"},
+    {"marks of the load", false},
+    {"no marks", true},
 };
 
 BOOST_DATA_TEST_CASE(objects_left_out_by_the_load_stay_left_out_through_the_cache, bdata::make(left_out_rows),
@@ -848,9 +868,17 @@ BOOST_DATA_TEST_CASE(objects_left_out_by_the_load_stay_left_out_through_the_cach
         }
         return out;
     };
+    Recording_Ui_Services ui;
+    const Scoped_Ui_Services told(ui);
     std::vector<std::string> loaded;
-    const Small_Building_Project project("left out by the load", records.c_str(), [&](Ifc_Tree& model) {
+    std::string told_by_load, loaded_box;
+    Model_Digest as_loaded;
+    Small_Building_Project project("left out by the load", records.c_str(), [&](Ifc_Tree& model) {
         loaded = states(model);
+        told_by_load = told_left_out(ui);
+        as_loaded = digest_of(model);
+        loaded_box = model_box_text(model);
+        ui.clear_calls();
         if (!row.marks_cleared) return;
         for (uint32_t id = 1; id < model.entities.count(); ++id)
             if (auto* p = dynamic_cast<Ifc_Product*>(model.entities.at(static_cast<int32_t>(id))))
@@ -861,9 +889,11 @@ BOOST_DATA_TEST_CASE(objects_left_out_by_the_load_stay_left_out_through_the_cach
     BOOST_TEST(loaded.back() == "3NestFar00000000020907 left out");
     BOOST_TEST(std::count_if(loaded.begin(), loaded.end(),
                              [](const std::string& s) { return s.ends_with(" left out"); }) == 3);
-    std::vector<std::string> expected = loaded;
-    expected.back() = std::string("3NestFar00000000020907 ") + row.far;
-    BOOST_TEST(states(project.reopened->model) == expected, boost::test_tools::per_element());
+    BOOST_TEST(states(project.reopened->model) == loaded, boost::test_tools::per_element());
+    BOOST_TEST(told_by_load.find("IfcBuildingElementProxy 'Far' reaches coordinates out of range") !=
+                   std::string::npos,
+               told_by_load);
+    BOOST_TEST(told_left_out(ui) == told_by_load);
     // What the reopened model's walks place in all; the products left out place nothing.
     uint64_t placed = 0;
     for (uint32_t id = 1; id < project.reopened->model.entities.count(); ++id) {
@@ -884,7 +914,90 @@ BOOST_DATA_TEST_CASE(objects_left_out_by_the_load_stay_left_out_through_the_cach
         }
     }
     BOOST_TEST(placed <= max_model_placed_items);
-    if (!row.marks_cleared) check_same(project.saved, digest_of(project.reopened->model));
+    // The far product moves no box: the model's and every product's are the load's.
+    check_same(as_loaded, digest_of(project.reopened->model));
+    BOOST_TEST(model_box_text(project.reopened->model) == loaded_box);
+}
+
+// A product whose copies reach out of range, or that is placed out of range, in a cache with the
+// load's marks or without them: the cache's read leaves it out, keeps every box the load made
+// (the model's centre stays) and the open names it as the load did.
+struct Far_Row {
+    const char* name;
+    const char* records; // a proxy 'Far' #990 and what it stands on
+};
+std::ostream& operator<<(std::ostream& os, const Far_Row& row) {
+    return os << row.name;
+}
+const Far_Row far_rows[] = {
+    {"a map's origin at 1E300",
+     "#980=IFCCARTESIANPOINT((1.E300,0.,0.));\n#981=IFCAXIS2PLACEMENT3D(#980,$,$);\n"
+     "#982=IFCREPRESENTATIONMAP(#981,#84);\n#983=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#20,1.,$);\n"
+     "#984=IFCMAPPEDITEM(#982,#983);\n"
+     "#985=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#984));\n"
+     "#986=IFCPRODUCTDEFINITIONSHAPE($,$,(#985));\n#987=IFCLOCALPLACEMENT(#44,#87);\n"},
+    {"a map's operator scaling by 1E300",
+     "#982=IFCREPRESENTATIONMAP(#82,#84);\n#983=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#20,1.E300,$);\n"
+     "#984=IFCMAPPEDITEM(#982,#983);\n"
+     "#985=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#984));\n"
+     "#986=IFCPRODUCTDEFINITIONSHAPE($,$,(#985));\n#987=IFCLOCALPLACEMENT(#44,#87);\n"},
+    {"its own solid at 1E300",
+     "#980=IFCCARTESIANPOINT((1.E300,0.,0.));\n#981=IFCAXIS2PLACEMENT3D(#980,$,$);\n"
+     "#982=IFCEXTRUDEDAREASOLID(#80,#981,#21,250.);\n"
+     "#985=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#982));\n"
+     "#986=IFCPRODUCTDEFINITIONSHAPE($,$,(#985));\n#987=IFCLOCALPLACEMENT(#44,#87);\n"},
+    {"placed at 1E300", "#980=IFCCARTESIANPOINT((1.E300,0.,0.));\n#981=IFCAXIS2PLACEMENT3D(#980,$,$);\n"
+                        "#986=IFCPRODUCTDEFINITIONSHAPE($,$,(#84));\n#987=IFCLOCALPLACEMENT(#44,#981);\n"},
+    {"placed at 1E300 through a map",
+     "#980=IFCCARTESIANPOINT((1.E300,0.,0.));\n#981=IFCAXIS2PLACEMENT3D(#980,$,$);\n"
+     "#982=IFCREPRESENTATIONMAP(#82,#84);\n#983=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#20,1.,$);\n"
+     "#984=IFCMAPPEDITEM(#982,#983);\n"
+     "#985=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#984));\n"
+     "#986=IFCPRODUCTDEFINITIONSHAPE($,$,(#985));\n#987=IFCLOCALPLACEMENT(#44,#981);\n"},
+};
+
+BOOST_DATA_TEST_CASE(a_product_reaching_out_of_range_is_left_out_and_named_through_the_cache,
+                     bdata::make(far_rows) * bdata::make(left_out_rows), row, marks) {
+    const std::string records =
+        std::string(row.records) +
+        "#990=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0990',#5,'Far',$,$,#987,#986,$,$);\n"
+        "#991=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0991',#5,$,$,(#990),#45);\n";
+    const auto far = [](const Ifc_Tree& model) -> Ifc_Product* {
+        for (uint32_t id = 1; id < model.entities.count(); ++id) {
+            auto* p = dynamic_cast<Ifc_Product*>(model.entities.at(static_cast<int32_t>(id)));
+            if (p != nullptr && p->GlobalId != nullptr &&
+                UnicodeString(p->GlobalId).to_utf8() == "2Xj8ZrZ0nB8fKq2b8d0990")
+                return p;
+        }
+        BOOST_TEST_REQUIRE(false, "no product 'Far'");
+        return nullptr;
+    };
+    Recording_Ui_Services ui;
+    const Scoped_Ui_Services told(ui);
+    std::string told_by_load, loaded_box;
+    Model_Digest as_loaded;
+    Small_Building_Project project("far through the cache", records.c_str(), [&](Ifc_Tree& model) {
+        BOOST_TEST(far(model)->placements_left_out());
+        BOOST_TEST(!far(model)->has_geometry());
+        told_by_load = told_left_out(ui);
+        as_loaded = digest_of(model);
+        loaded_box = model_box_text(model);
+        // The load leaves it out of the model's box too (one sharing the slab's shape stayed in).
+        for (const double v : {model.bounds_min.x, model.bounds_max.x})
+            BOOST_TEST(std::fabs(v) < 1e3, loaded_box);
+        ui.clear_calls();
+        if (marks.marks_cleared)
+            for (uint32_t id = 1; id < model.entities.count(); ++id)
+                if (auto* p = dynamic_cast<Ifc_Product*>(model.entities.at(static_cast<int32_t>(id))))
+                    p->set_placements_left_out(false);
+    });
+    BOOST_TEST_REQUIRE(project.reopened->cache.ok, project.reopened->cache.error.to_utf8());
+    BOOST_TEST(told_by_load.find("IfcBuildingElementProxy 'Far'") != std::string::npos, told_by_load);
+    BOOST_TEST(told_left_out(ui) == told_by_load);
+    BOOST_TEST(far(project.reopened->model)->placements_left_out());
+    BOOST_TEST(!far(project.reopened->model)->has_geometry());
+    check_same(as_loaded, digest_of(project.reopened->model));
+    BOOST_TEST(model_box_text(project.reopened->model) == loaded_box);
 }
 
 // Each file's load holds its own products to what all objects together may place: a project of

@@ -148,6 +148,8 @@ public:
     // first ask unless the geometry build said it first; any thread.
     bool placements_left_out() const;
     void set_placements_left_out(bool left_out);
+    // Whether placements_left_out is decided (set, or counted on an ask) without counting.
+    bool placements_decided() const { return placement_state_.load(std::memory_order_acquire) != 0; }
 
     // Placement. The model transform post-multiplies M by F T(p/1000) A T(-c) S(s) P; without an
     // owning file the file factors are left out (a guard: built products always have one).

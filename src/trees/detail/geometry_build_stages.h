@@ -462,6 +462,9 @@ bool place_item_copies(Ifc_Product& product, Box& box, const OpenGL::Mesh_Corner
 // second load rose 3 to 5 MiB above its first. Once the products have their copies, a model with
 // many copied faces gives that memory back (0.1 to 0.8 ms); a small one keeps it.
 void give_back_heap_after_copies(const std::vector<Ifc_Product*>& built);
+// Whether the product's placement is out of range (a coordinate of its matrix not finite, or past
+// any real place), with the matrix's origin.
+bool placed_out_of_range(Ifc_Product& product, OpenGL::Vector3d& origin);
 void note_products_out_of_range(const std::vector<Ifc_Product*>& built, const std::vector<uint8_t>& reached,
                                 Geometry_Build_Report& report);
 // Past this distance from the origin in metres a product's box is no real building's: a million
