@@ -350,7 +350,8 @@ void note_products_far_away(const std::vector<Ifc_Product*>& built, const std::v
         UnicodeString where = loader_text("txt_coordinates_not_finite", "(not finite)");
         const double corners[] = {box.min.x * s, box.min.y * s, box.min.z * s,
                                   box.max.x * s, box.max.y * s, box.max.z * s};
-        if (std::all_of(std::begin(corners), std::end(corners), [](double v) { return std::isfinite(v); })) {
+        if (!box_holds_no_point(box) &&
+            std::all_of(std::begin(corners), std::end(corners), [](double v) { return std::isfinite(v); })) {
             char numbers[160];
             std::snprintf(numbers, sizeof numbers, "(%g, %g, %g) - (%g, %g, %g) m", corners[0], corners[1],
                           corners[2], corners[3], corners[4], corners[5]);

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <vector>
 
 using namespace trees_test;
 namespace bdata = boost::unit_test::data;
@@ -70,6 +71,62 @@ const Direction_Row direction_rows[] = {
     {"along x as 3E250", "#22=IFCDIRECTION((1.,0.,0.));", "#22=IFCDIRECTION((3.E250,0.,0.));"},
 };
 
+// Each real of the small building's data section: where it is written and the record that holds it.
+struct Real_In_Building {
+    std::size_t at;
+    std::size_t length;
+    std::string record; // "#67"
+};
+std::ostream& operator<<(std::ostream& out, const Real_In_Building& row) {
+    return out << row.record << " at byte " << row.at;
+}
+
+std::vector<Real_In_Building> reals_of_small_building() {
+    const std::string text = small_building_with("");
+    std::vector<Real_In_Building> reals;
+    const std::size_t data = text.find("DATA;");
+    std::size_t record_start = data;
+    for (std::size_t i = data; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '#' && text[i - 1] == '\n') record_start = i;
+        if (c == '\'') {
+            i = text.find('\'', i + 1);
+            continue;
+        }
+        const bool starts =
+            (c >= '0' && c <= '9') && (text[i - 1] == '(' || text[i - 1] == ',' || text[i - 1] == '-');
+        if (!starts) continue;
+        std::size_t end = i;
+        while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.' ||
+                                     text[end] == 'E' || (text[end] == '-' && text[end - 1] == 'E')))
+            ++end;
+        const std::string number = text.substr(i, end - i);
+        if (number.find('.') != std::string::npos) {
+            const std::size_t from = text[i - 1] == '-' ? i - 1 : i;
+            reals.push_back(
+                {from, end - from, text.substr(record_start, text.find('=', record_start) - record_start)});
+        }
+        i = end - 1;
+    }
+    return reals;
+}
+
+struct Long_Number_Row {
+    const char* old;
+    std::string replacement;
+    const char* named;    // the record named
+    const char* left_out; // the product left out, or ""
+};
+std::ostream& operator<<(std::ostream& out, const Long_Number_Row& row) {
+    return out << row.named;
+}
+const Long_Number_Row long_number_rows[] = {
+    {",1765843200);", ",123456789012345678901234567890);", "#5 IfcOwnerHistory", ""},
+    {"'Model',3,1.E-05", "'Model',-99999999999999999999,1.E-05", "#24 IfcGeometricRepresentationContext", ""},
+    {"IFCCARTESIANPOINT((2500.,100.,0.))", "IFCCARTESIANPOINT((2500.,1" + std::string(1000, '0') + ".,0.))",
+     "#67 IfcCartesianPoint", "#70 IfcWall 'Wall A'"},
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(hostile_numbers)
@@ -87,6 +144,69 @@ BOOST_DATA_TEST_CASE(a_direction_of_ratios_far_from_one_places_the_building_as_u
             BOOST_TEST(std::fabs(got[i] - expected[i]) <= 1e-9,
                        "type " << type << " coordinate " << i << ": " << got[i] << " for " << expected[i]);
     }
+}
+
+// Every real the small building writes, one at a time written past what a double holds: the file
+// was refused whole. It loads; the record is named, and a product whose shape or placement is
+// built of that number is left out of the view (its box never holds the number), the other product
+// drawn where it stood.
+BOOST_DATA_TEST_CASE(a_real_past_what_a_double_holds_leaves_out_what_is_built_of_it,
+                     bdata::make(reals_of_small_building()) * bdata::make({"1.E400", "-9.9E999"}), row,
+                     written) {
+    Loaded_Numbers plain, loaded;
+    BOOST_REQUIRE(plain.load_text(small_building_with("")) == model_load_ok);
+    std::string text = small_building_with("");
+    text.replace(row.at, row.length, written);
+    BOOST_REQUIRE(loaded.load_text(text) == model_load_ok);
+    const std::string said = loaded.said();
+    BOOST_TEST(said.find(row.record + " ") != std::string::npos, said);
+    BOOST_TEST(said.find(std::string("its number ") + written + " lies beyond") != std::string::npos, said);
+    const struct {
+        int16_t type;
+        const char* label;
+    } products[] = {{IfcWall, "#70 IfcWall 'Wall A'"}, {IfcSlab, "#89 IfcSlab 'Floor slab'"}};
+    for (const auto& product : products) {
+        BOOST_TEST_CONTEXT(product.label) {
+            const std::vector<Ifc_Tree_Node*> nodes = nodes_of_type(loaded.tree, product.type);
+            BOOST_TEST_REQUIRE(nodes.size() == 1u);
+            // Named and drawn with nothing, or drawn where it stood.
+            if (said.find(product.label) != std::string::npos) {
+                BOOST_TEST(nodes[0]->get_product()->solids.empty());
+                continue;
+            }
+            // Its size: the model's centre moves with what is left out.
+            const std::array<double, 6> box = loaded.box_of(product.type),
+                                        before = plain.box_of(product.type);
+            for (int i = 0; i < 3; ++i)
+                BOOST_TEST(std::fabs((box[i + 3] - box[i]) - (before[i + 3] - before[i])) <= 1e-9,
+                           "size along " << i << ": " << box[i + 3] - box[i] << " for "
+                                         << before[i + 3] - before[i] << "\n"
+                                         << said);
+        }
+    }
+}
+
+// Integers past 64 bits and reals of a thousand digits, in the records that hold integers (a
+// timestamp, a dimension count) and in a real of the placement: the file loads and names the
+// record; a product built of it is left out and named as above.
+BOOST_DATA_TEST_CASE(long_numbers_past_their_range_load_the_rest_and_are_named, bdata::make(long_number_rows),
+                     row) {
+    Loaded_Numbers plain, loaded;
+    BOOST_REQUIRE(plain.load_text(small_building_with("")) == model_load_ok);
+    BOOST_REQUIRE(loaded.load_text(building_replacing(row.old, row.replacement)) == model_load_ok);
+    const std::string said = loaded.said();
+    BOOST_TEST(said.find(std::string(row.named) + ": its number ") != std::string::npos, said);
+    BOOST_TEST(nodes_of_type(loaded.tree, IfcWall).size() == 1u);
+    if (*row.left_out != 0) {
+        BOOST_TEST(said.find(row.left_out) != std::string::npos, said);
+        BOOST_TEST(nodes_of_type(loaded.tree, IfcWall)[0]->get_product()->solids.empty());
+    } else {
+        for (int i = 0; i < 6; ++i)
+            BOOST_TEST(loaded.box_of(IfcWall)[i] == plain.box_of(IfcWall)[i]);
+    }
+    const std::array<double, 6> slab = loaded.box_of(IfcSlab), before = plain.box_of(IfcSlab);
+    for (int i = 0; i < 3; ++i)
+        BOOST_TEST(slab[i + 3] - slab[i] == before[i + 3] - before[i]);
 }
 
 // A wall extruded 1E300 long: the test of its length squared the depth, found it infinite and
