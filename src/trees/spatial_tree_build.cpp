@@ -420,14 +420,11 @@ void apply_rel_defines_by_type(const Step_Entity& record, Root_Casts& casts) {
         if (type_node == nullptr) type_node = tree_node_for_record(type, nullptr);
         if (type_node == nullptr) continue;
         Ifc_Tree_Node* object = tree_node_by_id(id);
-        // An object that is no object definition (a property set) takes no type: see
-        // object_node_by_id. The relation's later objects still do.
-        if (object != nullptr && !takes_objects(object)) continue;
+        // A record the file never defines, or one that is no object definition (a property set),
+        // takes no type: see object_node_by_id. The relation's later objects still do.
+        if (!takes_objects(object)) continue;
         type_node = second_parent_node(type_node, object);
-        if (!may_place_under(object, type_node)) {
-            if (object == nullptr) return;
-            continue;
-        }
+        if (!may_place_under(object, type_node)) continue;
         object->Ifc_Tree_Node::add_child(type_node);
         Ifc_Root* root = casts.root_of(object->entity);
         if (root == nullptr || type_node->entity == nullptr) continue;
