@@ -209,6 +209,41 @@ BOOST_DATA_TEST_CASE(long_numbers_past_their_range_load_the_rest_and_are_named, 
         BOOST_TEST(slab[i + 3] - slab[i] == before[i + 3] - before[i]);
 }
 
+// A shape of which one point is a number past what a double holds, the rest fine: a face set whose
+// point list holds one, a profile whose polyline passes through one. The product was drawn without
+// the triangles of that point and without a word; it is left out and named.
+const char* const shapes_with_one_point_out_of_range[] = {
+    "#200=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1000.,0.,0.),(1000.,1000.,0.),(0.,1000.,1.E400),(0.,0.,1000.))"
+    ");\n"
+    "#201=IFCTRIANGULATEDFACESET(#200,$,$,((1,2,3),(1,3,4),(1,2,5)),$);\n"
+    "#202=IFCSHAPEREPRESENTATION(#25,'Body','Tessellation',(#201));\n",
+    "#210=IFCCARTESIANPOINT((0.,0.));\n#211=IFCCARTESIANPOINT((1000.,0.));\n"
+    "#212=IFCCARTESIANPOINT((1000.,-9.9E999));\n#213=IFCCARTESIANPOINT((0.,1000.));\n"
+    "#214=IFCPOLYLINE((#210,#211,#212,#213,#210));\n#215=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#214);\n"
+    "#216=IFCEXTRUDEDAREASOLID(#215,#23,#21,500.);\n"
+    "#202=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#216));\n",
+};
+
+BOOST_DATA_TEST_CASE(a_shape_with_one_point_out_of_range_is_left_out_and_named,
+                     bdata::make(shapes_with_one_point_out_of_range), shape) {
+    Loaded_Numbers loaded;
+    BOOST_REQUIRE(
+        loaded.load_text(small_building_with(
+            std::string(shape) +
+            "#203=IFCPRODUCTDEFINITIONSHAPE($,$,(#202));\n"
+            "#204=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0204',#5,'Part',$,$,#69,#203,$,$);\n"
+            "#205=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0205',#5,$,$,(#204),#45);\n")) ==
+        model_load_ok);
+    const std::string said = loaded.said();
+    BOOST_TEST(said.find("'Part' is not built: its shape has points that are not finite numbers") !=
+                   std::string::npos,
+               said);
+    const std::vector<Ifc_Tree_Node*> parts = nodes_of_type(loaded.tree, IfcBuildingElementProxy);
+    BOOST_TEST_REQUIRE(parts.size() == 1u);
+    BOOST_TEST(parts[0]->get_product()->solids.empty());
+    BOOST_TEST(std::isfinite(loaded.box_of(IfcWall)[0]));
+}
+
 // A wall extruded 1E300 long: the test of its length squared the depth, found it infinite and
 // built nothing, and the wall was missing from the view without a word.
 BOOST_DATA_TEST_CASE(a_wall_extruded_past_any_square_of_its_length_is_left_out_and_named,
