@@ -279,11 +279,12 @@ std::ostream& operator<<(std::ostream& out, const Scale_Row& row) {
 }
 
 const Scale_Row scale_rows[] = {
-    {"0.", "0"}, {"-1.", "-1"}, {"-2.5E-300", "-2.5e-300"}, {"$", ""}, {"1.", ""},
+    {"0.", "0"}, {"-1.", "-1"}, {"-2.5E-300", "-2.5e-300"}, {"$", ""}, {"1.", ""}, {"1.E400", "(not finite)"},
 };
 
-// A scale is above 0: a map written with a scale of 0 or below places the slab as a scale of 1 does
-// and names the slab and its operator; an unset scale is 1 without a word.
+// A scale is above 0: a map written with a scale of 0 or below (or past what a double holds) places
+// the slab as a scale of 1 does and names the slab and its operator; an unset scale is 1 without a
+// word.
 BOOST_DATA_TEST_CASE(a_mapping_scale_not_above_zero_is_drawn_as_one_and_named, bdata::make(scale_rows), row) {
     Loaded_Numbers plain, mapped;
     BOOST_REQUIRE(plain.load_text(small_building_with("")) == model_load_ok);
