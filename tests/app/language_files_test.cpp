@@ -200,6 +200,7 @@ const Reason_Row reason_rows[] = {
      "%s: jego liczba %s wykracza poza to, co mieści liczba jej rodzaju; odczytano ją jako brak liczby, a "
      "to, "
      "co z niej zbudowano, pominięto."},
+    {"txt_value_out_of_range", "(out of range)", "(poza zakresem)"},
     {"txt_shape_points_not_finite", "its shape has points that are not finite numbers",
      "jego kształt ma punkty, które nie są skończonymi liczbami"},
     {"txt_more_numbers_out_of_range", "%d more records hold numbers beyond what their kind holds.",
