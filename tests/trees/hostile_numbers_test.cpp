@@ -244,8 +244,8 @@ BOOST_DATA_TEST_CASE(a_shape_with_one_point_out_of_range_is_left_out_and_named,
     BOOST_TEST(std::isfinite(loaded.box_of(IfcWall)[0]));
 }
 
-// Property values past their kind's range show as out of range, not as "nan"; the set's other values
-// as written.
+// Property and quantity values past their kind's range show as out of range, not as "nan"; the
+// sets' other values as written.
 BOOST_AUTO_TEST_CASE(property_values_past_their_range_show_as_out_of_range) {
     Loaded_Numbers loaded;
     BOOST_REQUIRE(
@@ -255,19 +255,28 @@ BOOST_AUTO_TEST_CASE(property_values_past_their_range_show_as_out_of_range) {
             "#122=IFCPROPERTYSINGLEVALUE('Length',$,IFCLENGTHMEASURE(-9.9E999),$);\n"
             "#123=IFCPROPERTYSINGLEVALUE('Fine',$,IFCREAL(2.5),$);\n"
             "#124=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d0124',#5,'Pset_Numbers',$,(#120,#121,#122,#123));\n"
-            "#125=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0125',#5,$,$,(#70),#124);\n")) ==
+            "#125=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0125',#5,$,$,(#70),#124);\n"
+            "#126=IFCQUANTITYLENGTH('Length',$,$,1.E400,$);\n"
+            "#127=IFCQUANTITYCOUNT('Count',$,$,99999999999999999999999,$);\n"
+            "#128=IFCQUANTITYAREA('Area',$,$,2.5,$);\n"
+            "#129=IFCELEMENTQUANTITY('2Xj8ZrZ0nB8fKq2b8d0129',#5,'Qto_Numbers',$,$,(#126,#127,#128));\n"
+            "#130=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0130',#5,$,$,(#70),#129);\n")) ==
         model_load_ok);
     const std::vector<Ifc_Tree_Node*> walls = nodes_of_type(loaded.tree, IfcWall);
     BOOST_TEST_REQUIRE(walls.size() == 1u);
     const struct {
+        const char16_t* set;
         const char16_t* row;
         const char* shown;
-    } rows[] = {{u"Real", "(out of range)"},
-                {u"Integer", "(out of range)"},
-                {u"Length", "(out of range)"},
-                {u"Fine", "2.5"}};
+    } rows[] = {{u"Pset_Numbers", u"Real", "(out of range)"},
+                {u"Pset_Numbers", u"Integer", "(out of range)"},
+                {u"Pset_Numbers", u"Length", "(out of range)"},
+                {u"Pset_Numbers", u"Fine", "2.5"},
+                {u"Qto_Numbers", u"Length", "(out of range)"},
+                {u"Qto_Numbers", u"Count", "(out of range)"},
+                {u"Qto_Numbers", u"Area", "2.5"}};
     for (const auto& row : rows) {
-        const Ifc_Tree_Node* found = walls[0]->find_property(u"Pset_Numbers", row.row);
+        const Ifc_Tree_Node* found = walls[0]->find_property(row.set, row.row);
         BOOST_TEST_REQUIRE(found != nullptr);
         BOOST_TEST_REQUIRE(found->entity != nullptr);
         UnicodeString text;
