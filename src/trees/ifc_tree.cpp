@@ -53,6 +53,8 @@ Dptr_vct<TNODE_pair> second_parent_pairs;
 
 namespace {
 
+// The records with numbers out of range named one by one in the load's message.
+constexpr std::size_t numbers_out_of_range_named = 4;
 constexpr Reason_Text number_out_of_range{"txt_number_out_of_range",
                                           u"%s: its number %s lies beyond what a number of its kind holds; "
                                           u"it is read as no number, and what is built of it is left out."};
@@ -62,7 +64,10 @@ constexpr Reason_Text more_numbers_out_of_range{
 // The records whose numbers the read found beyond their kind's range, named among the parts the
 // load leaves out (the products they reach are named again where their shapes are left out).
 void note_numbers_out_of_range() {
-    const std::vector<Out_Of_Range_Number> records = out_of_range_number_records();
+    std::vector<Out_Of_Range_Number> records = out_of_range_number_records();
+    // A few by name and a count of the rest: the message's heading counts its lines, and shows
+    // only its first ones.
+    if (records.size() > numbers_out_of_range_named) records.resize(numbers_out_of_range_named);
     for (const Out_Of_Range_Number& record : records)
         note_item_part_left_out(
             shown_text(number_out_of_range,

@@ -285,6 +285,23 @@ BOOST_AUTO_TEST_CASE(property_values_past_their_range_show_as_out_of_range) {
     }
 }
 
+// Many records with numbers out of range: the first few by instance number are named, the rest
+// counted in one line, so that the products left out still show in the message.
+BOOST_AUTO_TEST_CASE(many_records_out_of_range_are_named_by_the_first_few_and_a_count) {
+    std::string records;
+    for (int n = 1199; n >= 1000; --n)
+        records += "#" + std::to_string(n) + "=IFCCARTESIANPOINT((1.E400,0.,0.));\n";
+    Loaded_Numbers loaded;
+    BOOST_REQUIRE(loaded.load_text(small_building_with(records)) == model_load_ok);
+    const std::string said = loaded.said();
+    for (const char* named :
+         {"#1000 IfcCartesianPoint: its number 1.E400", "#1003 IfcCartesianPoint: its number",
+          "196 more records hold numbers beyond what their kind holds."})
+        BOOST_TEST(said.find(named) != std::string::npos, said);
+    BOOST_TEST(said.find("#1004 IfcCartesianPoint") == std::string::npos, said);
+    BOOST_TEST(said.find(" | 5 | ") != std::string::npos, said);
+}
+
 // A wall extruded 1E300 long: the test of its length squared the depth, found it infinite and
 // built nothing, and the wall was missing from the view without a word.
 BOOST_DATA_TEST_CASE(a_wall_extruded_past_any_square_of_its_length_is_left_out_and_named,
