@@ -198,4 +198,21 @@ BOOST_DATA_TEST_CASE(a_relationship_passes_a_record_it_cannot_relate_by_and_rela
     BOOST_TEST(row.related(plain, plain_project));
 }
 
+// An object listed again and again in one type relation: one node of the type under it, where each
+// listing gave one more (a wall listed 2,000 times held 2,000 nodes of its type).
+BOOST_DATA_TEST_CASE(an_object_listed_again_in_a_type_relation_gets_its_type_once, bdata::make({2, 3, 2000}),
+                     times) {
+    std::string listed;
+    for (int k = 0; k < times; ++k)
+        listed += std::string(k == 0 ? "" : ",") + "#70";
+    Loaded_Model model;
+    require_project(
+        model, building_with("#120=IFCWALLTYPE('2Xj8ZrZ0nB8fKq2b8d0120',#5,'Wall type',$,$,$,$,$,$,"
+                             ".SOLIDWALL.);\n#121=IFCRELDEFINESBYTYPE('2Xj8ZrZ0nB8fKq2b8d0121',#5,$,$,(" +
+                             listed + ",#89),#120);\n"));
+    BOOST_TEST(nodes_named(model, "Wall type").size() == 2u); // under the wall and under the slab
+    BOOST_TEST(holds(model, "Wall A", "Wall type"));
+    BOOST_TEST(holds(model, "Floor slab", "Wall type"));
+}
+
 BOOST_AUTO_TEST_SUITE_END()
