@@ -8,6 +8,7 @@
 #include "step/step_records.h"
 #include "step/step_value_tables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -18,6 +19,9 @@
 using detail::Reader_Text;
 
 namespace {
+
+// The characters of a number past its range kept for the message that names its record.
+constexpr std::size_t out_of_range_text_kept = 40;
 
 int32_t clamp_to_int32(int64_t v) {
     if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
@@ -222,16 +226,18 @@ bool Step_Parser::parse_typed_value(Step_Param_Scratch& params, int depth) {
         if (payload_form(tag) == Payload_Form::real && tag != param_count_measure && tag != param_unset) {
             // A measure written without a point: its digits as a real, however many.
             const double value = t.integer_as_real();
-            if (!std::isfinite(value)) return fail(Reader_Text::bad_number);
-            p.set_real(tag, value);
-        } else {
-            if (!fits_int32(t.integer_value())) return fail(Reader_Text::bad_number);
+            if (std::isfinite(value))
+                p.set_real(tag, value);
+            else
+                p = out_of_range_value(tag);
+        } else if (fits_int32(t.integer_value())) {
             p = typed_integer(tag, t.integer_value());
+        } else {
+            p = out_of_range_value(tag);
         }
         break;
     case step_token::real:
-        if (!std::isfinite(t.real_value())) return fail(Reader_Text::bad_number);
-        p = typed_real(tag, t.real_value());
+        p = std::isfinite(t.real_value()) ? typed_real(tag, t.real_value()) : out_of_range_value(tag);
         break;
     case step_token::enumeration: {
         std::string_view literal = token_text(t);
@@ -274,16 +280,27 @@ bool Step_Parser::append_reference(Step_Param_Scratch& params) {
     return true;
 }
 
-bool Step_Parser::append_number(Step_Param_Scratch& params, int kind) {
-    const Step_Tokenizer& t = tokenizer;
-    if (kind == step_token::integer) {
-        if (!fits_int32(t.integer_value())) return fail(Reader_Text::bad_number);
-        params.push().set_int(param_integer, static_cast<int32_t>(t.integer_value()));
-    } else {
-        if (!std::isfinite(t.real_value())) return fail(Reader_Text::bad_number);
-        params.push().set_real(param_real, t.real_value());
+Step_Param Step_Parser::out_of_range_value(uint8_t tag) {
+    if (out_of_range_text_.empty()) {
+        const std::size_t shown = std::min(tokenizer.text_length(), out_of_range_text_kept);
+        out_of_range_text_.assign(tokenizer.text(), shown);
+        if (shown < tokenizer.text_length()) out_of_range_text_ += "...";
     }
-    return true;
+    const bool holds_real = payload_form(tag) == Payload_Form::real && tag != param_unset &&
+                            tag != param_count_measure && !is_list_tag(tag);
+    Step_Param p;
+    p.set_real(holds_real ? tag : uint8_t(param_real), std::numeric_limits<double>::quiet_NaN());
+    return p;
+}
+
+void Step_Parser::append_number(Step_Param_Scratch& params, int kind) {
+    const Step_Tokenizer& t = tokenizer;
+    if (kind == step_token::integer && fits_int32(t.integer_value()))
+        params.push().set_int(param_integer, static_cast<int32_t>(t.integer_value()));
+    else if (kind != step_token::integer && std::isfinite(t.real_value()))
+        params.push().set_real(param_real, t.real_value());
+    else
+        params.push() = out_of_range_value(param_unset);
 }
 
 bool Step_Parser::parse_param(Step_Param_Scratch& params, int depth) {
@@ -336,13 +353,13 @@ bool Step_Parser::parse_param(Step_Param_Scratch& params, int depth) {
         case '7':
         case '8':
         case '9':
-            if (!append_number(params, t.take_number())) return false;
+            append_number(params, t.take_number());
             ++values_;
             continue;
         case '-': {
             const int kind = t.take_negative_number();
             if (kind < 0) break;
-            if (!append_number(params, kind)) return false;
+            append_number(params, kind);
             ++values_;
             continue;
         }
@@ -367,7 +384,7 @@ bool Step_Parser::parse_param(Step_Param_Scratch& params, int depth) {
             break;
         case step_token::integer:
         case step_token::real:
-            if (!append_number(params, kind)) return false;
+            append_number(params, kind);
             break;
         case step_token::enumeration: {
             const auto index = find_ifc_enum(token_text(t));
@@ -478,6 +495,7 @@ Step_Entity* Step_Parser::parse_record(std::string_view text, Step_Entity* recor
     };
     failure_ = Reader_Text::cannot_read_param_list;
     values_ = 0;
+    out_of_range_text_.clear();
     t.set_string_cache(&strings_);
     t.set_text(text.data(), text.size());
     const bool integer = t.next_token() == step_token::integer;
@@ -502,5 +520,6 @@ Step_Entity* Step_Parser::parse_record(std::string_view text, Step_Entity* recor
     if (t.broken_string()) return fail_record(failure_);
     if (t.replaced_string()) note_replaced_string(record_number);
     if (t.loose_number()) note_loose_number(record_number, number);
+    if (!out_of_range_text_.empty()) note_out_of_range_number(number, record->type_code, out_of_range_text_);
     return record;
 }

@@ -178,8 +178,13 @@ private:
     bool parse_typed_value(Step_Param_Scratch& params, int depth);
     bool parse_enum_value(Step_Param_Scratch& params);
     bool append_reference(Step_Param_Scratch& params);
-    // Appends the number token just read (kind: integer or real); false when it does not fit.
-    bool append_number(Step_Param_Scratch& params, int kind);
+    // Appends the number token just read (kind: integer or real); one past its kind's range as
+    // out_of_range_value.
+    void append_number(Step_Param_Scratch& params, int kind);
+    // A number past what its kind holds (a real beyond the doubles, an integer beyond 32 bits):
+    // a real that is no number, under tag when its kind holds reals (else a plain real, which no
+    // reader of integers takes), and its record noted once with the number as written.
+    Step_Param out_of_range_value(uint8_t tag);
     uint32_t id_of(uint32_t number);
     // p becomes the list parse_param_list gave last, under tag.
     void set_parsed_list(Step_Param& p, uint8_t tag, const Step_Param_List& list) const;
@@ -194,6 +199,8 @@ private:
     detail::File_Number_Ids* numbers_ = nullptr;
     detail::File_Number_Ids::Tally tally_;
     std::size_t values_ = 0; // values of the record so far
+    // The first number of the record past its kind's range, as written (empty: none).
+    std::string out_of_range_text_;
     List_Numbers list_numbers_ = List_Numbers::none;
     std::size_t list_limit_;
     std::size_t values_limit_;

@@ -16,6 +16,9 @@ std::atomic<bool> error_shown{false};
 std::atomic<uint32_t> replaced_string_record{0};
 // The record number in the high half, the instance number in the low one: the smallest record wins.
 std::atomic<uint64_t> loose_number_record{0};
+std::mutex out_of_range_lock;
+std::vector<Out_Of_Range_Number> out_of_range_records;
+uint64_t out_of_range_count = 0;
 thread_local Held_Step_Failure* held_failure = nullptr;
 thread_local Chunk_Record_Notes* chunk_notes = nullptr;
 
@@ -27,6 +30,19 @@ template <typename T> void keep_smallest(std::atomic<T>& at, T value) {
 }
 template <typename T> void keep_smallest(T& at, T value) {
     if (at == 0 || value < at) at = value;
+}
+
+// Adds the record to the kept ones (those of smallest instance number, in that order), once.
+void keep_out_of_range(std::vector<Out_Of_Range_Number>& kept, uint64_t& count,
+                       const Out_Of_Range_Number& note) {
+    const auto at =
+        std::lower_bound(kept.begin(), kept.end(), note.instance_number,
+                         [](const Out_Of_Range_Number& k, uint32_t n) { return k.instance_number < n; });
+    if (at != kept.end() && at->instance_number == note.instance_number) return;
+    ++count;
+    if (at == kept.end() && kept.size() >= out_of_range_records_kept) return;
+    kept.insert(at, note);
+    if (kept.size() > out_of_range_records_kept) kept.pop_back();
 }
 
 void apply_text(UnicodeString& to, const Held_Step_Failure::Text& t) {
@@ -95,6 +111,29 @@ void clear_step_error_text() {
     error_shown = false;
     replaced_string_record = 0;
     loose_number_record = 0;
+    const std::lock_guard<std::mutex> numbers_guard(out_of_range_lock);
+    out_of_range_records.clear();
+    out_of_range_count = 0;
+}
+
+void note_out_of_range_number(uint32_t instance_number, int16_t type_code, std::string_view written) {
+    const Out_Of_Range_Number note{instance_number, type_code, std::string(written)};
+    if (chunk_notes != nullptr) {
+        keep_out_of_range(chunk_notes->out_of_range, chunk_notes->out_of_range_count, note);
+        return;
+    }
+    const std::lock_guard<std::mutex> guard(out_of_range_lock);
+    keep_out_of_range(out_of_range_records, out_of_range_count, note);
+}
+
+std::vector<Out_Of_Range_Number> out_of_range_number_records() {
+    const std::lock_guard<std::mutex> guard(out_of_range_lock);
+    return out_of_range_records;
+}
+
+uint64_t out_of_range_number_record_count() {
+    const std::lock_guard<std::mutex> guard(out_of_range_lock);
+    return out_of_range_count;
 }
 
 void note_replaced_string(uint32_t record_number) {
@@ -127,6 +166,12 @@ void add_chunk_record_notes(const Chunk_Record_Notes& notes, uint32_t records_be
         keep_smallest(replaced_string_record, records_before + notes.replaced_string_record);
     if (notes.loose_number_record != 0)
         keep_smallest(loose_number_record, notes.loose_number_record + (uint64_t{records_before} << 32));
+    if (notes.out_of_range_count == 0) return;
+    // The chunks hold records of their own numbers: each is counted once.
+    const std::lock_guard<std::mutex> guard(out_of_range_lock);
+    for (const Out_Of_Range_Number& note : notes.out_of_range)
+        keep_out_of_range(out_of_range_records, out_of_range_count, note);
+    out_of_range_count += notes.out_of_range_count - notes.out_of_range.size();
 }
 
 Loose_Number_Record first_loose_number_record() {

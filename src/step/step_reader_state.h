@@ -5,7 +5,10 @@
 #include "platform/unicode_string.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // 0 while all is well, 2 after an error, 3 after a cancel; every stage of the
@@ -71,12 +74,30 @@ struct Loose_Number_Record {
 };
 Loose_Number_Record first_loose_number_record();
 
+// The records of the current read that hold a number past what its kind holds (a real beyond the
+// doubles, an integer beyond 32 bits), which reads as a real that is no number: by instance number,
+// with the first such number of the record as written (its start, "..." after a cut). Any thread;
+// cleared with the error text.
+struct Out_Of_Range_Number {
+    uint32_t instance_number = 0;
+    int16_t type_code = 0;
+    std::string written;
+};
+void note_out_of_range_number(uint32_t instance_number, int16_t type_code, std::string_view written);
+// The records noted, the out_of_range_records_kept of smallest instance number in that order.
+std::vector<Out_Of_Range_Number> out_of_range_number_records();
+// How many records were noted.
+uint64_t out_of_range_number_record_count();
+constexpr std::size_t out_of_range_records_kept = 64;
+
 // The notes above of one chunk of a read in chunks, whose records count from the chunk's start: the
 // read gives them the file's numbers once it knows how many records the chunks before held (noted
 // with the chunk's own numbers, the warning named the first record of some later chunk, "Record 1").
 struct Chunk_Record_Notes {
     uint32_t replaced_string_record = 0;
     uint64_t loose_number_record = 0; // the record number in the high half, the instance's in the low
+    std::vector<Out_Of_Range_Number> out_of_range; // as out_of_range_number_records
+    uint64_t out_of_range_count = 0;
 };
 // While it lives, this thread's notes go to the chunk's.
 class Chunk_Record_Notes_Scope {

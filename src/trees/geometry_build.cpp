@@ -352,7 +352,9 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
                 reached[i] = place_item_copies(*built[i], own, corners, &*edges) ? 1 : 0;
                 // A product reaching out of range (a point, a map's origin or an operator's scale
                 // of 1E300) would move the model's centre so far that every other lies out of sight.
-                if (reached[i] != 0 && box_out_of_range(own, scale)) {
+                // Copies with faces and an empty box have no finite point (a placement or a shape
+                // built of a number that is none): nothing of them would be drawn.
+                if (reached[i] != 0 && (box_holds_no_point(own) || box_out_of_range(own, scale))) {
                     built[i]->solids.clear();
                     // Its box is no longer that of the items it shares.
                     built[i]->shared_items = 0;

@@ -351,7 +351,8 @@ void note_products_far_away(const std::vector<Ifc_Product*>& built, const std::v
         UnicodeString where = loader_text("txt_coordinates_not_finite", "(not finite)");
         const double corners[] = {box.min.x * s, box.min.y * s, box.min.z * s,
                                   box.max.x * s, box.max.y * s, box.max.z * s};
-        if (std::all_of(std::begin(corners), std::end(corners), [](double v) { return std::isfinite(v); })) {
+        if (!box_holds_no_point(box) &&
+            std::all_of(std::begin(corners), std::end(corners), [](double v) { return std::isfinite(v); })) {
             char numbers[160];
             std::snprintf(numbers, sizeof numbers, "(%g, %g, %g) - (%g, %g, %g) m", corners[0], corners[1],
                           corners[2], corners[3], corners[4], corners[5]);
@@ -404,15 +405,20 @@ void note_products_with_mended_scales(const std::vector<Ifc_Product*>& built, Ge
         const std::string label = "#" + std::to_string(product->file_number) + " " +
                                   ifc_type_caption(product->type_code).to_utf8() + " '" +
                                   (name == nullptr ? std::string() : UnicodeString(name).to_utf8()) + "'";
+        const double scale = mended->scale_as_written.value_or(0);
         char written[40];
-        std::snprintf(written, sizeof written, "%g", mended->scale_as_written.value_or(0));
+        std::snprintf(written, sizeof written, "%g", scale);
+        // A scale written past what a double holds is no number: not "nan".
+        const UnicodeString scale_text = std::isfinite(scale)
+                                             ? UnicodeString::from_utf8(written)
+                                             : loader_text("txt_coordinates_not_finite", "(not finite)");
         report.left_out.push_back(
             format_message(loader_text("txt_mapping_scale_mended",
                                        "%s is placed through #%s %s, whose scale %s is not above 0: it is "
                                        "drawn at scale 1."),
                            {UnicodeString::from_utf8(label),
                             UnicodeString::from_utf8(std::to_string(mended->number_as_written)),
-                            ifc_type_caption(mended->type_code), UnicodeString::from_utf8(written)})
+                            ifc_type_caption(mended->type_code), scale_text})
                 .to_utf8());
     }
 }

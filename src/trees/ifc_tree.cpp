@@ -14,6 +14,7 @@
 #include "core/kv_buff.h"
 #include "core/progress_bar.h"
 #include "core/strings_pool.h"
+#include "core/text_reason.h"
 #include "platform/processes.h"
 #include "platform/thread_heap.h"
 #include "platform/unicode_string.h"
@@ -23,6 +24,7 @@
 #include "step/ifc_type_captions.h"
 #include "step/step_entity.h"
 #include "step/step_id_map.h"
+#include "step/step_reader_state.h"
 #include "step/step_record_table.h"
 
 #include "model/registry/held_rows.h"
@@ -48,6 +50,37 @@
 #include <vector>
 
 Dptr_vct<TNODE_pair> second_parent_pairs;
+
+namespace {
+
+// The records with numbers out of range named one by one in the load's message.
+constexpr std::size_t numbers_out_of_range_named = 4;
+constexpr Reason_Text number_out_of_range{"txt_number_out_of_range",
+                                          u"%s: its number %s lies beyond what a number of its kind holds; "
+                                          u"it is read as no number, and what is built of it is left out."};
+constexpr Reason_Text more_numbers_out_of_range{
+    "txt_more_numbers_out_of_range", u"%d more records hold numbers beyond what their kind holds."};
+
+// The records whose numbers the read found beyond their kind's range, named among the parts the
+// load leaves out (the products they reach are named again where their shapes are left out).
+void note_numbers_out_of_range() {
+    std::vector<Out_Of_Range_Number> records = out_of_range_number_records();
+    // A few by name and a count of the rest: the message's heading counts its lines, and shows
+    // only its first ones.
+    if (records.size() > numbers_out_of_range_named) records.resize(numbers_out_of_range_named);
+    for (const Out_Of_Range_Number& record : records)
+        note_item_part_left_out(
+            shown_text(number_out_of_range,
+                       {UnicodeString::from_utf8("#" + std::to_string(record.instance_number) + " " +
+                                                 ifc_type_caption(record.type_code).to_utf8()),
+                        UnicodeString::from_utf8(record.written)})
+                .to_utf8());
+    const uint64_t count = out_of_range_number_record_count();
+    if (count > records.size())
+        note_item_part_left_out(shown_text(more_numbers_out_of_range, {count - records.size()}).to_utf8());
+}
+
+} // namespace
 
 namespace {
 
@@ -233,6 +266,7 @@ Parallel_Creation_Report Ifc_Tree::build_entities(const Step_Record_Table& recor
     make_current();
     // What a load that failed before its build noted is not this file's.
     take_item_parts_left_out();
+    note_numbers_out_of_range();
     // The records and their texts stay put until the entities are made.
     const Reader_Text_Memo texts;
     const Index_Ahead_Scope index_ahead(current_strings_pool);

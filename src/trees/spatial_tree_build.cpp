@@ -44,6 +44,7 @@
 #include <string>
 #include <system_error>
 #include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
 #include <fcntl.h>
@@ -411,6 +412,7 @@ void apply_rel_defines_by_type(const Step_Entity& record, Root_Casts& casts) {
     const Ifc_Node* category_entity = nullptr;
     uint8_t type_category = 0;
     const uint32_t count = record.list_count(4);
+    std::unordered_set<int32_t> typed;
     for (uint32_t j = 0; j < count; ++j) {
         const int32_t id = record.get_list_reference_id(4, j);
         if (id == 0) continue;
@@ -420,14 +422,12 @@ void apply_rel_defines_by_type(const Step_Entity& record, Root_Casts& casts) {
         if (type_node == nullptr) type_node = tree_node_for_record(type, nullptr);
         if (type_node == nullptr) continue;
         Ifc_Tree_Node* object = tree_node_by_id(id);
-        // An object that is no object definition (a property set) takes no type: see
-        // object_node_by_id. The relation's later objects still do.
-        if (object != nullptr && !takes_objects(object)) continue;
+        // A record the file never defines, or one that is no object definition (a property set),
+        // takes no type: see object_node_by_id. The relation's later objects still do. An object
+        // listed again has its type already.
+        if (!takes_objects(object) || !typed.insert(id).second) continue;
         type_node = second_parent_node(type_node, object);
-        if (!may_place_under(object, type_node)) {
-            if (object == nullptr) return;
-            continue;
-        }
+        if (!may_place_under(object, type_node)) continue;
         object->Ifc_Tree_Node::add_child(type_node);
         Ifc_Root* root = casts.root_of(object->entity);
         if (root == nullptr || type_node->entity == nullptr) continue;

@@ -194,6 +194,18 @@ const Reason_Row reason_rows[] = {
      "listy; te punkty zostały pominięte."},
     {"txt_alignment_length_below_zero", "%s: its %s is written as %s, below 0; it is read as %s.",
      "%s: jego %s zapisano jako %s, poniżej 0; odczytano jako %s."},
+    {"txt_number_out_of_range",
+     "%s: its number %s lies beyond what a number of its kind holds; it is read as no number, and what is "
+     "built of it is left out.",
+     "%s: jego liczba %s wykracza poza to, co mieści liczba jej rodzaju; odczytano ją jako brak liczby, a "
+     "to, "
+     "co z niej zbudowano, pominięto."},
+    {"txt_value_out_of_range", "(out of range)", "(poza zakresem)"},
+    {"txt_shape_points_not_finite", "its shape has points that are not finite numbers",
+     "jego kształt ma punkty, które nie są skończonymi liczbami"},
+    {"txt_more_numbers_out_of_range", "%d more records hold numbers beyond what their kind holds.",
+     "%d {kolejny rekord zawiera|kolejne rekordy zawierają|kolejnych rekordów zawiera} liczby spoza zakresu "
+     "ich rodzaju."},
     {"txt_left_out_mapped_endless", "%s: its mapped items map themselves again, or nest more than %d deep.",
      "%s: jego elementy mapowane mapują same siebie albo są zagnieżdżone głębiej niż %d "
      "{poziom|poziomy|poziomów}."},

@@ -1,9 +1,11 @@
 // Broken and hostile input: numbers out of range, broken escapes, cut files, records,
-// lists and strings past their bounds. Each fails its own read with one message that
-// names the record, and a good read afterwards is not touched by it.
+// lists and strings past their bounds. A number out of range reads as no number and its record
+// is noted; each of the others fails its own read with one message that names the record, and a
+// good read afterwards is not touched by it.
 #include "step_test_support.h"
 
 #include "step/coordinate_prepass.h"
+#include "step/generated/ifc_entity_types.h"
 #include "step/ifc_buffered_file.h"
 #include "step/step_id_map.h"
 #include "step/step_parser.h"
@@ -39,39 +41,134 @@ long count_of(const std::vector<int>& v, int n) {
 // records, ENDSEC and DATA. The first data record is record 8 of the file.
 constexpr int first_data_record = 8;
 
-struct Number_Row {
-    const char* value;
-};
-std::ostream& operator<<(std::ostream& os, const Number_Row& r) {
-    return os << r.value;
+// Whether the parameter, or an item of it at any depth, holds a real that is no number.
+bool holds_no_number(const Step_Param* p) {
+    if (p == nullptr) return false;
+    if (p->holds_list()) {
+        for (uint32_t j = 0; j < p->list_size(); ++j)
+            if (holds_no_number(p->item(j))) return true;
+        return false;
+    }
+    return payload_form(p->tag) == Payload_Form::real && std::isnan(p->payload.real);
 }
 
-// None of these may become a value: an infinite coordinate or a clamped count is a
-// wrong model drawn as if it were right.
+struct Number_Row {
+    std::string value;
+    std::string written; // the start of the number the note keeps
+};
+std::ostream& operator<<(std::ostream& os, const Number_Row& r) {
+    return os << r.value.substr(0, 60);
+}
+
+// None of these may become a value (an infinite coordinate or a clamped count is a wrong model drawn
+// as if it were right), nor fail the file: a number past its kind's range reads as a real that is no
+// number, which no reader of integers takes and every builder of shapes leaves out, and its record
+// is noted for the load's message with the number as written.
 const Number_Row bad_numbers[] = {
-    {"1.E400"},
-    {"-1.E400"},
-    {"12345678901234567890"},
-    {"-12345678901234567890"},
-    {"2147483648"},
-    {"-2147483649"},
-    {"IFCLENGTHMEASURE(1.E400)"},
-    {"IFCREAL(-1.E309)"},
-    {"IFCINTEGER(2147483648)"},
-    {"IFCCOUNTMEASURE(99999999999999999999)"},
-    {"(1.,2.,1.E400)"},
+    {"1.E400", "1.E400"},
+    {"-9.9E999", "-9.9E999"},
+    {"12345678901234567890", "12345678901234567890"},
+    {"-123456789012345678901234567890", "-123456789012345678901234567890"},
+    {"2147483648", "2147483648"},
+    {"-2147483649", "-2147483649"},
+    {"IFCLENGTHMEASURE(1.E400)", "1.E400"},
+    {"IFCREAL(-1.E309)", "-1.E309"},
+    {"IFCINTEGER(2147483648)", "2147483648"},
+    {"IFCCOUNTMEASURE(99999999999999999999)", "99999999999999999999"},
+    {"IFCLENGTHMEASURE(" + std::string(400, '9') + ")", std::string(40, '9') + "..."},
+    {"(1.,2.,1.E400)", "1.E400"},
+    {"(1.,2.," + std::string(1000, '7') + ".5)", std::string(40, '7') + "..."},
+    {"((1,2,3),(4,99999999999,6))", "99999999999"},
 };
 
 BOOST_FIXTURE_TEST_SUITE(step_bad_input, Step_Read_Fixture)
 
-BOOST_DATA_TEST_CASE(numbers_out_of_range_fail_the_read_naming_the_record, bdata::make(bad_numbers), row) {
+BOOST_DATA_TEST_CASE(numbers_out_of_range_read_as_no_number_and_name_their_record, bdata::make(bad_numbers),
+                     row) {
     Step_Read_Fixture f;
-    std::string record = std::string("#7=IFCCARTESIANPOINT(") + row.value + ");";
-    BOOST_TEST(f.read_memory(step_file("#1=IFCWALL($);\n" + record + "\n")) == 2);
-    std::string message = error_text();
-    BOOST_TEST(contains(message, "out of range"), message);
-    BOOST_TEST(contains(message, "record " + std::to_string(first_data_record + 1)), message);
-    BOOST_TEST(contains(message, record), message);
+    const std::string record = "#7=IFCCARTESIANPOINT(" + row.value + ",5.);";
+    BOOST_TEST_REQUIRE(f.read_memory(step_file("#1=IFCWALL($);\n" + record + "\n#9=IFCWALL(1.E400);\n")) == 0,
+                       error_text());
+    const Step_Entity* point = f.table.by_number(7);
+    BOOST_TEST_REQUIRE(point);
+    BOOST_TEST(holds_no_number(step_param_at(point->params, 0)));
+    BOOST_TEST(point->get_integer(0) == 0);
+    BOOST_TEST(!point->get_optional_integer(0).has_value());
+    // The record's other values and the records around it read as written.
+    BOOST_TEST(point->get_real(1) == 5.0);
+    BOOST_TEST_REQUIRE(f.table.by_number(1));
+    BOOST_TEST(!f.table.by_number(1)->is_set(0));
+    const std::vector<Out_Of_Range_Number> noted = out_of_range_number_records();
+    BOOST_TEST_REQUIRE(noted.size() == 2u);
+    BOOST_TEST(noted[0].instance_number == 7u);
+    BOOST_TEST(noted[0].type_code == IfcCartesianPoint);
+    BOOST_TEST(noted[0].written == row.written);
+    BOOST_TEST(noted[1].instance_number == 9u);
+    BOOST_TEST(out_of_range_number_record_count() == 2u);
+    for (const Ui_Call& call : f.ui.calls())
+        BOOST_TEST(call.kind != "show_warning", call.text.to_utf8());
+}
+
+// Past the doubles' range at the other end, a number is 0 and no fault; so is a thousand digits that
+// fit, and an integer of the 32 bits.
+BOOST_AUTO_TEST_CASE(numbers_that_underflow_or_are_long_but_fit_read_without_a_note) {
+    const struct {
+        std::string value;
+        double read;
+    } rows[] = {
+        {"1.E-400", 0.0},
+        {"-2.5E-999", -0.0},
+        {"1." + std::string(1000, '0') + "1", 1.0},
+        {"0." + std::string(1000, '0') + "1E1001", 1.0},
+        {"2147483647", 2147483647.0},
+    };
+    for (const auto& row : rows) {
+        BOOST_TEST_CONTEXT(row.value.substr(0, 40)) {
+            Step_Read_Fixture f;
+            BOOST_TEST_REQUIRE(f.read_memory(step_file("#1=IFCCARTESIANPOINT((" + row.value + ",1.));\n")) ==
+                               0);
+            BOOST_TEST(f.table.by_number(1)->get_list_real(0, 0) == row.read);
+            BOOST_TEST(out_of_range_number_records().empty());
+            BOOST_TEST(out_of_range_number_record_count() == 0u);
+        }
+    }
+}
+
+// Each record is named once, by rising instance number, the first of them kept and the rest counted,
+// read in order or in chunks by several threads alike; the next read starts with none.
+BOOST_AUTO_TEST_CASE(records_with_numbers_out_of_range_are_named_once_each_by_instance_number) {
+    std::string data;
+    const int records = 400;
+    for (int n = records; n >= 1; --n)
+        data += "#" + std::to_string(n) + "=IFCCARTESIANPOINT((" +
+                (n % 3 == 0 ? "1.E400,-1.E400" : "0.5,2.") + "));\n";
+    const std::size_t holding = records / 3;
+    const struct {
+        std::size_t chunk;
+        unsigned threads;
+    } splits[] = {{0, 1}, {64, 3}};
+    for (const auto& split : splits) {
+        BOOST_TEST_CONTEXT("in chunks of " << split.chunk) {
+            Step_Read_Fixture f;
+            set_step_read_split(split.chunk, split.threads);
+            struct Reset {
+                ~Reset() { set_step_read_split(0, 0); }
+            } reset;
+            BOOST_TEST_REQUIRE(f.read_memory(step_file(data)) == 0);
+            BOOST_TEST(f.table.record_count() == std::size_t{records});
+            const std::vector<Out_Of_Range_Number> noted = out_of_range_number_records();
+            BOOST_TEST_REQUIRE(noted.size() == out_of_range_records_kept);
+            for (std::size_t k = 0; k < noted.size(); ++k) {
+                BOOST_TEST(noted[k].instance_number == 3 * (k + 1));
+                BOOST_TEST(noted[k].written == "1.E400");
+            }
+            BOOST_TEST(out_of_range_number_record_count() == holding);
+        }
+    }
+    Step_Read_Fixture f;
+    BOOST_TEST_REQUIRE(f.read_memory(step_file("#1=IFCCARTESIANPOINT((0.5,2.));\n")) == 0);
+    BOOST_TEST(out_of_range_number_records().empty());
+    BOOST_TEST(out_of_range_number_record_count() == 0u);
 }
 
 BOOST_AUTO_TEST_CASE(numbers_at_the_edges_of_their_range_still_read) {
@@ -143,8 +240,12 @@ BOOST_AUTO_TEST_CASE(a_measure_of_200000_digits_without_a_point_reads_as_its_rea
 BOOST_AUTO_TEST_CASE(numbers_of_200000_digits_past_the_range_are_out_of_range) {
     for (const std::string& value : {"1" + many_zeros + ".5", "-9." + many_zeros + "E400", "1" + many_zeros}) {
         Step_Read_Fixture f;
-        BOOST_TEST(f.read_memory(step_file("#1=IFCCARTESIANPOINT((" + value + ",1.));\n")) == 2);
-        BOOST_TEST(contains(error_text(), "out of range"), error_text().substr(0, 200));
+        BOOST_TEST_REQUIRE(f.read_memory(step_file("#1=IFCCARTESIANPOINT((" + value + ",1.));\n")) == 0);
+        BOOST_TEST(holds_no_number(step_param_at(f.table.by_number(1)->params, 0)));
+        // The number ended where its digits did.
+        BOOST_TEST(f.table.by_number(1)->get_list_real(0, 1) == 1.0);
+        BOOST_TEST_REQUIRE(out_of_range_number_records().size() == 1u);
+        BOOST_TEST(out_of_range_number_records()[0].written == value.substr(0, 40) + "...");
     }
 }
 
@@ -524,7 +625,8 @@ BOOST_AUTO_TEST_CASE(record_with_too_many_values_fails_although_each_list_is_sho
 }
 
 BOOST_AUTO_TEST_CASE(after_a_failed_read_a_good_file_reads_whole) {
-    BOOST_TEST(read_memory(step_file("#1=IFCCARTESIANPOINT((1.E400,0.,0.));\n")) == 2);
+    BOOST_TEST(read_memory(step_file(
+                   "#1=IFCCARTESIANPOINT((1.,0.,0.));\n#2=IFCCARTESIANPOINT(#99999999999);\n")) == 2);
     release_step_storage();
     table.release();
     BOOST_TEST_REQUIRE(read_memory(step_file("#1=IFCWALL('w');\n#2=IFCSLAB(#1);\n")) == 0);

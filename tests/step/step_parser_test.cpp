@@ -12,6 +12,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cmath>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -116,12 +117,20 @@ BOOST_AUTO_TEST_CASE(numbers_read_as_parse_real_reads_their_text) {
     // #1 (the records above) and #2 were seen first; then each reference in turn.
     for (uint32_t i = 6; i < 10; ++i)
         BOOST_TEST(r->get_reference_id(i) == static_cast<int>(i - 3), "parameter " << i);
-    for (const char* bad : {"#1=IFCWALL(#12.5);", "#1=IFCWALL(#12E3);", "#1=IFCWALL(#4294967296);",
-                            "#1=IFCWALL(2147483648);", "#1=IFCWALL(-2147483649);", "#1=IFCWALL(1.E400);",
-                            "#1=IFCWALL(5E99999);"}) {
+    for (const char* bad : {"#1=IFCWALL(#12.5);", "#1=IFCWALL(#12E3);", "#1=IFCWALL(#4294967296);"}) {
         clear_step_error_text();
         BOOST_TEST(!parse(bad), bad);
         BOOST_TEST(!step_error_text().is_empty(), bad);
+    }
+    // A number past its kind's range is a real that is no number, and the record reads.
+    for (const char* beyond : {"2147483648", "-2147483649", "1.E400", "5E99999"}) {
+        clear_step_error_text();
+        const Step_Entity* wall = parse(std::string("#1=IFCWALL(") + beyond + ",2);");
+        BOOST_TEST_REQUIRE(wall, beyond);
+        BOOST_TEST(int(step_param_at(wall->params, 0)->tag) == int(param_real), beyond);
+        BOOST_TEST(std::isnan(wall->get_real(0)), beyond);
+        BOOST_TEST(wall->get_integer(1) == 2, beyond);
+        BOOST_TEST(step_error_text().is_empty(), beyond);
     }
 }
 

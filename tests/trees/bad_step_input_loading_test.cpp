@@ -28,8 +28,9 @@ std::string cut_before_endsec(const std::string& text) {
 const Broken_Row broken_rows[] = {
     {"truncated", cut_before_endsec(metre_model("")), "truncated"},
     {"broken escape", metre_model("#100=IFCWALL('a\\X2\\00E9');\n"), "#100=IFCWALL('a\\X2\\00E9')"},
-    {"real overflow", metre_model("#100=IFCCARTESIANPOINT((1.E400,0.,0.));\n"), "out of range"},
-    {"twenty digits", metre_model("#100=IFCCARTESIANPOINT((12345678901234567890,0.,0.));\n"), "out of range"},
+    {"reference past 32 bits", metre_model("#100=IFCCARTESIANPOINT(#12345678901234567890);\n"),
+     "beyond #4,294,967,295"},
+    {"unknown entity", metre_model("#100=IFCNOSUCHENTITY((0.,0.,0.));\n"), "IFCNOSUCHENTITY"},
 };
 
 BOOST_AUTO_TEST_SUITE(bad_step_input_loading)

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <vector>
 
 using namespace trees_test;
 namespace bdata = boost::unit_test::data;
@@ -70,6 +71,62 @@ const Direction_Row direction_rows[] = {
     {"along x as 3E250", "#22=IFCDIRECTION((1.,0.,0.));", "#22=IFCDIRECTION((3.E250,0.,0.));"},
 };
 
+// Each real of the small building's data section: where it is written and the record that holds it.
+struct Real_In_Building {
+    std::size_t at;
+    std::size_t length;
+    std::string record; // "#67"
+};
+std::ostream& operator<<(std::ostream& out, const Real_In_Building& row) {
+    return out << row.record << " at byte " << row.at;
+}
+
+std::vector<Real_In_Building> reals_of_small_building() {
+    const std::string text = small_building_with("");
+    std::vector<Real_In_Building> reals;
+    const std::size_t data = text.find("DATA;");
+    std::size_t record_start = data;
+    for (std::size_t i = data; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '#' && text[i - 1] == '\n') record_start = i;
+        if (c == '\'') {
+            i = text.find('\'', i + 1);
+            continue;
+        }
+        const bool starts =
+            (c >= '0' && c <= '9') && (text[i - 1] == '(' || text[i - 1] == ',' || text[i - 1] == '-');
+        if (!starts) continue;
+        std::size_t end = i;
+        while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.' ||
+                                     text[end] == 'E' || (text[end] == '-' && text[end - 1] == 'E')))
+            ++end;
+        const std::string number = text.substr(i, end - i);
+        if (number.find('.') != std::string::npos) {
+            const std::size_t from = text[i - 1] == '-' ? i - 1 : i;
+            reals.push_back(
+                {from, end - from, text.substr(record_start, text.find('=', record_start) - record_start)});
+        }
+        i = end - 1;
+    }
+    return reals;
+}
+
+struct Long_Number_Row {
+    const char* old;
+    std::string replacement;
+    const char* named;    // the record named
+    const char* left_out; // the product left out, or ""
+};
+std::ostream& operator<<(std::ostream& out, const Long_Number_Row& row) {
+    return out << row.named;
+}
+const Long_Number_Row long_number_rows[] = {
+    {",1765843200);", ",123456789012345678901234567890);", "#5 IfcOwnerHistory", ""},
+    {"'Model',3,1.E-05", "'Model',-99999999999999999999,1.E-05", "#24 IfcGeometricRepresentationContext", ""},
+    {"IFCCARTESIANPOINT((2500.,100.,0.))", "IFCCARTESIANPOINT((2500.,1" + std::string(1000, '0') + ".,0.))",
+     "#67 IfcCartesianPoint", "#70 IfcWall 'Wall A'"},
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(hostile_numbers)
@@ -87,6 +144,162 @@ BOOST_DATA_TEST_CASE(a_direction_of_ratios_far_from_one_places_the_building_as_u
             BOOST_TEST(std::fabs(got[i] - expected[i]) <= 1e-9,
                        "type " << type << " coordinate " << i << ": " << got[i] << " for " << expected[i]);
     }
+}
+
+// Every real the small building writes, one at a time written past what a double holds: the file
+// was refused whole. It loads; the record is named, and a product whose shape or placement is
+// built of that number is left out of the view (its box never holds the number), the other product
+// drawn where it stood.
+BOOST_DATA_TEST_CASE(a_real_past_what_a_double_holds_leaves_out_what_is_built_of_it,
+                     bdata::make(reals_of_small_building()) * bdata::make({"1.E400", "-9.9E999"}), row,
+                     written) {
+    Loaded_Numbers plain, loaded;
+    BOOST_REQUIRE(plain.load_text(small_building_with("")) == model_load_ok);
+    std::string text = small_building_with("");
+    text.replace(row.at, row.length, written);
+    BOOST_REQUIRE(loaded.load_text(text) == model_load_ok);
+    const std::string said = loaded.said();
+    BOOST_TEST(said.find(row.record + " ") != std::string::npos, said);
+    BOOST_TEST(said.find(std::string("its number ") + written + " lies beyond") != std::string::npos, said);
+    const struct {
+        int16_t type;
+        const char* label;
+    } products[] = {{IfcWall, "#70 IfcWall 'Wall A'"}, {IfcSlab, "#89 IfcSlab 'Floor slab'"}};
+    for (const auto& product : products) {
+        BOOST_TEST_CONTEXT(product.label) {
+            const std::vector<Ifc_Tree_Node*> nodes = nodes_of_type(loaded.tree, product.type);
+            BOOST_TEST_REQUIRE(nodes.size() == 1u);
+            // Named and drawn with nothing, or drawn where it stood.
+            if (said.find(product.label) != std::string::npos) {
+                BOOST_TEST(nodes[0]->get_product()->solids.empty());
+                continue;
+            }
+            // Its size: the model's centre moves with what is left out.
+            const std::array<double, 6> box = loaded.box_of(product.type),
+                                        before = plain.box_of(product.type);
+            for (int i = 0; i < 3; ++i)
+                BOOST_TEST(std::fabs((box[i + 3] - box[i]) - (before[i + 3] - before[i])) <= 1e-9,
+                           "size along " << i << ": " << box[i + 3] - box[i] << " for "
+                                         << before[i + 3] - before[i] << "\n"
+                                         << said);
+        }
+    }
+}
+
+// Integers past 64 bits and reals of a thousand digits, in the records that hold integers (a
+// timestamp, a dimension count) and in a real of the placement: the file loads and names the
+// record; a product built of it is left out and named as above.
+BOOST_DATA_TEST_CASE(long_numbers_past_their_range_load_the_rest_and_are_named, bdata::make(long_number_rows),
+                     row) {
+    Loaded_Numbers plain, loaded;
+    BOOST_REQUIRE(plain.load_text(small_building_with("")) == model_load_ok);
+    BOOST_REQUIRE(loaded.load_text(building_replacing(row.old, row.replacement)) == model_load_ok);
+    const std::string said = loaded.said();
+    BOOST_TEST(said.find(std::string(row.named) + ": its number ") != std::string::npos, said);
+    BOOST_TEST(nodes_of_type(loaded.tree, IfcWall).size() == 1u);
+    if (*row.left_out != 0) {
+        BOOST_TEST(said.find(row.left_out) != std::string::npos, said);
+        BOOST_TEST(nodes_of_type(loaded.tree, IfcWall)[0]->get_product()->solids.empty());
+    } else {
+        for (int i = 0; i < 6; ++i)
+            BOOST_TEST(loaded.box_of(IfcWall)[i] == plain.box_of(IfcWall)[i]);
+    }
+    const std::array<double, 6> slab = loaded.box_of(IfcSlab), before = plain.box_of(IfcSlab);
+    for (int i = 0; i < 3; ++i)
+        BOOST_TEST(slab[i + 3] - slab[i] == before[i + 3] - before[i]);
+}
+
+// A shape of which one point is a number past what a double holds, the rest fine: a face set whose
+// point list holds one, a profile whose polyline passes through one. The product was drawn without
+// the triangles of that point and without a word; it is left out and named.
+const char* const shapes_with_one_point_out_of_range[] = {
+    "#200=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1000.,0.,0.),(1000.,1000.,0.),(0.,1000.,1.E400),(0.,0.,1000.))"
+    ");\n"
+    "#201=IFCTRIANGULATEDFACESET(#200,$,$,((1,2,3),(1,3,4),(1,2,5)),$);\n"
+    "#202=IFCSHAPEREPRESENTATION(#25,'Body','Tessellation',(#201));\n",
+    "#210=IFCCARTESIANPOINT((0.,0.));\n#211=IFCCARTESIANPOINT((1000.,0.));\n"
+    "#212=IFCCARTESIANPOINT((1000.,-9.9E999));\n#213=IFCCARTESIANPOINT((0.,1000.));\n"
+    "#214=IFCPOLYLINE((#210,#211,#212,#213,#210));\n#215=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#214);\n"
+    "#216=IFCEXTRUDEDAREASOLID(#215,#23,#21,500.);\n"
+    "#202=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#216));\n",
+};
+
+BOOST_DATA_TEST_CASE(a_shape_with_one_point_out_of_range_is_left_out_and_named,
+                     bdata::make(shapes_with_one_point_out_of_range), shape) {
+    Loaded_Numbers loaded;
+    BOOST_REQUIRE(
+        loaded.load_text(small_building_with(
+            std::string(shape) +
+            "#203=IFCPRODUCTDEFINITIONSHAPE($,$,(#202));\n"
+            "#204=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0204',#5,'Part',$,$,#69,#203,$,$);\n"
+            "#205=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0205',#5,$,$,(#204),#45);\n")) ==
+        model_load_ok);
+    const std::string said = loaded.said();
+    BOOST_TEST(said.find("'Part' is not built: its shape has points that are not finite numbers") !=
+                   std::string::npos,
+               said);
+    const std::vector<Ifc_Tree_Node*> parts = nodes_of_type(loaded.tree, IfcBuildingElementProxy);
+    BOOST_TEST_REQUIRE(parts.size() == 1u);
+    BOOST_TEST(parts[0]->get_product()->solids.empty());
+    BOOST_TEST(std::isfinite(loaded.box_of(IfcWall)[0]));
+}
+
+// Property and quantity values past their kind's range show as out of range, not as "nan"; the
+// sets' other values as written.
+BOOST_AUTO_TEST_CASE(property_values_past_their_range_show_as_out_of_range) {
+    Loaded_Numbers loaded;
+    BOOST_REQUIRE(
+        loaded.load_text(small_building_with(
+            "#120=IFCPROPERTYSINGLEVALUE('Real',$,IFCREAL(1.E400),$);\n"
+            "#121=IFCPROPERTYSINGLEVALUE('Integer',$,IFCINTEGER(99999999999999999999999),$);\n"
+            "#122=IFCPROPERTYSINGLEVALUE('Length',$,IFCLENGTHMEASURE(-9.9E999),$);\n"
+            "#123=IFCPROPERTYSINGLEVALUE('Fine',$,IFCREAL(2.5),$);\n"
+            "#124=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d0124',#5,'Pset_Numbers',$,(#120,#121,#122,#123));\n"
+            "#125=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0125',#5,$,$,(#70),#124);\n"
+            "#126=IFCQUANTITYLENGTH('Length',$,$,1.E400,$);\n"
+            "#127=IFCQUANTITYCOUNT('Count',$,$,99999999999999999999999,$);\n"
+            "#128=IFCQUANTITYAREA('Area',$,$,2.5,$);\n"
+            "#129=IFCELEMENTQUANTITY('2Xj8ZrZ0nB8fKq2b8d0129',#5,'Qto_Numbers',$,$,(#126,#127,#128));\n"
+            "#130=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0130',#5,$,$,(#70),#129);\n")) ==
+        model_load_ok);
+    const std::vector<Ifc_Tree_Node*> walls = nodes_of_type(loaded.tree, IfcWall);
+    BOOST_TEST_REQUIRE(walls.size() == 1u);
+    const struct {
+        const char16_t* set;
+        const char16_t* row;
+        const char* shown;
+    } rows[] = {{u"Pset_Numbers", u"Real", "(out of range)"},
+                {u"Pset_Numbers", u"Integer", "(out of range)"},
+                {u"Pset_Numbers", u"Length", "(out of range)"},
+                {u"Pset_Numbers", u"Fine", "2.5"},
+                {u"Qto_Numbers", u"Length", "(out of range)"},
+                {u"Qto_Numbers", u"Count", "(out of range)"},
+                {u"Qto_Numbers", u"Area", "2.5"}};
+    for (const auto& row : rows) {
+        const Ifc_Tree_Node* found = walls[0]->find_property(row.set, row.row);
+        BOOST_TEST_REQUIRE(found != nullptr);
+        BOOST_TEST_REQUIRE(found->entity != nullptr);
+        UnicodeString text;
+        found->entity->get_display_text(text);
+        BOOST_TEST(text.to_utf8() == row.shown);
+    }
+}
+
+// Many records with numbers out of range: the first few by instance number are named, the rest
+// counted in one line, so that the products left out still show in the message.
+BOOST_AUTO_TEST_CASE(many_records_out_of_range_are_named_by_the_first_few_and_a_count) {
+    std::string records;
+    for (int n = 1199; n >= 1000; --n)
+        records += "#" + std::to_string(n) + "=IFCCARTESIANPOINT((1.E400,0.,0.));\n";
+    Loaded_Numbers loaded;
+    BOOST_REQUIRE(loaded.load_text(small_building_with(records)) == model_load_ok);
+    const std::string said = loaded.said();
+    for (const char* named :
+         {"#1000 IfcCartesianPoint: its number 1.E400", "#1003 IfcCartesianPoint: its number",
+          "196 more records hold numbers beyond what their kind holds."})
+        BOOST_TEST(said.find(named) != std::string::npos, said);
+    BOOST_TEST(said.find("#1004 IfcCartesianPoint") == std::string::npos, said);
+    BOOST_TEST(said.find(" | 5 | ") != std::string::npos, said);
 }
 
 // A wall extruded 1E300 long: the test of its length squared the depth, found it infinite and
@@ -124,11 +337,12 @@ std::ostream& operator<<(std::ostream& out, const Scale_Row& row) {
 }
 
 const Scale_Row scale_rows[] = {
-    {"0.", "0"}, {"-1.", "-1"}, {"-2.5E-300", "-2.5e-300"}, {"$", ""}, {"1.", ""},
+    {"0.", "0"}, {"-1.", "-1"}, {"-2.5E-300", "-2.5e-300"}, {"$", ""}, {"1.", ""}, {"1.E400", "(not finite)"},
 };
 
-// A scale is above 0: a map written with a scale of 0 or below places the slab as a scale of 1 does
-// and names the slab and its operator; an unset scale is 1 without a word.
+// A scale is above 0: a map written with a scale of 0 or below (or past what a double holds) places
+// the slab as a scale of 1 does and names the slab and its operator; an unset scale is 1 without a
+// word.
 BOOST_DATA_TEST_CASE(a_mapping_scale_not_above_zero_is_drawn_as_one_and_named, bdata::make(scale_rows), row) {
     Loaded_Numbers plain, mapped;
     BOOST_REQUIRE(plain.load_text(small_building_with("")) == model_load_ok);

@@ -5,6 +5,7 @@
 #include "model/registry/ifc_attribute_rows.h"
 #include "model/registry/ifc_entity_registry.h"
 
+#include "core/Kv_localization.h"
 #include "core/kv_buff.h"
 #include "core/number_format.h"
 #include "core/strings_pool.h"
@@ -13,6 +14,7 @@
 #include "step/step_entity.h"
 #include "step/step_id_map.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -155,7 +157,9 @@ void Ifc_Physical_Simple_Quantity::read_cache(KvBuff& record, KvBuff& scratch) {
 }
 
 void Ifc_Physical_Simple_Quantity::get_display_text(UnicodeString& out) const {
-    out = UnicodeString(format_decimals_trimmed(value, 6, 0));
+    // A value the file wrote past what a double holds, which the reader keeps as none.
+    out = std::isfinite(value) ? UnicodeString(format_decimals_trimmed(value, 6, 0))
+                               : kv_translate("txt_value_out_of_range", u"(out of range)");
 }
 
 const char* Ifc_Physical_Simple_Quantity::get_unit_text(Ifc_Project* project) const {

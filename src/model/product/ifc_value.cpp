@@ -8,6 +8,7 @@
 #include "platform/unicode_string.h"
 #include "step/step_param.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -92,6 +93,9 @@ bool Ifc_Value::to_text(UnicodeString& out) const {
             out = kv_translate("txt.unknown", u"Unknown");
     } else if (kind == step_tag::timestamp) {
         out = timestamp_text(integer);
+    } else if (!std::isfinite(number)) {
+        // A number the file wrote past what its kind holds (the reader keeps it as none).
+        out = kv_translate("txt_value_out_of_range", u"(out of range)");
     } else {
         out = UnicodeString(format_decimals_trimmed(number, 6, 0));
     }
@@ -103,7 +107,8 @@ bool Ifc_Value::equals(const Ifc_Value& a, const Ifc_Value& b) {
     if (has_no_payload(a.kind)) return true;
     if (is_text_kind(a.kind)) return a.text == b.text;
     if (a.kind == step_tag::boolean || is_integer_kind(a.kind)) return a.integer == b.integer;
-    return a.number == b.number;
+    // Two values out of range are the same value.
+    return a.number == b.number || (std::isnan(a.number) && std::isnan(b.number));
 }
 
 void Ifc_Value::write_cache(KvBuff& record) const {

@@ -475,6 +475,10 @@ constexpr double far_box_limit_metres = 1e9;
 // Whether the box of a product's copies, in file units of scale metres, reaches past
 // far_box_limit_metres or holds a coordinate not finite. An empty box does not.
 bool box_out_of_range(const Box& box, double scale);
+// Whether the box holds no point on some axis (as made, or widened only by points not finite).
+inline bool box_holds_no_point(const Box& box) {
+    return !(box.min.x <= box.max.x && box.min.y <= box.max.y && box.min.z <= box.max.z);
+}
 // Products whose copies reached out of range (far[i], their boxes in file units far_boxes[i]) are
 // left out of the view and the model's box: each is named in the report's left_out, unless its
 // placement is out of range, which note_products_out_of_range names.
