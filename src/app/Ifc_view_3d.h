@@ -450,6 +450,8 @@ public:
     void select_layer_node_objects(Lay_Tree_Node* node, bool force);
     void grid_on_after_mouse_up(int x, int y);
     void grid_lay_on_after_mouse_up(int x, int y);
+    // Enter on the structure grid: its current row is selected as a plain click on it selects it.
+    void grid_select_current_row();
     void clear_tree_checks();
     void uncheck_unselected_rows();
     static void clear_selection();

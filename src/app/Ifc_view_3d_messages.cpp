@@ -291,6 +291,11 @@ bool Tfrm_ifc_view::eventFilter(QObject* watched, QEvent* e) {
             }
             return false;
         }
+        if (watched == grid && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+            grid_select_current_row();
+            return true;
+        }
         // The grids' keys go through the window's handler first, which may swallow them.
         if (is_grid(watched) && static_cast<QWidget*>(watched)->window() == this)
             return !form_key_down(key->key(), key->modifiers());

@@ -4,6 +4,7 @@
 #include "app/Ifc_location_bar.h"
 #include "app/plugin_link.h"
 #include "app/relation_panels.h"
+#include "app/view_link.h"
 #include "controls/Kv_tree_grid.h"
 #include "core/ifc_config.h"
 #include "core/kv_undo_redo.h"
@@ -61,7 +62,13 @@ void Tfrm_ifc_view::release_model_holders(bool whole_model) {
     plugin_container().release_model_nodes(whole_model);
     plugin_container().notify_measure_change();
     plugin_container().release_model_handles();
-    if (whole_model) r.set_tree(nullptr);
+    if (whole_model) {
+        // The next model starts with the pointer selecting: a measure kind kept from the one
+        // before turned a click meant to select into a measurement, on any tab. A cut mode stays:
+        // its plane is proposed on the new model, as the pressed Section button says.
+        if (r.navigation().state.is_measure_mode()) view_link().set_interaction_mode(0);
+        r.set_tree(nullptr);
+    }
 }
 
 Ifc_Tree_Node* Tfrm_ifc_view::release_layer_holders() {

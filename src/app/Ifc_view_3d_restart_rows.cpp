@@ -102,6 +102,10 @@ void Tfrm_ifc_view::restore_rows_after_restart(const std::wstring& opened) {
     };
     std::vector<Ifc_Tree_Node*> selected;
     Ifc_Tree_Node* current = nullptr;
+    // The selected object highest in the tree: it leads the panels when the current row was one
+    // of another tree kind's lists (a zone, a layer), which the new run does not show.
+    Ifc_Tree_Node* first_selected = nullptr;
+    qulonglong first_selected_at = 0;
     bool expanded = false;
     for (qsizetype i = 2; i < lines.size(); ++i) {
         const QList<QByteArray> parts = lines[i].split(' ');
@@ -112,10 +116,16 @@ void Tfrm_ifc_view::restore_rows_after_restart(const std::wstring& opened) {
             expanded = true;
         } else if (parts[0] == "s") {
             selected.push_back(node);
+            if (const qulonglong at = parts[1].toULongLong();
+                first_selected == nullptr || at < first_selected_at) {
+                first_selected = node;
+                first_selected_at = at;
+            }
         } else if (parts[0] == "c") {
             current = node;
         }
     }
+    if (current == nullptr) current = first_selected;
     if (expanded && grid != nullptr) grid->ForceRedraw(true);
     if (selected.empty() && current == nullptr) return;
     View_Selection& s = renderer().selection;

@@ -240,6 +240,20 @@ void Tfrm_ifc_view::grid_lay_on_after_mouse_up(int x, int y) {
     }
 }
 
+// The arrows move the current row and leave the selection as it was (a long walk down a big
+// model selects nothing on its way); Enter takes the row the keyboard reached, so that a row is
+// chosen without the mouse too. The checks a click would clear go as well.
+void Tfrm_ifc_view::grid_select_current_row() {
+    if (!model_ || grid == nullptr || main_config->tree == CTT_NONE) return;
+    Smp_Node* row = grid->get_current_node();
+    if (row == nullptr) return;
+    if (grid->IsChecked()) grid->ClearChecks();
+    if (main_config->tree == CTT_STRUCTURE)
+        select_grid_node(dynamic_cast<Ifc_Tree_Node*>(row));
+    else
+        select_layer_node(dynamic_cast<Lay_Tree_Node*>(row));
+}
+
 // The first checked row leads (location bar, current node, panels); the others join the selection.
 void Tfrm_ifc_view::select_checked_rows(bool layer_rows) {
     bool first = true;

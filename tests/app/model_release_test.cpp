@@ -44,8 +44,10 @@
 #include <QtWidgets/QStyleOptionViewItem>
 #include <QtWidgets/QTreeWidget>
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -240,7 +242,6 @@ BOOST_AUTO_TEST_CASE(
     BOOST_TEST(run.r().measurement().segments.segments.empty());
     BOOST_TEST(run.r().measurement().measured_products.empty());
     BOOST_TEST(run.r().selected_nodes.empty());
-    BOOST_TEST(run.r().view_options.cutting_planes.empty());
     BOOST_TEST(!w.undo_history().can_undo());
     BOOST_TEST(!w.grid->IsChecked());
     run.check_holds_only_the_model();
@@ -264,6 +265,54 @@ BOOST_AUTO_TEST_CASE(
     BOOST_TEST(w.model() != nullptr);
     for (const Smp_Node* n : w.location_bar->path())
         BOOST_TEST((old_nodes.count(n) == 0u || of_model(n, nodes_of(*w.model()))));
+}
+
+// Found by a new user: after coordinates or a length were measured in one model, the next model
+// opened still measured at every click, also on the objects tab where no measure button shows.
+// The open leaves the pointer selecting, and the kind's button is up again. (A cut mode stays, as
+// the sections' tests show: its plane is proposed on the new model.)
+struct Mode_Row {
+    const char* tab;
+    const char* button;
+};
+const Mode_Row modes_ended_by_open[] = {
+    {"tab_measure", "btn_length"},
+    {"tab_measure", "btn_coordinates"},
+    {"tab_measure", "btn_area"},
+};
+std::ostream& operator<<(std::ostream& out, const Mode_Row& row) {
+    return out << row.button;
+}
+
+BOOST_DATA_TEST_CASE(a_click_on_the_next_model_opened_selects_what_a_mode_of_the_one_before_would_measure,
+                     boost::unit_test::data::make(modes_ended_by_open), row) {
+    Release_Window run;
+    Tfrm_ifc_view& w = run.w();
+    run.open(wall);
+    w.ribbon->set_active_tab(QString::fromLatin1(row.tab));
+    click_ribbon_item(w, row.button);
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(w.view_link().interaction_mode() != 0);
+    answer_file_dialog(slab);
+    click_ribbon_item(w, "btn_open");
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(QDir::cleanPath(QString::fromStdWString(w.current_file_name)) ==
+                       QDir::cleanPath(QString::fromStdString(slab)));
+    BOOST_TEST(w.view_link().interaction_mode() == 0);
+    BOOST_TEST(!w.item(row.button).Down());
+    w.ribbon->set_active_tab(QStringLiteral("tab_objects"));
+    run.r().zoom_to_products();
+    Ifc_Product* product = nullptr;
+    const QPoint at = run.pixel_of_product(nullptr, &product);
+    BOOST_TEST_REQUIRE(product != nullptr);
+    run.click_view(at);
+    run.frame();
+    BOOST_TEST(!run.r().selected_nodes.empty());
+    BOOST_TEST(run.r().measurement().segments.segments.empty());
+    BOOST_TEST(run.r().view_options.cutting_planes.empty());
+    QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+    w.grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/next_model_clicked_after_") +
+                  QLatin1String(row.button) + QStringLiteral(".png"));
 }
 
 BOOST_AUTO_TEST_CASE(a_pointer_moved_over_a_second_model_in_the_cut_mode_hovers_nothing_of_the_first) {

@@ -1,3 +1,4 @@
+#include "app/Ifc_location_bar.h"
 #include "app/Ifc_view_3d.h"
 #include "app/program_main.h"
 #include "controls/Kv_tree_grid.h"
@@ -6,6 +7,7 @@
 #include "core/ifc_config.h"
 #include "core/kv_config.h"
 #include "core/progress_bar.h"
+#include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
@@ -568,6 +570,75 @@ BOOST_FIXTURE_TEST_CASE(a_language_restart_keeps_the_selection_the_expanded_rows
     BOOST_TEST(found.current == left.current);
     // Read once: nothing is left for a later start.
     BOOST_TEST(!std::filesystem::exists(dir.file("Tessaline_restart_rows.txt")));
+}
+
+// Found by a new user: with the zones listed and a zone clicked, a language picked from the menu
+// started the program again with the zone's spaces selected, but the property panel showed the
+// project and the location bar nothing. The new run lists the structure (the tree kind starts
+// afresh), and the first selected object there leads the location bar and the panels.
+BOOST_FIXTURE_TEST_CASE(after_a_language_restart_from_a_list_the_panels_show_a_selected_object,
+                        Program_Folders) {
+    const std::string model = TESSALINE_SAMPLES_DIR "/opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc";
+    const std::string out = dir.file("restart.txt");
+    Left_Rows left;
+    {
+        Scoped_Arguments arguments({"-lang", "English", "-ignore_GPU"});
+        Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+        run.set_restart_program(UnicodeString::from_utf8(recording_program(dir, out)));
+        BOOST_TEST_REQUIRE(run.start_up());
+        QTimer::singleShot(0, [&] {
+            BOOST_TEST_REQUIRE(frm_ifc_view->open_file(QString::fromStdString(model).toStdWString()));
+            Tfrm_ifc_view& w = *frm_ifc_view;
+            w.item("btn_zones").trigger();
+            QApplication::processEvents();
+            click_structure_row(w, w.grid->FixedRows());
+            left = Left_Rows::of(w);
+            BOOST_TEST_REQUIRE(left.selected.size() >= 2u);
+            pick_polski();
+        });
+        run.run();
+        BOOST_TEST(run.shut_down() == exit_code_ok);
+    }
+    program_texts.clear();
+    BOOST_TEST_REQUIRE(wait_for_file(out) == "-ignore_GPU|" + model + "|");
+    Scoped_Arguments arguments({"-ignore_GPU", model.c_str()});
+    arm_first_paint();
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    BOOST_TEST_REQUIRE(run.start_up());
+    Left_Rows found;
+    bool opened = false;
+    const Smp_Node* shown = nullptr;
+    const Ifc_Node* properties_of = nullptr;
+    const Ifc_Node* product_shown = nullptr;
+    const Smp_Node* current_row = nullptr;
+    bool shown_selected = false;
+    QTimer::singleShot(0, [&] {
+        opened = QTest::qWaitFor([] { return frm_ifc_view->model() != nullptr; }, 120000);
+        if (opened) {
+            QApplication::processEvents();
+            Tfrm_ifc_view& w = *frm_ifc_view;
+            found = Left_Rows::of(w);
+            shown = w.location_bar->current_node();
+            properties_of = w.property_entity();
+            current_row = w.grid->get_current_node();
+            auto* node = dynamic_cast<Ifc_Tree_Node*>(w.location_bar->current_node());
+            shown_selected = node != nullptr && w.renderer().selected_nodes.count(node) != 0;
+            product_shown = node != nullptr ? node->get_product() : nullptr;
+            QDir().mkpath(QStringLiteral("screenshots"));
+            w.grab().save(QStringLiteral("screenshots/after_language_restart_from_zones.png"));
+        }
+        frm_ifc_view->close();
+    });
+    run.run();
+    BOOST_TEST(run.shut_down() == exit_code_ok);
+    program_texts.clear();
+    BOOST_TEST_REQUIRE(opened);
+    BOOST_TEST(found.selected == left.selected, boost::test_tools::per_element());
+    BOOST_TEST(shown_selected);
+    BOOST_TEST(current_row == shown);
+    BOOST_TEST(shown != nullptr);
+    BOOST_TEST(product_shown != nullptr);
+    BOOST_TEST(properties_of == product_shown);
 }
 
 struct Qt_Text_Row {

@@ -808,6 +808,82 @@ BOOST_AUTO_TEST_CASE(arrow_keys_move_the_current_row_and_leave_the_selection_as_
     o.window->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/structure_row_moved_by_keys.png"));
 }
 
+// Enter takes the row the arrows reached as a plain click on it does, in the structure and in
+// the lists of the other tree kinds: the same objects selected, the same row leading the
+// location bar and the panels.
+struct Enter_Row {
+    const char* file;
+    const char* tree_button; // nullptr: the structure tree
+    const char* picture;
+};
+const Enter_Row enter_rows[] = {
+    {sample_house, nullptr, "structure_row_taken_by_enter.png"},
+    {institute, "btn_zones", "zone_row_taken_by_enter.png"},
+    {sample_house, "btn_layers", "layer_row_taken_by_enter.png"},
+};
+std::ostream& operator<<(std::ostream& out, const Enter_Row& row) {
+    return out << row.file << " " << (row.tree_button != nullptr ? row.tree_button : "structure");
+}
+std::set<Ifc_Tree_Node*> selected_in(Open_Window& o) {
+    const auto& nodes = o.w().renderer().selected_nodes;
+    return std::set<Ifc_Tree_Node*>(nodes.begin(), nodes.end());
+}
+
+BOOST_DATA_TEST_CASE(enter_selects_the_row_the_arrows_reached_as_a_click_on_it_does, bdata::make(enter_rows),
+                     row) {
+    Open_Window o(row.file);
+    if (row.tree_button != nullptr)
+        click_ribbon_item(o.w(), row.tree_button);
+    else
+        o.press("btn_expand_all");
+    QApplication::processEvents();
+    // The first row whose click selects something other than a click two rows below it does.
+    int first = -1;
+    std::set<Ifc_Tree_Node*> before, by_click;
+    const Smp_Node* click_location = nullptr;
+    std::vector<QString> click_properties;
+    for (int r = o.grid().FixedRows(); r + 2 < o.grid().RowCount() && first < 0; ++r) {
+        o.click_row_of(o.grid().getNode(r));
+        before = selected_in(o);
+        if (before.empty()) continue;
+        o.click_row_of(o.grid().getNode(r + 2));
+        by_click = selected_in(o);
+        if (by_click.empty() || by_click == before) continue;
+        first = r;
+        click_location = o.w().location_bar->current_node();
+        click_properties = Open_Window::rows(*o.w().grid_prop);
+    }
+    BOOST_TEST_REQUIRE(first >= 0);
+    const int target = first + 2;
+    o.click_row_of(o.grid().getNode(first));
+    BOOST_TEST_REQUIRE((selected_in(o) == before));
+
+    o.window->activateWindow();
+    (void)QTest::qWaitForWindowActive(o.window.get());
+    o.grid().setFocus();
+    QTest::keyClick(&o.grid(), Qt::Key_Down);
+    QTest::keyClick(&o.grid(), Qt::Key_Down);
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(o.grid().getRow() == target);
+    BOOST_TEST((selected_in(o) == before));
+    QTest::keyClick(&o.grid(), Qt::Key_Return);
+    QApplication::processEvents();
+    BOOST_TEST(o.grid().getRow() == target);
+    BOOST_TEST((selected_in(o) == by_click));
+    BOOST_TEST(o.w().location_bar->current_node() == click_location);
+    BOOST_TEST((Open_Window::rows(*o.w().grid_prop) == click_properties));
+    QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+    o.window->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/") + QLatin1String(row.picture));
+    // The keypad's Enter is the same key.
+    o.click_row_of(o.grid().getNode(first));
+    o.grid().setFocus();
+    QTest::keyClick(&o.grid(), Qt::Key_Down);
+    QTest::keyClick(&o.grid(), Qt::Key_Down);
+    QTest::keyClick(&o.grid(), Qt::Key_Enter, Qt::KeypadModifier);
+    QApplication::processEvents();
+    BOOST_TEST((selected_in(o) == by_click));
+}
+
 BOOST_AUTO_TEST_CASE(a_storey_row_selects_the_storeys_objects_and_openings_only_when_they_count_as_objects) {
     Open_Window o(institute);
     main_config->tree = CTT_STOREY;
