@@ -164,8 +164,9 @@ const Contents_Row contents_rows[] = {
     {"a wall extruded 1E200 long",
      [] { return building_with(wall_extrusion, "#64=IFCEXTRUDEDAREASOLID(#63,#23,#21,1.E200);"); }, false,
      "'Wall A' reaches coordinates out of range"},
+    // Refused with the whole file once; the number is read as none and its record named.
     {"a real of 1E999", [] { return building_with(wall_origin, "#67=IFCCARTESIANPOINT((1.E999,100.,0.));"); },
-     true, "out of range"},
+     false, "its number 1.E999 lies beyond what a number of its kind holds"},
     {"NaN written as a real",
      [] { return building_with(wall_origin, "#67=IFCCARTESIANPOINT((NAN,100.,0.));"); }, true,
      "#67=IFCCARTESIANPOINT((NAN"},

@@ -254,10 +254,11 @@ BOOST_AUTO_TEST_CASE(degenerate_extrusions_build_no_mesh) {
         BOOST_TEST(built<Ifc_Extruded_Area_Solid>(model, n).mesh().face_count == 0u, "#" << n);
 }
 
-// An infinite depth never reaches the solid: the reader refuses the number as a bad record.
-BOOST_AUTO_TEST_CASE(an_overflowing_depth_is_refused_by_the_reader) {
+// A depth past what a double holds is read as no number: the file loads and the solid makes no face.
+BOOST_AUTO_TEST_CASE(an_overflowing_depth_makes_no_faces) {
     Model_Fixture model;
-    BOOST_TEST(model.load(rectangle + "#14=IFCEXTRUDEDAREASOLID(#4,$,#2,1.E400);\n") != 0);
+    BOOST_TEST_REQUIRE(model.load(rectangle + "#14=IFCEXTRUDEDAREASOLID(#4,$,#2,1.E400);\n") == 0);
+    BOOST_TEST(built<Ifc_Extruded_Area_Solid>(model, 14).mesh().face_count == 0u);
 }
 
 BOOST_AUTO_TEST_CASE(tapered_square_is_a_closed_frustum) {
