@@ -421,6 +421,47 @@ BOOST_DATA_TEST_CASE(misturned_face_is_turned_to_its_neighbours, bdata::make(mis
     BOOST_TEST(mesh_volume(brep->mesh()) > 6);
 }
 
+// A shell that lists its faces hundreds of times runs every side of the cylinder in hundreds of
+// faces each way: each copy is turned as the faces listed once are (the whole mesh encloses the
+// volume as often as the faces are listed), in a time that grows with the copies, not with the
+// square of their count (which ran for minutes and took gigabytes at a thousand listings).
+const Misturned_Face listed_again_faces[] = {
+    {"faces as the file gives them", "", ""},
+    misturned_faces[0],
+    misturned_faces[1],
+};
+
+BOOST_DATA_TEST_CASE(shell_listing_its_faces_hundreds_of_times_turns_every_copy_alike,
+                     bdata::make(listed_again_faces), c) {
+    update_tessellation_settings(nullptr);
+    constexpr int listings = 400;
+    std::string text = frame + closed_cylinder;
+    if (!c.from.empty()) {
+        const std::size_t at = text.find(c.from);
+        BOOST_REQUIRE(at != std::string::npos);
+        text.replace(at, c.from.size(), c.to);
+    }
+    Model_Fixture once;
+    BOOST_REQUIRE(once.load(text) == 0);
+    auto* single = once.get<Ifc_Advanced_Brep>(65);
+    BOOST_REQUIRE(single != nullptr);
+    single->build_mesh();
+    const double volume = mesh_volume(single->mesh());
+    BOOST_TEST(volume > 6);
+
+    std::string faces = "#61,#74,#75";
+    for (int i = 1; i < listings; ++i)
+        faces += ",#61,#74,#75";
+    text += "#80=IFCCLOSEDSHELL((" + faces + "));\n#81=IFCADVANCEDBREP(#80);\n";
+    Model_Fixture many;
+    BOOST_REQUIRE(many.load(text) == 0);
+    auto* repeated = many.get<Ifc_Advanced_Brep>(81);
+    BOOST_REQUIRE(repeated != nullptr);
+    repeated->build_mesh();
+    BOOST_TEST(repeated->mesh().face_count == listings * single->mesh().face_count);
+    BOOST_TEST(std::fabs(mesh_volume(repeated->mesh()) - listings * volume) < 1e-6 * listings * volume);
+}
+
 BOOST_AUTO_TEST_CASE(cylinder_maps_parameters_to_points_and_back) {
     Model_Fixture model;
     BOOST_REQUIRE(
