@@ -462,6 +462,56 @@ BOOST_DATA_TEST_CASE(shell_listing_its_faces_hundreds_of_times_turns_every_copy_
     BOOST_TEST(std::fabs(mesh_volume(repeated->mesh()) - listings * volume) < 1e-6 * listings * volume);
 }
 
+// A face whose loops hold more points than one polygon may have, the bottom disc of the closed
+// cylinder (a loop of 72 points) made of its circle listed again and again: it is refused when its
+// points pass the bound, not after it has sampled every copy (forty thousand copies held three
+// million points and hundreds of megabytes before the polygon refused them).
+struct Long_Loop_Row {
+    const char* name;
+    std::string records;
+};
+
+std::ostream& operator<<(std::ostream& out, const Long_Loop_Row& row) {
+    return out << row.name;
+}
+
+std::string listed(const std::string& item, int times) {
+    std::string out = item;
+    for (int i = 1; i < times; ++i)
+        out += "," + item;
+    return out;
+}
+
+const Long_Loop_Row long_loop_rows[] = {
+    {"one bound listed forty thousand times",
+     "#90=IFCADVANCEDFACE((" + listed("#72", 40000) + "),#70,.F.);\n"},
+    {"one loop of the circle forty thousand times", "#89=IFCEDGELOOP((" + listed("#40", 40000) +
+                                                        "));\n#88=IFCFACEOUTERBOUND(#89,.F.);\n"
+                                                        "#90=IFCADVANCEDFACE((#88),#70,.F.);\n"},
+};
+
+BOOST_DATA_TEST_CASE(face_of_more_loop_points_than_a_polygon_may_have_is_refused_at_the_bound,
+                     bdata::make(long_loop_rows), row) {
+    update_tessellation_settings(nullptr);
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(frame + closed_cylinder + row.records +
+                             "#91=IFCCLOSEDSHELL((#90));\n#92=IFCADVANCEDBREP(#91);\n") == 0);
+    auto* brep = model.get<Ifc_Advanced_Brep>(92);
+    BOOST_REQUIRE(brep != nullptr);
+    std::size_t points = 0;
+    BOOST_CHECK_EXCEPTION(brep->build_mesh(), OpenGL::Tess_Limit_Error, [&points](const auto& e) {
+        const std::string text = e.what();
+        const std::string lead = "A polygon of ";
+        const std::size_t at = text.find(lead);
+        if (at == std::string::npos || text.find("points is more than the 1000000") == std::string::npos)
+            return false;
+        points = std::stoul(text.substr(at + lead.size()));
+        return true;
+    });
+    BOOST_TEST(points > OpenGL::tess_max_polygon_vertices);
+    BOOST_TEST(points <= OpenGL::tess_max_polygon_vertices + 300);
+}
+
 BOOST_AUTO_TEST_CASE(cylinder_maps_parameters_to_points_and_back) {
     Model_Fixture model;
     BOOST_REQUIRE(

@@ -289,8 +289,16 @@ void Ifc_Advanced_Face::add_to_tessellator(OpenGL::Solid& solid, Edge_Samples& e
         throw OpenGL::Tess_Limit_Error({limit_advanced_poly_loop, {file_number}});
     surface_->build_mesh();
     std::vector<Face_Loop> loops(Bounds.count());
-    for (uint32_t i = 0; i < Bounds.count(); ++i)
+    // The loops go into one polygon, which may have no more points than the tessellator takes: a
+    // face that lists one long loop a thousand times is refused before it holds all the copies.
+    std::size_t loop_points = 0;
+    for (uint32_t i = 0; i < Bounds.count(); ++i) {
         sample_bound(loops[i], *Bounds[i], edges);
+        loop_points += loops[i].points.size();
+        if (loop_points > OpenGL::tess_max_polygon_vertices)
+            throw OpenGL::Tess_Limit_Error(
+                {OpenGL::limit_polygon_points, {loop_points, OpenGL::tess_max_polygon_vertices}});
+    }
     if (param_min.u == DBL_MAX || param_min.v == DBL_MAX || param_max.u == -DBL_MAX ||
         param_max.v == -DBL_MAX)
         return;
