@@ -238,6 +238,53 @@ def wall_cut_by_turned_doors(count=70, angle=0.7, out=0.):
     return standalone(f"walls turned {angle} rad cut by {count} flush doors", body, products)
 
 
+# A closed cylinder of radius 1 and height 2 as an advanced B-rep: its side (#130) and its two
+# discs (#131, #132), the bottom disc's bound #126.
+ADVANCED_CYLINDER = """#110=IFCCARTESIANPOINT((1.,0.,0.));
+#111=IFCCARTESIANPOINT((1.,0.,2.));
+#112=IFCCARTESIANPOINT((0.,0.,2.));
+#113=IFCAXIS2PLACEMENT3D(#112,#2,#3);
+#114=IFCCIRCLE(#4,1.);
+#115=IFCCIRCLE(#113,1.);
+#116=IFCVERTEXPOINT(#110);
+#117=IFCVERTEXPOINT(#111);
+#118=IFCEDGECURVE(#116,#116,#114,.T.);
+#119=IFCEDGECURVE(#117,#117,#115,.T.);
+#120=IFCORIENTEDEDGE(*,*,#118,.T.);
+#121=IFCORIENTEDEDGE(*,*,#119,.T.);
+#122=IFCEDGELOOP((#120));
+#123=IFCEDGELOOP((#121));
+#124=IFCFACEBOUND(#122,.T.);
+#125=IFCFACEBOUND(#123,.F.);
+#126=IFCFACEOUTERBOUND(#122,.T.);
+#127=IFCFACEOUTERBOUND(#123,.T.);
+#128=IFCPLANE(#4);
+#129=IFCPLANE(#113);
+#133=IFCCYLINDRICALSURFACE(#4,1.);
+#130=IFCADVANCEDFACE((#124,#125),#133,.T.);
+#131=IFCADVANCEDFACE((#126),#128,.F.);
+#132=IFCADVANCEDFACE((#127),#129,.T.);
+"""
+
+
+def advanced_breps_listing_again():
+    """Advanced B-reps of the cylinder that list the same things again and again, by file name: a
+    shell listing its three faces 850 times, and a bottom disc listing 1500 times a bound whose loop
+    runs round its circle 200 times (twenty million points of loops, were they all sampled)."""
+    faces = ",".join(["#130,#131,#132"] * 850)
+    shell = ADVANCED_CYLINDER + f"#140=IFCCLOSEDSHELL(({faces}));\n#141=IFCADVANCEDBREP(#140);\n"
+    loops = (ADVANCED_CYLINDER + "#150=IFCEDGELOOP((" + ",".join(["#120"] * 200) + "));\n"
+             "#151=IFCFACEOUTERBOUND(#150,.T.);\n"
+             "#152=IFCADVANCEDFACE((" + ",".join(["#151"] * 1500) + "),#128,.F.);\n"
+             "#140=IFCCLOSEDSHELL((#130,#152,#132));\n#141=IFCADVANCEDBREP(#140);\n")
+    return {
+        "advanced_brep_shell_listing_its_faces_850_times.ifc":
+            standalone("shell listing its faces 850 times", shell + product(1000, "column", "#141"), ["#1002"]),
+        "advanced_face_listing_a_loop_of_its_circle_200_times_1500_times.ifc":
+            standalone("face listing a loop 1500 times", loops + product(1000, "column", "#141"), ["#1002"]),
+    }
+
+
 def hostile_variants():
     """Hand-written hostile variants of the curve segments and tapered revolutions, by file name:
     extents of 1E300 and past the reals, radii of 0 and 1E-300, extents of many turns, end outlines
@@ -305,6 +352,8 @@ def main():
         tapered_revolutions_of_other_counts())
     (out / "walls_turned_0_7_rad_cut_by_24_flush_doors.ifc").write_text(
         wall_cut_by_turned_doors(count=24, out=1e5))
+    for name, text in advanced_breps_listing_again().items():
+        (out / name).write_text(text)
     hostile = hostile_variants()
     for name in HOSTILE_SEEDS:
         (out / ("hostile_" + name)).write_text(hostile[name])

@@ -421,6 +421,97 @@ BOOST_DATA_TEST_CASE(misturned_face_is_turned_to_its_neighbours, bdata::make(mis
     BOOST_TEST(mesh_volume(brep->mesh()) > 6);
 }
 
+// A shell that lists its faces hundreds of times runs every side of the cylinder in hundreds of
+// faces each way: each copy is turned as the faces listed once are (the whole mesh encloses the
+// volume as often as the faces are listed), in a time that grows with the copies, not with the
+// square of their count (which ran for minutes and took gigabytes at a thousand listings).
+const Misturned_Face listed_again_faces[] = {
+    {"faces as the file gives them", "", ""},
+    misturned_faces[0],
+    misturned_faces[1],
+};
+
+BOOST_DATA_TEST_CASE(shell_listing_its_faces_hundreds_of_times_turns_every_copy_alike,
+                     bdata::make(listed_again_faces), c) {
+    update_tessellation_settings(nullptr);
+    constexpr int listings = 400;
+    std::string text = frame + closed_cylinder;
+    if (!c.from.empty()) {
+        const std::size_t at = text.find(c.from);
+        BOOST_REQUIRE(at != std::string::npos);
+        text.replace(at, c.from.size(), c.to);
+    }
+    Model_Fixture once;
+    BOOST_REQUIRE(once.load(text) == 0);
+    auto* single = once.get<Ifc_Advanced_Brep>(65);
+    BOOST_REQUIRE(single != nullptr);
+    single->build_mesh();
+    const double volume = mesh_volume(single->mesh());
+    BOOST_TEST(volume > 6);
+
+    std::string faces = "#61,#74,#75";
+    for (int i = 1; i < listings; ++i)
+        faces += ",#61,#74,#75";
+    text += "#80=IFCCLOSEDSHELL((" + faces + "));\n#81=IFCADVANCEDBREP(#80);\n";
+    Model_Fixture many;
+    BOOST_REQUIRE(many.load(text) == 0);
+    auto* repeated = many.get<Ifc_Advanced_Brep>(81);
+    BOOST_REQUIRE(repeated != nullptr);
+    repeated->build_mesh();
+    BOOST_TEST(repeated->mesh().face_count == listings * single->mesh().face_count);
+    BOOST_TEST(std::fabs(mesh_volume(repeated->mesh()) - listings * volume) < 1e-6 * listings * volume);
+}
+
+// A face whose loops hold more points than one polygon may have, the bottom disc of the closed
+// cylinder (a loop of 72 points) made of its circle listed again and again: it is refused when its
+// points pass the bound, not after it has sampled every copy (forty thousand copies held three
+// million points and hundreds of megabytes before the polygon refused them).
+struct Long_Loop_Row {
+    const char* name;
+    std::string records;
+};
+
+std::ostream& operator<<(std::ostream& out, const Long_Loop_Row& row) {
+    return out << row.name;
+}
+
+std::string listed(const std::string& item, int times) {
+    std::string out = item;
+    for (int i = 1; i < times; ++i)
+        out += "," + item;
+    return out;
+}
+
+const Long_Loop_Row long_loop_rows[] = {
+    {"one bound listed forty thousand times",
+     "#90=IFCADVANCEDFACE((" + listed("#72", 40000) + "),#70,.F.);\n"},
+    {"one loop of the circle forty thousand times", "#89=IFCEDGELOOP((" + listed("#40", 40000) +
+                                                        "));\n#88=IFCFACEOUTERBOUND(#89,.F.);\n"
+                                                        "#90=IFCADVANCEDFACE((#88),#70,.F.);\n"},
+};
+
+BOOST_DATA_TEST_CASE(face_of_more_loop_points_than_a_polygon_may_have_is_refused_at_the_bound,
+                     bdata::make(long_loop_rows), row) {
+    update_tessellation_settings(nullptr);
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(frame + closed_cylinder + row.records +
+                             "#91=IFCCLOSEDSHELL((#90));\n#92=IFCADVANCEDBREP(#91);\n") == 0);
+    auto* brep = model.get<Ifc_Advanced_Brep>(92);
+    BOOST_REQUIRE(brep != nullptr);
+    std::size_t points = 0;
+    BOOST_CHECK_EXCEPTION(brep->build_mesh(), OpenGL::Tess_Limit_Error, [&points](const auto& e) {
+        const std::string text = e.what();
+        const std::string lead = "A polygon of ";
+        const std::size_t at = text.find(lead);
+        if (at == std::string::npos || text.find("points is more than the 1000000") == std::string::npos)
+            return false;
+        points = std::stoul(text.substr(at + lead.size()));
+        return true;
+    });
+    BOOST_TEST(points > OpenGL::tess_max_polygon_vertices);
+    BOOST_TEST(points <= OpenGL::tess_max_polygon_vertices + 300);
+}
+
 BOOST_AUTO_TEST_CASE(cylinder_maps_parameters_to_points_and_back) {
     Model_Fixture model;
     BOOST_REQUIRE(

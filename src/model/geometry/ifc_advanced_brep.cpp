@@ -118,8 +118,9 @@ void turn_face(OpenGL::Face& f) {
 // SameSense flags and loop orientations now and then disagree with that; each face
 // (given by its triangles) is turned to agree with the faces beside it. A connected
 // part that encloses a volume then faces outwards (inwards for the shell of a
-// void); one that does not faces the way most of its triangles already did.
-void orient_faces_alike(std::vector<std::vector<OpenGL::Face*>>& faces, bool outwards) {
+// void); one that does not faces the way most of its triangles already did. Gives whether each
+// face was turned.
+std::vector<char> orient_faces_alike(std::vector<std::vector<OpenGL::Face*>>& faces, bool outwards) {
     using Point = std::array<double, 3>;
     using Side = std::pair<Point, Point>;
     const auto point = [](const OpenGL::Vector3d& p) { return Point{p.x, p.y, p.z}; };
@@ -130,10 +131,14 @@ void orient_faces_alike(std::vector<std::vector<OpenGL::Face*>>& faces, bool out
             for (int k = 0; k < 3; ++k)
                 sides[Side{corners[k], corners[(k + 1) % 3]}].push_back(static_cast<int>(g));
         }
-    // Per pair of faces, the sides they run oppositely less those they run alike.
+    // Per pair of faces, the sides they run oppositely less those they run alike. A side that
+    // more than a few faces run tells nothing of which way they face (faces lying on one another)
+    // and is passed over: its pairs would grow with the square of their count.
+    constexpr std::size_t most_faces_on_a_side = 8;
     std::map<std::pair<int, int>, int> votes;
     for (const auto& [side, users] : sides) {
         const auto back = sides.find(Side{side.second, side.first});
+        if (users.size() + (back != sides.end() ? back->second.size() : 0) > most_faces_on_a_side) continue;
         for (int g : users) {
             for (int h : users)
                 if (h > g) --votes[{g, h}];
@@ -149,6 +154,7 @@ void orient_faces_alike(std::vector<std::vector<OpenGL::Face*>>& faces, bool out
         beside[static_cast<std::size_t>(pair.second)].emplace_back(pair.first, vote < 0);
     }
     std::vector<int> turn(faces.size(), -1);
+    std::vector<char> turned_faces(faces.size(), 0);
     for (std::size_t seed = 0; seed < faces.size(); ++seed) {
         if (turn[seed] >= 0) continue;
         std::vector<std::size_t> part{seed};
@@ -174,10 +180,13 @@ void orient_faces_alike(std::vector<std::vector<OpenGL::Face*>>& faces, bool out
         int keep = 2 * turned > total ? 1 : 0;
         if (std::fabs(volume) > 1e-9 * spread) keep = (volume > 0) == outwards ? 0 : 1;
         for (std::size_t g : part)
-            if (turn[g] != keep)
+            if (turn[g] != keep) {
+                turned_faces[g] = 1;
                 for (OpenGL::Face* f : faces[g])
                     turn_face(*f);
+            }
     }
+    return turned_faces;
 }
 
 } // namespace
@@ -280,8 +289,16 @@ void Ifc_Advanced_Face::add_to_tessellator(OpenGL::Solid& solid, Edge_Samples& e
         throw OpenGL::Tess_Limit_Error({limit_advanced_poly_loop, {file_number}});
     surface_->build_mesh();
     std::vector<Face_Loop> loops(Bounds.count());
-    for (uint32_t i = 0; i < Bounds.count(); ++i)
+    // The loops go into one polygon, which may have no more points than the tessellator takes: a
+    // face that lists one long loop a thousand times is refused before it holds all the copies.
+    std::size_t loop_points = 0;
+    for (uint32_t i = 0; i < Bounds.count(); ++i) {
         sample_bound(loops[i], *Bounds[i], edges);
+        loop_points += loops[i].points.size();
+        if (loop_points > OpenGL::tess_max_polygon_vertices)
+            throw OpenGL::Tess_Limit_Error(
+                {OpenGL::limit_polygon_points, {loop_points, OpenGL::tess_max_polygon_vertices}});
+    }
     if (param_min.u == DBL_MAX || param_min.v == DBL_MAX || param_max.u == -DBL_MAX ||
         param_max.v == -DBL_MAX)
         return;
@@ -353,8 +370,12 @@ void Ifc_Advanced_Face::tessellate_planar(OpenGL::Solid& solid, const std::vecto
 void Ifc_Advanced_Brep::add_shell(Ifc_Connected_Face_Set* shell, Edge_Samples& edges, Face_Listings& listings,
                                   bool outwards) {
     if (shell == nullptr) return;
-    // The mesh takes new triangles at the front of its list.
+    // The mesh takes new triangles at the front of its list. A face the shell lists again takes
+    // no part in turning the faces alike (its copies lie on it and run each of its sides both
+    // ways): it is turned as its first listing is.
     std::vector<std::vector<OpenGL::Face*>> faces;
+    std::map<const Ifc_Face*, std::size_t> first_listing;
+    std::vector<std::pair<std::size_t, std::vector<OpenGL::Face*>>> listed_again;
     for (Ifc_Face* face : shell->CfsFaces) {
         if (face == nullptr) continue;
         const OpenGL::Face* before = mesh().first_face;
@@ -371,9 +392,18 @@ void Ifc_Advanced_Brep::add_shell(Ifc_Connected_Face_Set* shell, Edge_Samples& e
         std::vector<OpenGL::Face*> added;
         for (OpenGL::Face* f = mesh().first_face; f != nullptr && f != before; f = f->next)
             added.push_back(f);
-        if (!added.empty()) faces.push_back(std::move(added));
+        if (added.empty()) continue;
+        const auto [first, is_first] = first_listing.emplace(face, faces.size());
+        if (is_first)
+            faces.push_back(std::move(added));
+        else
+            listed_again.emplace_back(first->second, std::move(added));
     }
-    orient_faces_alike(faces, outwards);
+    const std::vector<char> turned = orient_faces_alike(faces, outwards);
+    for (const auto& [group, copy] : listed_again)
+        if (turned[group] != 0)
+            for (OpenGL::Face* f : copy)
+                turn_face(*f);
 }
 
 void Ifc_Advanced_Brep::build_mesh() {

@@ -9,6 +9,7 @@
 #include "model/geometry/ifc_bspline.h"
 #include "model/geometry/ifc_elementary_surfaces.h"
 
+#include "geometry/tessellation.h"
 #include "step/generated/ifc_entity_types.h"
 
 #include <algorithm>
@@ -136,6 +137,10 @@ void Ifc_Advanced_Face::sample_bound(Face_Loop& loop, const Ifc_Face_Bound& boun
         else
             for (auto p = points.rbegin(); p != points.rend(); ++p)
                 add_loop_point(loop, *p);
+        // A loop that lists one edge a thousand times: refused as its polygon would be.
+        if (loop.points.size() > OpenGL::tess_max_polygon_vertices)
+            throw OpenGL::Tess_Limit_Error(
+                {OpenGL::limit_polygon_points, {loop.points.size(), OpenGL::tess_max_polygon_vertices}});
     }
     if (loop.points.size() > 1 && OpenGL::distance(loop.points.front(), loop.points.back()) < same_point) {
         loop.points.pop_back();
