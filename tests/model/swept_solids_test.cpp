@@ -475,12 +475,14 @@ BOOST_DATA_TEST_CASE(extrusions_of_one_profile_share_the_faces_of_the_build_s_bu
     }
 }
 
-// A profile's points that repeat the point before them make no faces, and the solids of such a
-// profile take from the budget what the profile without them takes: a profile naming one point a
-// million times took a small file's whole budget for no face, and the solids built after it on
-// other workers were refused or not by which worker came first. Solids of a square, and of the
-// same square with its corners named again, each kind under a budget of the same size: as many
-// of them are built before the budget is spent, and of the same triangles.
+// A profile's points within the build's merge distance of the point before them make no faces,
+// and the solids of such a profile take from the budget what the profile without them takes: a
+// profile naming one point a million times took a small file's whole budget for no face, and the
+// solids built after it on other workers were refused or not by which worker came first. Solids of
+// a square, and of the same square with its corners named again (the same numbers, or others a few
+// roundings or 1E-300 apart, which the walls and caps take for one point), each kind under a
+// budget of the same size: as many of them are built before the budget is spent, and of the same
+// triangles.
 struct Repeated_Points_Row {
     const char* name;
     const char* solid; // @ for the profile
@@ -506,12 +508,20 @@ BOOST_DATA_TEST_CASE(repeated_profile_points_take_no_faces_from_the_build_s_budg
                        "#111=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#110);\n"
                        "#112=IFCPOLYLINE((#101,#101,#102,#102,#102,#103,#104,#104,#101,#101));\n"
                        "#113=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#112);\n"
+                       // The same corners again a few roundings or 1E-300 off: other numbers, one
+                       // point each to the build's walls and caps.
+                       "#105=IFCCARTESIANPOINT((2.,1.E-300));\n#106=IFCCARTESIANPOINT((3.,2.E-300));\n"
+                       "#107=IFCCARTESIANPOINT((3.000000000000001,1.));\n"
+                       "#108=IFCCARTESIANPOINT((2.,1.000000000000002));\n"
+                       "#114=IFCPOLYLINE((#101,#105,#102,#106,#102,#103,#107,#104,#108,#101,#105));\n"
+                       "#115=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#114);\n"
                        "#120=IFCCARTESIANPOINT((0.,0.,0.));\n#121=IFCCARTESIANPOINT((0.,0.,10.));\n"
                        "#122=IFCPOLYLINE((#120,#121));\n#123=IFCDIRECTION((0.,0.,1.));\n"
                        "#124=IFCDIRECTION((1.,0.,0.));\n#125=IFCDIRECTION((0.,1.,0.));\n"
                        "#126=IFCAXIS1PLACEMENT(#120,#125);\n#127=IFCAXIS2PLACEMENT3D(#120,#123,#124);\n"
                        "#128=IFCAXIS2PLACEMENT3D(#121,#123,#124);\n";
-    for (const auto& [first, profile] : {std::pair{200, "#111"}, std::pair{300, "#113"}})
+    for (const auto& [first, profile] :
+         {std::pair{200, "#111"}, std::pair{300, "#113"}, std::pair{400, "#115"}})
         for (int k = 0; k < repeated_points_solids; ++k) {
             std::string solid = row.solid;
             for (std::size_t at = solid.find('@'); at != std::string::npos; at = solid.find('@', at))
@@ -545,6 +555,7 @@ BOOST_DATA_TEST_CASE(repeated_profile_points_take_no_faces_from_the_build_s_budg
     BOOST_TEST(square.front() > 0u);
     BOOST_TEST_MESSAGE(row.name << ": " << square.size() << " of " << square.front() << " triangles");
     BOOST_TEST(build_until_refused(300) == square, boost::test_tools::per_element());
+    BOOST_TEST(build_until_refused(400) == square, boost::test_tools::per_element());
 }
 
 // The faces of breps and polygonal face sets pay a budget of their own of the same size: one face

@@ -99,9 +99,9 @@ std::size_t section_points(const Section& section) {
 }
 
 std::size_t section_face_making_points(const Section& section) {
-    std::size_t points = face_making_points(section.outer);
+    std::size_t points = face_making_points_within(section.outer, 0);
     for (const Outline& hole : section.holes)
-        points += face_making_points(hole);
+        points += face_making_points_within(hole, 0);
     return points;
 }
 

@@ -269,26 +269,75 @@ void check_swept_faces(const Reason_Text& kind, std::size_t points, std::size_t 
 
 namespace {
 
-// Each point (or pair) other than the one before it, and the first once more when the outline does
-// not come back to it.
-template <typename Same> std::size_t changes_of(std::size_t n, const Same& same) {
+// Each point (or pair) farther than the merge distance from the last one counted, and the first
+// once more when the outline does not come back to it. Counted from the last point counted, not the
+// one before: a million points a thousandth of the distance apart still walk out of it.
+template <typename Apart> std::size_t changes_of(std::size_t n, const Apart& apart) {
     if (n == 0) return 0;
-    std::size_t points = same(n - 1, 0) ? 0 : 1;
+    std::size_t points = 0, last = 0;
     for (std::size_t i = 1; i < n; ++i)
-        if (!same(i, i - 1)) ++points;
-    return points;
+        if (apart(i, last)) {
+            ++points;
+            last = i;
+        }
+    return apart(last, 0) ? points + 1 : points;
+}
+
+bool apart_by(const Vector3d& p, const Vector3d& q, double merge) {
+    if (merge == 0) return !(p == q);
+    const Vector3d d = p - q;
+    // Compared by the largest coordinate, which neither squares below the smallest double nor
+    // above the largest; a coordinate not finite is apart from every other.
+    const double far = std::max({std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
+    return !(far <= merge);
+}
+
+void take_extent(std::span<const Vector3d> points, double& extent, double& largest) {
+    Vector3d low(DBL_MAX, DBL_MAX, DBL_MAX), high(-DBL_MAX, -DBL_MAX, -DBL_MAX);
+    for (const Vector3d& p : points) {
+        low = Vector3d(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+        high = Vector3d(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+    }
+    if (points.empty()) return;
+    extent = std::max({extent, high.x - low.x, high.y - low.y, high.z - low.z});
+    largest = std::max({largest, std::fabs(low.x), std::fabs(low.y), std::fabs(low.z), std::fabs(high.x),
+                        std::fabs(high.y), std::fabs(high.z)});
+}
+
+double merge_distance_of(double extent, double largest, double reach) {
+    reach = std::fabs(reach);
+    if (!std::isfinite(extent) || !std::isfinite(largest) || !std::isfinite(reach)) return 0;
+    return OpenGL::degenerate_bound_at(std::max(extent, reach), std::max(largest, reach)).height;
 }
 
 } // namespace
 
-std::size_t face_making_points(std::span<const Vector3d> points) {
-    return changes_of(points.size(),
-                      [&points](std::size_t i, std::size_t j) { return points[i] == points[j]; });
+double face_merge_distance(std::span<const Vector3d> points, double reach) {
+    double extent = 0, largest = 0;
+    take_extent(points, extent, largest);
+    return merge_distance_of(extent, largest, reach);
 }
 
-std::size_t face_making_pairs(const Outline& a, const Outline& b) {
-    return changes_of(std::min(a.count(), b.count()),
-                      [&a, &b](std::size_t i, std::size_t j) { return a[i] == a[j] && b[i] == b[j]; });
+std::size_t face_making_points(std::span<const Vector3d> points, double merge) {
+    return changes_of(points.size(), [&points, merge](std::size_t i, std::size_t j) {
+        return apart_by(points[i], points[j], merge);
+    });
+}
+
+std::size_t face_making_points_within(std::span<const Vector3d> points, double reach) {
+    return face_making_points(points, face_merge_distance(points, reach));
+}
+
+std::size_t face_making_pairs(const Outline& a, const Outline& b, double reach) {
+    const std::size_t n = std::min(a.count(), b.count());
+    const std::span<const Vector3d> pa(a.begin(), n), pb(b.begin(), n);
+    double extent = 0, largest = 0;
+    take_extent(pa, extent, largest);
+    take_extent(pb, extent, largest);
+    const double merge = merge_distance_of(extent, largest, reach);
+    return changes_of(n, [&pa, &pb, merge](std::size_t i, std::size_t j) {
+        return apart_by(pa[i], pa[j], merge) || apart_by(pb[i], pb[j], merge);
+    });
 }
 
 void add_swept_faces(const Reason_Text& kind, std::size_t& faces, std::size_t points, std::size_t steps) {
@@ -521,10 +570,10 @@ void Ifc_Extruded_Area_Solid::build_mesh() {
         // The walls take a face for every point of the outlines, the caps about as many again.
         // A profile is shared by any number of extrusions, each paying for it again: a thousand
         // extrusions of one profile of 4,096 points (60 KB) made 16 million triangles.
-        std::size_t points = outer.count(), charged = face_making_points(outer);
+        std::size_t points = outer.count(), charged = face_making_points_within(outer, reach);
         for (const Outline& hole : holes) {
             points += hole.count();
-            charged += face_making_points(hole);
+            charged += face_making_points_within(hole, reach);
         }
         check_swept_faces(swept_kind_extrusion, points, 2, charged);
         std::unique_ptr<OpenGL::Solid>* twin = nullptr;
@@ -747,10 +796,12 @@ void Ifc_Extruded_Area_Solid_Tapered::build_mesh() {
             }
         // As an extrusion's: the faces of both outlines' points (the walls' as paired).
         std::size_t points = start_walls.count() + end_walls.count();
-        std::size_t charged = face_making_points(start_walls) + face_making_points(end_walls);
+        const double reach = std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+        std::size_t charged =
+            face_making_points_within(start_walls, reach) + face_making_points_within(end_walls, reach);
         for (const Outline& hole : end_holes) {
             points += hole.count();
-            charged += face_making_points(hole);
+            charged += face_making_points_within(hole, reach);
         }
         check_swept_faces(swept_kind_tapered_extrusion, points, 2, charged);
         add_cap(work, end_outer, end_holes, up, v.z < 0);
@@ -911,7 +962,8 @@ void Ifc_Revolved_Area_Solid::build_sub_profile(Ifc_Profile_Def& part, Ifc_Profi
     std::size_t points = 0, charged = 0;
     for (const Outline& list : lists) {
         points += list.count();
-        charged += face_making_points(list);
+        // By the outline's own bound, as its walls are made (degenerate_bound_of below).
+        charged += face_making_points_within(list, 0);
     }
     check_swept_faces(swept_kind_revolution, points, count > 0 ? static_cast<std::size_t>(count) : 0,
                       charged);

@@ -220,16 +220,26 @@ void check_swept_faces(const Reason_Text& kind, std::size_t points, std::size_t 
 // The same with the steps charged too: those of a path that make faces (face_making_points).
 void check_swept_faces(const Reason_Text& kind, std::size_t points, std::size_t steps, std::size_t charged,
                        std::size_t charged_steps);
-// The points of an outline or path that make faces: a point equal to the one before it, and the
-// closing points equal to the first, make none (an outline of one point, however often written,
-// has none).
-std::size_t face_making_points(std::span<const OpenGL::Vector3d> points);
-inline std::size_t face_making_points(const Outline& closed) {
-    return face_making_points(std::span<const OpenGL::Vector3d>(closed.begin(), closed.count()));
+// The distance within which the sides of a solid take two points of its section or path for one:
+// the height of the degenerate bound (OpenGL::degenerate_bound_at) of the points and of reach,
+// the farthest the solid's sweep takes them (an extrusion's depth, a revolution's axis, a disk's
+// radius): a wall between two such points is dropped as degenerate, a cap among them too.
+double face_merge_distance(std::span<const OpenGL::Vector3d> points, double reach);
+// The points of an outline or path that make faces: a point within merge distance of the last one
+// counted, and the closing points within it of the first, make none (an outline of one point,
+// however often written, has none, nor one of a million points 1E-300 apart swept a metre).
+// merge 0 counts the points that differ at all.
+std::size_t face_making_points(std::span<const OpenGL::Vector3d> points, double merge);
+// The same with the merge distance of the points themselves and reach (face_merge_distance).
+std::size_t face_making_points_within(std::span<const OpenGL::Vector3d> points, double reach);
+inline std::size_t face_making_points_within(const Outline& closed, double reach) {
+    return face_making_points_within(std::span<const OpenGL::Vector3d>(closed.begin(), closed.count()),
+                                     reach);
 }
 // The same for two outlines joined point for point (the smaller's count of them): a pair of
-// points equal to the pair before it makes no faces.
-std::size_t face_making_pairs(const Outline& a, const Outline& b);
+// points each within merge distance (of both outlines and reach) of the last pair counted makes
+// no faces.
+std::size_t face_making_pairs(const Outline& a, const Outline& b, double reach = 0);
 // The same bounds for a solid whose stretches join sections of different sizes: adds the faces of
 // points at every one of steps to faces, the faces of the stretches before, and throws as
 // check_swept_faces does when the sum passes max_swept_faces or the budget has not so many left.
