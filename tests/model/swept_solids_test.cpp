@@ -21,6 +21,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -784,6 +785,98 @@ BOOST_AUTO_TEST_CASE(a_shell_named_by_many_breps_is_built_once_and_copied) {
                        "A shell of 2 triangles, built for another solid and copied for this "
                        "one, is more than the 0 left of the 8 triangles") != std::string::npos;
         });
+}
+
+// Items that together spend both budgets, each built inside its turn (Item_Charges_Scope): in
+// their order, backwards (a worker that reached the later ones first) and on eight threads at
+// once, the same items are refused with the same words, those of their build in order without
+// turns, and the small items after a large one refused still fit.
+const std::string spending_items =
+    square_face +
+    "#11=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.)),$);\n"
+    "#12=IFCINDEXEDPOLYGONALFACE((1,2,3,4));\n"
+    "#13=IFCCARTESIANPOINT((0.,0.));\n#14=IFCDIRECTION((1.,0.));\n#15=IFCAXIS2PLACEMENT2D(#13,#14);\n"
+    "#16=IFCRECTANGLEPROFILEDEF(.AREA.,$,#15,1.,1.);\n#17=IFCDIRECTION((0.,0.,1.));\n";
+// By item from #20: the times a face set lists the face (two triangles each), or 0 for an extrusion
+// of the square (eight faces).
+constexpr int spending_listings[] = {3, 0, 4, 1, 0, 5, 1, 0, 0, 2, 6, 1, 0, 1, 3, 0};
+constexpr std::size_t spending_count = std::size(spending_listings);
+
+std::string spending_records() {
+    std::string text = spending_items;
+    for (std::size_t i = 0; i < spending_count; ++i) {
+        std::string faces = "#12";
+        for (int k = 1; k < spending_listings[i]; ++k)
+            faces += ",#12";
+        text += "#" + std::to_string(20 + i) + "=" +
+                (spending_listings[i] == 0 ? std::string("IFCEXTRUDEDAREASOLID(#16,$,#17,1.)")
+                                           : "IFCPOLYGONALFACESET(#11,.F.,(" + faces + "),$)") +
+                ";\n";
+    }
+    return text;
+}
+
+BOOST_DATA_TEST_CASE(items_spending_the_budgets_are_refused_in_their_order_whatever_order_builds_them,
+                     bdata::make({"in order", "backwards", "on eight threads"}), how) {
+    const std::string text = spending_records();
+    // Built in order without turns, as one worker built them: the words of each refusal.
+    std::vector<std::string> expected(spending_count);
+    {
+        Model_Fixture model;
+        BOOST_TEST_REQUIRE(model.load(text) == 0);
+        const Swept_Faces_Budget faces(24, 20);
+        for (std::size_t i = 0; i < spending_count; ++i)
+            try {
+                model.get<Ifc_Geometric_Representation_Item>(static_cast<uint32_t>(20 + i))->build_mesh();
+            } catch (const OpenGL::Tess_Limit_Error& e) {
+                expected[i] = e.what();
+            }
+    }
+    const auto refused =
+        std::count_if(expected.begin(), expected.end(), [](const std::string& t) { return !t.empty(); });
+    BOOST_TEST_REQUIRE(refused > 2);
+    BOOST_TEST_REQUIRE(refused < static_cast<std::ptrdiff_t>(spending_count) - 2);
+    const auto first_refused =
+        std::find_if(expected.begin(), expected.end(), [](const std::string& t) { return !t.empty(); });
+    BOOST_TEST(std::any_of(first_refused, expected.end(), [](const std::string& t) { return t.empty(); }));
+
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(text) == 0);
+    const Swept_Faces_Budget faces(24, 20);
+    std::vector<std::string> got(spending_count);
+    {
+        Ordered_Face_Charges charges(spending_count);
+        const auto build = [&](std::size_t i) {
+            const Item_Charges_Scope charging(&charges, i);
+            try {
+                model.get<Ifc_Geometric_Representation_Item>(static_cast<uint32_t>(20 + i))->build_mesh();
+            } catch (const OpenGL::Tess_Limit_Error&) {
+                // Refused for certain; named once its turn is closed.
+            }
+            charges.close(i);
+        };
+        const std::string order = how;
+        if (order == "in order")
+            for (std::size_t i = 0; i < spending_count; ++i)
+                build(i);
+        else if (order == "backwards")
+            for (std::size_t i = spending_count; i-- > 0;)
+                build(i);
+        else {
+            std::vector<std::thread> threads;
+            for (std::size_t t = 0; t < 8; ++t)
+                threads.emplace_back([&, t] {
+                    for (std::size_t i = spending_count - 1 - t; i < spending_count;
+                         i -= std::min<std::size_t>(8, i + 1))
+                        build(i);
+                });
+            for (std::thread& thread : threads)
+                thread.join();
+        }
+        for (std::size_t i = 0; i < spending_count; ++i)
+            got[i] = charges.refused(i).english_text().to_utf8();
+    }
+    BOOST_TEST(got == expected, boost::test_tools::per_element());
 }
 
 BOOST_AUTO_TEST_CASE(degenerate_swept_disks_build_no_mesh) {

@@ -15,10 +15,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -190,27 +193,185 @@ constexpr Reason_Text limit_tessellated_shell{
     u"the %d triangles the faces of the boundary representations and face sets of a file of %d records may "
     u"have together."};
 
+// The budgets the ordered charges keep apart.
+constexpr int swept_budget = 0;
+constexpr int tessellated_budget = 1;
+
+// The refusal of faces (or triangles listed repeats times more: 0 names none) when left remain,
+// naming the budget's size and its records (after the solid's kind when there is one).
+Text_Reason faces_refusal(const Reason_Text& reason, const Reason_Text* kind, std::uint64_t faces,
+                          std::uint64_t repeats, std::uint64_t left) {
+    Reason_Args args;
+    if (kind != nullptr) args.emplace_back(*kind);
+    args.emplace_back(faces);
+    if (repeats != 0) args.emplace_back(repeats);
+    args.emplace_back(left);
+    args.emplace_back(swept_faces_given.load(std::memory_order_relaxed));
+    args.emplace_back(swept_faces_records.load(std::memory_order_relaxed));
+    return Text_Reason(reason, std::move(args));
+}
+
+} // namespace
+
+struct Ordered_Face_Charges::Charge {
+    std::uint64_t amount = 0;  // taken from the budget
+    std::uint64_t shown = 0;   // the count its refusal names first
+    std::uint64_t repeats = 0; // 0: none named
+    const Reason_Text* reason = nullptr;
+    const Reason_Text* kind = nullptr;
+    int budget = swept_budget;
+};
+
+struct Ordered_Face_Charges::Item {
+    std::vector<Charge> charges;
+    std::uint64_t spent[2] = {0, 0};
+};
+
+struct Ordered_Face_Charges::State {
+    explicit State(std::size_t n) : items(n), closed(n, 0) {}
+    std::vector<Item> items;
+    std::vector<std::uint8_t> closed;
+    std::unordered_map<std::size_t, Text_Reason> refusals;
+    std::uint64_t given[2] = {UINT64_MAX, UINT64_MAX}; // left when the charges began (UINT64_MAX: no bound)
+    std::uint64_t left[2] = {UINT64_MAX, UINT64_MAX};  // after the items before next
+    std::atomic<std::uint64_t> left_now[2] = {UINT64_MAX, UINT64_MAX};
+    std::atomic<std::uint64_t> charged[2] = {0, 0}; // every charge kept, taken or not
+    std::size_t next = 0;                           // the first item not closed
+    std::atomic<std::size_t> next_now{0};
+    std::mutex lock;
+    std::condition_variable turned;
+};
+
+namespace {
+
+thread_local Ordered_Face_Charges::State* charging_state = nullptr;
+thread_local Ordered_Face_Charges::Item* charging_item = nullptr;
+
+// Keeps a charge in the item this thread builds: true when there is one. Throws the refusal when
+// the items before it certainly leave no room for it.
+bool charge_item(int budget, const Reason_Text& reason, const Reason_Text* kind, std::uint64_t amount,
+                 std::uint64_t shown, std::uint64_t repeats) {
+    Ordered_Face_Charges::State* state = charging_state;
+    if (state == nullptr || charging_item == nullptr) return false;
+    if (state->given[budget] == UINT64_MAX) return true;
+    Ordered_Face_Charges::Item& item = *charging_item;
+    const std::uint64_t left = state->left_now[budget].load(std::memory_order_acquire);
+    const std::uint64_t spent = item.spent[budget];
+    item.charges.push_back({amount, shown, repeats, &reason, kind, budget});
+    item.spent[budget] = amount > UINT64_MAX - spent ? UINT64_MAX : spent + amount;
+    state->charged[budget].fetch_add(std::min(amount, state->given[budget]), std::memory_order_relaxed);
+    if (spent > left || amount > left - spent)
+        throw OpenGL::Tess_Limit_Error(
+            faces_refusal(reason, kind, shown, repeats, left - std::min(spent, left)));
+    return true;
+}
+
 // Takes faces from a budget, or throws the reason with the faces, those left, the budget's size
 // and its records (after the solid's kind when there is one) when they are not left.
-void take_faces(std::atomic<std::uint64_t>& budget, const Reason_Text& reason, const Reason_Text* kind,
-                std::uint64_t faces) {
+void take_faces(int index, std::atomic<std::uint64_t>& budget, const Reason_Text& reason,
+                const Reason_Text* kind, std::uint64_t faces) {
+    if (charge_item(index, reason, kind, faces, faces, 0)) return;
     std::uint64_t left = budget.load(std::memory_order_relaxed);
     do {
         if (left == UINT64_MAX) return;
-        if (faces > left) {
-            Reason_Args args{faces, left, swept_faces_given.load(std::memory_order_relaxed),
-                             swept_faces_records.load(std::memory_order_relaxed)};
-            if (kind != nullptr) args.insert(args.begin(), *kind);
-            throw OpenGL::Tess_Limit_Error({reason, std::move(args)});
-        }
+        if (faces > left) throw OpenGL::Tess_Limit_Error(faces_refusal(reason, kind, faces, 0, left));
     } while (!budget.compare_exchange_weak(left, left - faces, std::memory_order_relaxed));
 }
 
 void take_swept_faces(const Reason_Text& kind, std::uint64_t faces) {
-    take_faces(swept_faces_left, limit_swept_budget, &kind, faces);
+    take_faces(swept_budget, swept_faces_left, limit_swept_budget, &kind, faces);
+}
+
+// Takes what the items gave back from a budget that other charges may have taken from meanwhile.
+void take_spent(std::atomic<std::uint64_t>& budget, std::uint64_t spent) {
+    std::uint64_t left = budget.load(std::memory_order_relaxed);
+    do {
+        if (left == UINT64_MAX) return;
+    } while (!budget.compare_exchange_weak(left, left - std::min(left, spent), std::memory_order_relaxed));
 }
 
 } // namespace
+
+Ordered_Face_Charges::Ordered_Face_Charges(std::size_t items) : state_(std::make_unique<State>(items)) {
+    const std::uint64_t swept = swept_faces_left.load(), tessellated = tessellated_faces_left.load();
+    state_->given[swept_budget] = state_->left[swept_budget] = swept;
+    state_->given[tessellated_budget] = state_->left[tessellated_budget] = tessellated;
+    state_->left_now[swept_budget].store(swept);
+    state_->left_now[tessellated_budget].store(tessellated);
+}
+
+Ordered_Face_Charges::~Ordered_Face_Charges() {
+    const std::lock_guard hold(state_->lock);
+    if (state_->given[swept_budget] != UINT64_MAX)
+        take_spent(swept_faces_left, state_->given[swept_budget] - state_->left[swept_budget]);
+    if (state_->given[tessellated_budget] != UINT64_MAX)
+        take_spent(tessellated_faces_left,
+                   state_->given[tessellated_budget] - state_->left[tessellated_budget]);
+}
+
+bool Ordered_Face_Charges::may_begin(std::size_t item) const {
+    if (state_->next_now.load(std::memory_order_acquire) >= item) return true;
+    for (int b : {swept_budget, tessellated_budget})
+        if (state_->given[b] != UINT64_MAX &&
+            state_->charged[b].load(std::memory_order_relaxed) >= state_->given[b])
+            return false;
+    return true;
+}
+
+bool Ordered_Face_Charges::wait_closed(std::size_t item) {
+    std::unique_lock hold(state_->lock);
+    return state_->turned.wait_for(hold, std::chrono::milliseconds(5), [&] { return state_->next >= item; });
+}
+
+void Ordered_Face_Charges::close(std::size_t item) {
+    State& s = *state_;
+    {
+        const std::lock_guard hold(s.lock);
+        if (item >= s.items.size() || s.closed[item] != 0) return;
+        s.closed[item] = 1;
+        if (item != s.next) return;
+        for (; s.next < s.items.size() && s.closed[s.next] != 0; ++s.next) {
+            Item& closed = s.items[s.next];
+            for (const Charge& c : closed.charges) {
+                std::uint64_t& left = s.left[c.budget];
+                if (c.amount <= left) {
+                    left -= c.amount;
+                    continue;
+                }
+                s.refusals.emplace(s.next, faces_refusal(*c.reason, c.kind, c.shown, c.repeats, left));
+                break;
+            }
+            std::vector<Charge>().swap(closed.charges);
+        }
+        s.left_now[swept_budget].store(s.left[swept_budget], std::memory_order_release);
+        s.left_now[tessellated_budget].store(s.left[tessellated_budget], std::memory_order_release);
+        s.next_now.store(s.next, std::memory_order_release);
+    }
+    s.turned.notify_all();
+}
+
+const Text_Reason& Ordered_Face_Charges::refused(std::size_t item) const {
+    static const Text_Reason none;
+    const auto found = state_->refusals.find(item);
+    return found == state_->refusals.end() ? none : found->second;
+}
+
+Item_Charges_Scope::Item_Charges_Scope(Ordered_Face_Charges* charges, std::size_t item)
+    : before_(charging_item) {
+    before_state_ = charging_state;
+    if (charges == nullptr || item >= charges->state_->items.size()) {
+        charging_state = nullptr;
+        charging_item = nullptr;
+        return;
+    }
+    charging_state = charges->state_.get();
+    charging_item = &charges->state_->items[item];
+}
+
+Item_Charges_Scope::~Item_Charges_Scope() {
+    charging_item = static_cast<Ordered_Face_Charges::Item*>(before_);
+    charging_state = static_cast<Ordered_Face_Charges::State*>(before_state_);
+}
 
 std::uint64_t swept_faces_budget_for(std::uint32_t records) {
     return std::max<std::uint64_t>(std::uint64_t{records} * swept_faces_per_record, max_swept_faces);
@@ -229,26 +390,30 @@ Swept_Faces_Budget::~Swept_Faces_Budget() {
 }
 
 void take_tessellated_faces(std::size_t triangles) {
-    if (triangles != 0) take_faces(tessellated_faces_left, limit_tessellated_budget, nullptr, triangles);
+    if (triangles != 0)
+        take_faces(tessellated_budget, tessellated_faces_left, limit_tessellated_budget, nullptr, triangles);
 }
 
 void take_repeated_tessellated_faces(std::size_t triangles, std::size_t repeats) {
     if (triangles == 0 || repeats == 0) return;
+    // Neither count passes what a file's records can name, but their product may pass 64 bits.
+    const std::uint64_t all = std::uint64_t{triangles} > UINT64_MAX / std::uint64_t{repeats}
+                                  ? UINT64_MAX
+                                  : std::uint64_t{triangles} * repeats;
+    if (charge_item(tessellated_budget, limit_tessellated_repeats, nullptr, all, triangles, repeats)) return;
     std::uint64_t left = tessellated_faces_left.load(std::memory_order_relaxed);
     do {
         if (left == UINT64_MAX) return;
-        // Neither count passes what a file's records can name, but their product may pass 64 bits.
         if (std::uint64_t{triangles} > left / std::uint64_t{repeats})
             throw OpenGL::Tess_Limit_Error(
-                {limit_tessellated_repeats,
-                 {triangles, repeats, left, swept_faces_given.load(std::memory_order_relaxed),
-                  swept_faces_records.load(std::memory_order_relaxed)}});
+                faces_refusal(limit_tessellated_repeats, nullptr, triangles, repeats, left));
     } while (!tessellated_faces_left.compare_exchange_weak(left, left - std::uint64_t{triangles} * repeats,
                                                            std::memory_order_relaxed));
 }
 
 void take_copied_shell_faces(std::size_t triangles) {
-    if (triangles != 0) take_faces(tessellated_faces_left, limit_tessellated_shell, nullptr, triangles);
+    if (triangles != 0)
+        take_faces(tessellated_budget, tessellated_faces_left, limit_tessellated_shell, nullptr, triangles);
 }
 
 void check_swept_faces(const Reason_Text& kind, std::size_t points, std::size_t steps) {

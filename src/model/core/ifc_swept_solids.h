@@ -192,6 +192,58 @@ private:
     std::uint32_t before_records_;
     std::uint64_t before_tessellated_left_;
 };
+// The items of one build take the two face budgets (the swept solids' and the faces'; see below)
+// in the order of their numbers, whichever worker builds them: while one lives, the charges made
+// inside an Item_Charges_Scope are kept by item, and an item is built or refused as it would be
+// were every item built on one thread in that order. Each item's charges are checked against what
+// the items before it certainly left: an item they certainly exceed is refused at once (on one
+// worker that is where it would have been), one they may fit is built on, and closed items are
+// given the budget in their order: the first charge that finds no room refuses its item, the
+// charges before it staying taken (refused(item)). While the charges taken or waiting pass a
+// budget, an item begins only once every item before it is closed, so that what is built at once
+// stays bound by the budgets. One build at a time, made while a Swept_Faces_Budget lives; the
+// budgets' remains go back to it at its end.
+class Ordered_Face_Charges {
+public:
+    explicit Ordered_Face_Charges(std::size_t items);
+    ~Ordered_Face_Charges();
+    Ordered_Face_Charges(const Ordered_Face_Charges&) = delete;
+    Ordered_Face_Charges& operator=(const Ordered_Face_Charges&) = delete;
+    // Before item's build: returns at once while the charges so far leave room, else once every
+    // item before it is closed (or stopped() answers true: it is asked every few milliseconds).
+    template <typename Stopped> void wait_turn(std::size_t item, const Stopped& stopped) {
+        while (!may_begin(item))
+            if (stopped() || wait_closed(item)) return;
+    }
+    // After item's build, or in its place when it is not built: closes it. Every item must be
+    // closed once, on any thread.
+    void close(std::size_t item);
+    // Once every item is closed: the reason its charges were refused for, or an empty one.
+    const Text_Reason& refused(std::size_t item) const;
+
+    struct Charge;
+    struct Item;
+    struct State;
+
+private:
+    bool may_begin(std::size_t item) const;
+    // Waits a few milliseconds at most for item's turn; true once every item before it is closed.
+    bool wait_closed(std::size_t item);
+    std::unique_ptr<State> state_;
+    friend class Item_Charges_Scope;
+};
+// Charges made on this thread while it lives are item's of charges (none when null).
+class Item_Charges_Scope {
+public:
+    Item_Charges_Scope(Ordered_Face_Charges* charges, std::size_t item);
+    ~Item_Charges_Scope();
+    Item_Charges_Scope(const Item_Charges_Scope&) = delete;
+    Item_Charges_Scope& operator=(const Item_Charges_Scope&) = delete;
+
+private:
+    void* before_;
+    void* before_state_;
+};
 // The faces of boundary representations and polygonal face sets have a budget of the same size
 // beside it, which the same object sets: a face is one record, but any number of shells (or face
 // sets) may list it and any number of solids one shell. A face of 2,000 holes listed by 2,000 voids
