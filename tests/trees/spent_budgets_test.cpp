@@ -71,8 +71,9 @@ std::string spending_file(const Spending_Row& row) {
                    std::to_string(first + 1) + "));\n";
         const std::string digits = std::to_string(k);
         records += "#" + std::to_string(first + 3) + "=IFCBUILDINGELEMENTPROXY('3Budget" +
-                   std::string(15 - digits.size(), '0') + digits + "',#5,'" + (is_large(k) ? "Large " : "Small ") +
-                   digits + "',$,$,#44,#" + std::to_string(first + 2) + ",$,$);\n";
+                   std::string(15 - digits.size(), '0') + digits + "',#5,'" +
+                   (is_large(k) ? "Large " : "Small ") + digits + "',$,$,#44,#" + std::to_string(first + 2) +
+                   ",$,$);\n";
         contained += std::string(k == 0 ? "" : ",") + "#" + std::to_string(first + 3);
     }
     records += "#1099=IFCRELCONTAINEDINSPATIALSTRUCTURE('3Budget0000000000contain',#5,$,$,(" + contained +
@@ -113,8 +114,8 @@ Spent_Load load_spending(const std::string& text, int workers) {
 
 BOOST_AUTO_TEST_SUITE(spent_budgets)
 
-BOOST_DATA_TEST_CASE(a_spent_budget_refuses_the_same_solids_on_any_number_of_workers, bdata::make(spending_rows),
-                     row) {
+BOOST_DATA_TEST_CASE(a_spent_budget_refuses_the_same_solids_on_any_number_of_workers,
+                     bdata::make(spending_rows), row) {
     const std::string text = spending_file(row);
     const Spent_Load one = load_spending(text, 1);
     BOOST_TEST_REQUIRE(one.built.size() + one.refused.size() == static_cast<std::size_t>(spending_products));
