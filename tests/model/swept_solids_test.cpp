@@ -483,21 +483,25 @@ BOOST_DATA_TEST_CASE(extrusions_of_one_profile_share_the_faces_of_the_build_s_bu
 // a square, and of the same square with its corners named again (the same numbers, or others a few
 // roundings or 1E-300 apart, which the walls and caps take for one point), each kind under a
 // budget of the same size: as many of them are built before the budget is spent, and of the same
-// triangles.
+// triangles; so are those swept along a directrix whose points lie 1E-300 apart.
 struct Repeated_Points_Row {
     const char* name;
     const char* solid; // @ for the profile
     std::uint64_t budget;
+    std::size_t built; // solids of the square the budget has room for
 };
 std::ostream& operator<<(std::ostream& os, const Repeated_Points_Row& row) {
     return os << row.name;
 }
 const Repeated_Points_Row repeated_points_rows[] = {
-    {"extrusions", "IFCEXTRUDEDAREASOLID(@,$,#123,3.)", 40},
-    {"tapered extrusions", "IFCEXTRUDEDAREASOLIDTAPERED(@,$,#123,3.,@)", 80},
-    {"revolutions", "IFCREVOLVEDAREASOLID(@,$,#126,90.)", 300},
-    {"sweeps along a line", "IFCFIXEDREFERENCESWEPTAREASOLID(@,$,#122,$,$,#124)", 40},
-    {"sectioned spines", "IFCSECTIONEDSPINE(#122,(@,@),(#127,#128))", 40},
+    {"extrusions", "IFCEXTRUDEDAREASOLID(@,$,#123,3.)", 40, 5},
+    {"tapered extrusions", "IFCEXTRUDEDAREASOLIDTAPERED(@,$,#123,3.,@)", 80, 5},
+    {"revolutions", "IFCREVOLVEDAREASOLID(@,$,#126,90.)", 300, 4},
+    {"sweeps along a line", "IFCFIXEDREFERENCESWEPTAREASOLID(@,$,#122,$,$,#124)", 40, 5},
+    // The rings at the directrix's points 1E-300 apart are one ring to the walls.
+    {"sweeps along a line of points 1E-300 apart", "IFCFIXEDREFERENCESWEPTAREASOLID(@,$,#129,$,$,#124)", 40,
+     5},
+    {"sectioned spines", "IFCSECTIONEDSPINE(#122,(@,@),(#127,#128))", 40, 5},
 };
 constexpr int repeated_points_solids = 12;
 
@@ -520,7 +524,9 @@ BOOST_DATA_TEST_CASE(repeated_profile_points_take_no_faces_from_the_build_s_budg
                        "#122=IFCPOLYLINE((#120,#121));\n#123=IFCDIRECTION((0.,0.,1.));\n"
                        "#124=IFCDIRECTION((1.,0.,0.));\n#125=IFCDIRECTION((0.,1.,0.));\n"
                        "#126=IFCAXIS1PLACEMENT(#120,#125);\n#127=IFCAXIS2PLACEMENT3D(#120,#123,#124);\n"
-                       "#128=IFCAXIS2PLACEMENT3D(#121,#123,#124);\n";
+                       "#128=IFCAXIS2PLACEMENT3D(#121,#123,#124);\n"
+                       "#130=IFCCARTESIANPOINT((0.,0.,1.E-300));\n#131=IFCCARTESIANPOINT((0.,0.,2.E-300));\n"
+                       "#129=IFCPOLYLINE((#120,#130,#131,#121));\n";
     for (const auto& [first, profile] :
          {std::pair{200, "#111"}, std::pair{300, "#113"}, std::pair{400, "#115"}})
         for (int k = 0; k < repeated_points_solids; ++k) {
@@ -552,7 +558,7 @@ BOOST_DATA_TEST_CASE(repeated_profile_points_take_no_faces_from_the_build_s_budg
     };
     const std::vector<unsigned> square = build_until_refused(200);
     BOOST_TEST_REQUIRE(!square.empty());
-    BOOST_TEST(square.size() < static_cast<std::size_t>(repeated_points_solids));
+    BOOST_TEST(square.size() == row.built);
     BOOST_TEST(square.front() > 0u);
     BOOST_TEST_MESSAGE(row.name << ": " << square.size() << " of " << square.front() << " triangles");
     BOOST_TEST(build_until_refused(300) == square, boost::test_tools::per_element());
