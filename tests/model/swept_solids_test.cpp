@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -563,6 +564,64 @@ BOOST_DATA_TEST_CASE(repeated_profile_points_take_no_faces_from_the_build_s_budg
     BOOST_TEST_MESSAGE(row.name << ": " << square.size() << " of " << square.front() << " triangles");
     BOOST_TEST(build_until_refused(300) == square, boost::test_tools::per_element());
     BOOST_TEST(build_until_refused(400) == square, boost::test_tools::per_element());
+}
+
+// A profile whose many points lie within merge distance of one another (1E-300 apart, or the same
+// numbers once rounded) is built from the points that make faces: the same mesh as the square it
+// outlines, whichever of its corners the crowd of points sits at, instead of thousands of points
+// fed to the caps' tessellator for no face.
+struct Crowded_Profile_Row {
+    const char* name;
+    int corner;       // 0 to 3, the square's corner the crowd follows
+    const char* step; // between the crowd's points, along the side from that corner
+};
+std::ostream& operator<<(std::ostream& os, const Crowded_Profile_Row& row) {
+    return os << row.name;
+}
+const Crowded_Profile_Row crowded_profile_rows[] = {
+    {"after the first corner, 1E-300 apart", 0, "1.E-300"},
+    {"after the second corner, 1E-300 apart", 1, "1.E-300"},
+    {"after the third corner, rounded onto it", 2, "1.E-300"},
+};
+
+BOOST_DATA_TEST_CASE(a_profile_crowded_with_points_of_no_faces_is_extruded_as_the_square_it_outlines,
+                     bdata::make(crowded_profile_rows), row) {
+    const double corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const double along[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    const double step = std::stod(row.step);
+    std::string points;
+    for (int c = 0; c < 4; ++c) {
+        points += std::string(c == 0 ? "" : ",") + "(" + std::to_string(corners[c][0]) + "," +
+                  std::to_string(corners[c][1]) + ")";
+        if (c != row.corner) continue;
+        for (int k = 1; k <= 6000; ++k) {
+            char p[80];
+            std::snprintf(p, sizeof p, ",(%.17g,%.17g)", corners[c][0] + along[c][0] * k * step,
+                          corners[c][1] + along[c][1] * k * step);
+            points += p;
+        }
+    }
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(
+        model.load("#1=IFCCARTESIANPOINTLIST2D(((0.,0.),(1.,0.),(1.,1.),(0.,1.)),$);\n"
+                   "#2=IFCCARTESIANPOINTLIST2D((" +
+                   points +
+                   "),$);\n"
+                   "#3=IFCINDEXEDPOLYCURVE(#1,$,$);\n#4=IFCINDEXEDPOLYCURVE(#2,$,$);\n"
+                   "#5=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#3);\n"
+                   "#6=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#4);\n#7=IFCDIRECTION((0.,0.,1.));\n"
+                   "#8=IFCEXTRUDEDAREASOLID(#5,$,#7,3.);\n#9=IFCEXTRUDEDAREASOLID(#6,$,#7,3.);\n") == 0);
+    const OpenGL::Solid& square = built<Ifc_Extruded_Area_Solid>(model, 8).mesh();
+    const OpenGL::Solid& crowded = built<Ifc_Extruded_Area_Solid>(model, 9).mesh();
+    BOOST_TEST(triangle_count(square) == 12u);
+    std::vector<std::array<double, 9>> a, b;
+    for (const OpenGL::Face* f = square.first_face; f != nullptr; f = f->next)
+        a.push_back({f->p0.x, f->p0.y, f->p0.z, f->p1.x, f->p1.y, f->p1.z, f->p2.x, f->p2.y, f->p2.z});
+    for (const OpenGL::Face* f = crowded.first_face; f != nullptr; f = f->next)
+        b.push_back({f->p0.x, f->p0.y, f->p0.z, f->p1.x, f->p1.y, f->p1.z, f->p2.x, f->p2.y, f->p2.z});
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    BOOST_TEST((a == b));
 }
 
 // The faces of breps and polygonal face sets pay a budget of their own of the same size: one face

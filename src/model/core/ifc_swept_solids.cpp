@@ -559,6 +559,30 @@ thread_local Extrusion_Twins* current_twins = nullptr;
 // thousands of extrusions of long outlines do not hold a copy of every outline in their keys.
 constexpr std::size_t twin_outline_points = twin_mesh_faces / 4;
 
+// An outline with more than this many points within merge distance of the last one kept is
+// built from the points kept: the walls between such points are dropped as degenerate anyway, and
+// the caps' tessellator took two seconds and 760 MB for an extrusion of a profile of a million
+// points 1E-300 apart, which the budget no longer charges. Below it the outline is built as read.
+constexpr std::size_t merged_points_dropped = 4096;
+
+void drop_merged_points(Outline& outline, std::size_t making, double reach) {
+    const std::size_t n = outline.count();
+    if (n < 2 || n - std::min(n, making) <= merged_points_dropped) return;
+    const double merge = face_merge_distance(std::span<const Vector3d>(outline.begin(), n), reach);
+    const auto apart = [merge](const Vector3d& p, const Vector3d& q) {
+        const Vector3d d = p - q;
+        return !(std::max({std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)}) <= merge);
+    };
+    Outline kept;
+    kept.add(outline[0]);
+    for (std::size_t i = 1; i + 1 < n; ++i)
+        if (apart(outline[i], kept[kept.count() - 1])) kept.add(outline[i]);
+    // Closed on its first point, as it was read.
+    if (kept.count() > 1 && !apart(kept[kept.count() - 1], outline[0])) kept.resize(kept.count() - 1);
+    kept.add(outline[0]);
+    outline = std::move(kept);
+}
+
 bool twin_outline_fits(const Outline& outer, const std::vector<Outline>& holes) {
     std::size_t points = outer.count();
     for (const Outline& hole : holes)
@@ -731,16 +755,23 @@ void Ifc_Extruded_Area_Solid::build_mesh() {
         if (!encloses_area(outer)) continue;
         std::unique_ptr<OpenGL::Solid> temp;
         OpenGL::Solid& work = working_mesh(mesh(), parts, temp);
-        const std::vector<Outline> holes = collect_holes(*part);
+        std::vector<Outline> holes = collect_holes(*part);
         // The walls take a face for every point of the outlines, the caps about as many again.
         // A profile is shared by any number of extrusions, each paying for it again: a thousand
         // extrusions of one profile of 4,096 points (60 KB) made 16 million triangles.
-        std::size_t points = outer.count(), charged = face_making_points_within(outer, reach);
+        const std::size_t outer_making = face_making_points_within(outer, reach);
+        std::vector<std::size_t> hole_making;
+        std::size_t points = outer.count(), charged = outer_making;
         for (const Outline& hole : holes) {
             points += hole.count();
-            charged += face_making_points_within(hole, reach);
+            hole_making.push_back(face_making_points_within(hole, reach));
+            charged += hole_making.back();
         }
         check_swept_faces(swept_kind_extrusion, points, 2, charged);
+        drop_merged_points(outer, outer_making, reach);
+        if (!encloses_area(outer)) continue;
+        for (std::size_t h = 0; h < holes.size(); ++h)
+            drop_merged_points(holes[h], hole_making[h], reach);
         std::unique_ptr<OpenGL::Solid>* twin = nullptr;
         if (twins != nullptr && twin_outline_fits(outer, holes)) {
             std::string& key = twins->key;
