@@ -257,6 +257,10 @@ void sweep_profile_through(Ifc_Profile_Def& area, OpenGL::Solid& item_mesh,
         if (part == nullptr || !collect_section(*part, section)) continue;
         check_swept_faces(swept_kind_sweep, section_points(section), checked_rings,
                           section_face_making_points(section), face_making_rings(rings, section));
+        drop_merged_points(section.outer, face_making_points_within(section.outer, 0), 0);
+        if (section.outer.count() < 4) continue;
+        for (Outline& hole : section.holes)
+            drop_merged_points(hole, face_making_points_within(hole, 0), 0);
         std::unique_ptr<OpenGL::Solid> temp;
         OpenGL::Solid& work = working_mesh(item_mesh, parts, temp);
         add_placed_cap(work, section, rings.front(), descends, descends);

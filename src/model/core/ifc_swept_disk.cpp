@@ -397,7 +397,7 @@ void Ifc_Swept_Disk_Solid::build_mesh() {
     // counted.
     const std::size_t ring_points = static_cast<std::size_t>(m) * (hollow ? 2 : 1);
     check_swept_faces(swept_kind_swept_disk, ring_points, p.size(), ring_points,
-                      face_making_points_within(p, Radius));
+                      charged_points(p.size(), face_making_points_within(p, Radius)));
     Ring in = hollow ? circle(p[0], InnerRadius, u, w, m) : Ring();
     if (!closed) add_cap(mesh(), p[0], Radius, a, hollow ? &in : nullptr, true);
     add_ring_edges(mesh(), a);

@@ -505,6 +505,24 @@ std::size_t face_making_pairs(const Outline& a, const Outline& b, double reach) 
     });
 }
 
+void drop_merged_points(Outline& outline, std::size_t making, double reach) {
+    const std::size_t n = outline.count();
+    if (n < 2 || n - std::min(n, making) <= merged_points_dropped) return;
+    const double merge = face_merge_distance(std::span<const Vector3d>(outline.begin(), n), reach);
+    const auto apart = [merge](const Vector3d& p, const Vector3d& q) {
+        const Vector3d d = p - q;
+        return !(std::max({std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)}) <= merge);
+    };
+    Outline kept;
+    kept.add(outline[0]);
+    for (std::size_t i = 1; i + 1 < n; ++i)
+        if (apart(outline[i], kept[kept.count() - 1])) kept.add(outline[i]);
+    // Closed on its first point, as it was read.
+    if (kept.count() > 1 && !apart(kept[kept.count() - 1], outline[0])) kept.resize(kept.count() - 1);
+    kept.add(outline[0]);
+    outline = std::move(kept);
+}
+
 void add_swept_faces(const Reason_Text& kind, std::size_t& faces, std::size_t points, std::size_t steps) {
     add_swept_faces(kind, faces, points, steps, points);
 }
@@ -558,30 +576,6 @@ thread_local Extrusion_Twins* current_twins = nullptr;
 // whose mesh could be kept are keyed (an outline of n points makes some 4 n faces), so that
 // thousands of extrusions of long outlines do not hold a copy of every outline in their keys.
 constexpr std::size_t twin_outline_points = twin_mesh_faces / 4;
-
-// An outline with more than this many points within merge distance of the last one kept is
-// built from the points kept: the walls between such points are dropped as degenerate anyway, and
-// the caps' tessellator took two seconds and 760 MB for an extrusion of a profile of a million
-// points 1E-300 apart, which the budget no longer charges. Below it the outline is built as read.
-constexpr std::size_t merged_points_dropped = 4096;
-
-void drop_merged_points(Outline& outline, std::size_t making, double reach) {
-    const std::size_t n = outline.count();
-    if (n < 2 || n - std::min(n, making) <= merged_points_dropped) return;
-    const double merge = face_merge_distance(std::span<const Vector3d>(outline.begin(), n), reach);
-    const auto apart = [merge](const Vector3d& p, const Vector3d& q) {
-        const Vector3d d = p - q;
-        return !(std::max({std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)}) <= merge);
-    };
-    Outline kept;
-    kept.add(outline[0]);
-    for (std::size_t i = 1; i + 1 < n; ++i)
-        if (apart(outline[i], kept[kept.count() - 1])) kept.add(outline[i]);
-    // Closed on its first point, as it was read.
-    if (kept.count() > 1 && !apart(kept[kept.count() - 1], outline[0])) kept.resize(kept.count() - 1);
-    kept.add(outline[0]);
-    outline = std::move(kept);
-}
 
 bool twin_outline_fits(const Outline& outer, const std::vector<Outline>& holes) {
     std::size_t points = outer.count();
@@ -999,6 +993,7 @@ void Ifc_Extruded_Area_Solid_Tapered::build_mesh() {
             points += hole.count();
             charged += face_making_points_within(hole, reach);
         }
+        charged = charged_points(points, charged);
         check_swept_faces(swept_kind_tapered_extrusion, points, 2, charged);
         add_cap(work, end_outer, end_holes, up, v.z < 0);
         translate_mesh(work, v);
@@ -1161,6 +1156,7 @@ void Ifc_Revolved_Area_Solid::build_sub_profile(Ifc_Profile_Def& part, Ifc_Profi
         // By the outline's own bound, as its walls are made (degenerate_bound_of below).
         charged += face_making_points_within(list, 0);
     }
+    charged = charged_points(points, charged);
     check_swept_faces(swept_kind_revolution, points, count > 0 ? static_cast<std::size_t>(count) : 0,
                       charged);
     Revolution rev;

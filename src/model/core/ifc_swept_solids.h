@@ -7,6 +7,7 @@
 #include "core/text_reason.h"
 #include "model/core/ifc_representation_item.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -288,6 +289,19 @@ inline std::size_t face_making_points_within(const Outline& closed, double reach
     return face_making_points_within(std::span<const OpenGL::Vector3d>(closed.begin(), closed.count()),
                                      reach);
 }
+// The faces points of a section or path are charged for, making of them making faces: those, or
+// all of them where more than merged_points_dropped make none and the build keeps them (it feeds
+// them to the tessellator and the walls, which drop their faces): the work on them is done.
+constexpr std::size_t merged_points_dropped = 4096;
+inline std::size_t charged_points(std::size_t points, std::size_t making) {
+    return points - std::min(points, making) > merged_points_dropped ? points : making;
+}
+// Where more than merged_points_dropped of a closed outline's points are within merge distance
+// (of its points and reach) of the last one kept, keeps the others alone, closed on its first
+// point; making is its face-making points (face_making_points_within with reach). Walls between
+// the points dropped are degenerate anyway: a profile of a million points 1E-300 apart took the
+// caps' tessellator two seconds and 760 MB for the square they outline.
+void drop_merged_points(Outline& outline, std::size_t making, double reach);
 // The same for two outlines joined point for point (the smaller's count of them): a pair of
 // points each within merge distance (of both outlines and reach) of the last pair counted makes
 // no faces.
