@@ -610,6 +610,22 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs&
     const std::size_t spiral_jobs = plan.spirals.size();
     // Each worker's plain extrusions met so far in this stage, freed with it.
     std::vector<Extrusion_Twins> twins(static_cast<std::size_t>(builder_threads) + 1);
+    // The tops take the faces' budgets in the order one worker would build them, the jobs' order:
+    // which tops a file that spends a budget builds and which it refuses is the same on any number
+    // of workers.
+    constexpr uint32_t in_no_job = UINT32_MAX;
+    std::vector<uint32_t> turn(plan.tops.size(), in_no_job);
+    uint32_t turns = 0;
+    for (const std::vector<uint32_t>& job : plan.jobs)
+        for (uint32_t top : job)
+            if (turn[top] == in_no_job) turn[top] = turns++;
+    Ordered_Face_Charges charges(turns);
+    // Closes a top's turn however its build ends, or when it is not built.
+    struct Turn_Closed {
+        Ordered_Face_Charges& charges;
+        uint32_t turn;
+        ~Turn_Closed() { charges.close(turn); }
+    };
     const auto build_job = [&](std::size_t job, int index) {
         if (job < line_jobs) {
             make_alignment_lines(lines, job);
@@ -632,8 +648,11 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs&
                                                ? &twins[static_cast<std::size_t>(index)]
                                                : nullptr);
         for (uint32_t top : plan.jobs[job]) {
+            const Turn_Closed closed{charges, turn[top]};
             // A stopped build ends its job here: the tops after are not needed.
-            if (OpenGL::walk_stopped()) break;
+            if (OpenGL::walk_stopped()) continue;
+            charges.wait_turn(turn[top], [] { return OpenGL::walk_stopped(); });
+            const Item_Charges_Scope charging(&charges, turn[top]);
             try {
                 plan.tops[top]->build_geometry();
                 if (holds_points_not_finite(*plan.tops[top])) {
@@ -666,6 +685,19 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs&
         }
     };
     const bool done = claim_on_workers(line_jobs + spiral_jobs + plan.jobs.size(), progress, build_job);
+    // A top the budgets refused is named with the charge that found no room, as its build on one
+    // worker would have thrown it.
+    for (std::size_t top = 0; top < plan.tops.size(); ++top) {
+        if (turn[top] == in_no_job) continue;
+        const Text_Reason& refused = charges.refused(turn[top]);
+        if (refused.empty()) continue;
+        top_failed[top] = 1;
+        try {
+            top_limits[top] = refused.shown_text();
+        } catch (const std::exception&) {
+            // Failed without its text.
+        }
+    }
     for (std::size_t i = 0; i < products.size(); ++i)
         for (uint32_t r = plan.reach_start[i]; r < plan.reach_start[i + 1]; ++r)
             if (top_failed[plan.reaches[r] / 2] != 0) failed[i] = 1;

@@ -16,11 +16,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -476,26 +478,32 @@ BOOST_DATA_TEST_CASE(extrusions_of_one_profile_share_the_faces_of_the_build_s_bu
     }
 }
 
-// A profile's points that repeat the point before them make no faces, and the solids of such a
-// profile take from the budget what the profile without them takes: a profile naming one point a
-// million times took a small file's whole budget for no face, and the solids built after it on
-// other workers were refused or not by which worker came first. Solids of a square, and of the
-// same square with its corners named again, each kind under a budget of the same size: as many
-// of them are built before the budget is spent, and of the same triangles.
+// A profile's points within the build's merge distance of the point before them make no faces,
+// and the solids of such a profile take from the budget what the profile without them takes: a
+// profile naming one point a million times took a small file's whole budget for no face, and the
+// solids built after it on other workers were refused or not by which worker came first. Solids of
+// a square, and of the same square with its corners named again (the same numbers, or others a few
+// roundings or 1E-300 apart, which the walls and caps take for one point), each kind under a
+// budget of the same size: as many of them are built before the budget is spent, and of the same
+// triangles; so are those swept along a directrix whose points lie 1E-300 apart.
 struct Repeated_Points_Row {
     const char* name;
     const char* solid; // @ for the profile
     std::uint64_t budget;
+    std::size_t built; // solids of the square the budget has room for
 };
 std::ostream& operator<<(std::ostream& os, const Repeated_Points_Row& row) {
     return os << row.name;
 }
 const Repeated_Points_Row repeated_points_rows[] = {
-    {"extrusions", "IFCEXTRUDEDAREASOLID(@,$,#123,3.)", 40},
-    {"tapered extrusions", "IFCEXTRUDEDAREASOLIDTAPERED(@,$,#123,3.,@)", 80},
-    {"revolutions", "IFCREVOLVEDAREASOLID(@,$,#126,90.)", 300},
-    {"sweeps along a line", "IFCFIXEDREFERENCESWEPTAREASOLID(@,$,#122,$,$,#124)", 40},
-    {"sectioned spines", "IFCSECTIONEDSPINE(#122,(@,@),(#127,#128))", 40},
+    {"extrusions", "IFCEXTRUDEDAREASOLID(@,$,#123,3.)", 40, 5},
+    {"tapered extrusions", "IFCEXTRUDEDAREASOLIDTAPERED(@,$,#123,3.,@)", 80, 5},
+    {"revolutions", "IFCREVOLVEDAREASOLID(@,$,#126,90.)", 300, 4},
+    {"sweeps along a line", "IFCFIXEDREFERENCESWEPTAREASOLID(@,$,#122,$,$,#124)", 40, 5},
+    // The rings at the directrix's points 1E-300 apart are one ring to the walls.
+    {"sweeps along a line of points 1E-300 apart", "IFCFIXEDREFERENCESWEPTAREASOLID(@,$,#129,$,$,#124)", 40,
+     5},
+    {"sectioned spines", "IFCSECTIONEDSPINE(#122,(@,@),(#127,#128))", 40, 5},
 };
 constexpr int repeated_points_solids = 12;
 
@@ -507,12 +515,22 @@ BOOST_DATA_TEST_CASE(repeated_profile_points_take_no_faces_from_the_build_s_budg
                        "#111=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#110);\n"
                        "#112=IFCPOLYLINE((#101,#101,#102,#102,#102,#103,#104,#104,#101,#101));\n"
                        "#113=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#112);\n"
+                       // The same corners again a few roundings or 1E-300 off: other numbers, one
+                       // point each to the build's walls and caps.
+                       "#105=IFCCARTESIANPOINT((2.,1.E-300));\n#106=IFCCARTESIANPOINT((3.,2.E-300));\n"
+                       "#107=IFCCARTESIANPOINT((3.000000000000001,1.));\n"
+                       "#108=IFCCARTESIANPOINT((2.,1.000000000000002));\n"
+                       "#114=IFCPOLYLINE((#101,#105,#102,#106,#102,#103,#107,#104,#108,#101,#105));\n"
+                       "#115=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#114);\n"
                        "#120=IFCCARTESIANPOINT((0.,0.,0.));\n#121=IFCCARTESIANPOINT((0.,0.,10.));\n"
                        "#122=IFCPOLYLINE((#120,#121));\n#123=IFCDIRECTION((0.,0.,1.));\n"
                        "#124=IFCDIRECTION((1.,0.,0.));\n#125=IFCDIRECTION((0.,1.,0.));\n"
                        "#126=IFCAXIS1PLACEMENT(#120,#125);\n#127=IFCAXIS2PLACEMENT3D(#120,#123,#124);\n"
-                       "#128=IFCAXIS2PLACEMENT3D(#121,#123,#124);\n";
-    for (const auto& [first, profile] : {std::pair{200, "#111"}, std::pair{300, "#113"}})
+                       "#128=IFCAXIS2PLACEMENT3D(#121,#123,#124);\n"
+                       "#130=IFCCARTESIANPOINT((0.,0.,1.E-300));\n#131=IFCCARTESIANPOINT((0.,0.,2.E-300));\n"
+                       "#129=IFCPOLYLINE((#120,#130,#131,#121));\n";
+    for (const auto& [first, profile] :
+         {std::pair{200, "#111"}, std::pair{300, "#113"}, std::pair{400, "#115"}})
         for (int k = 0; k < repeated_points_solids; ++k) {
             std::string solid = row.solid;
             for (std::size_t at = solid.find('@'); at != std::string::npos; at = solid.find('@', at))
@@ -542,10 +560,69 @@ BOOST_DATA_TEST_CASE(repeated_profile_points_take_no_faces_from_the_build_s_budg
     };
     const std::vector<unsigned> square = build_until_refused(200);
     BOOST_TEST_REQUIRE(!square.empty());
-    BOOST_TEST(square.size() < static_cast<std::size_t>(repeated_points_solids));
+    BOOST_TEST(square.size() == row.built);
     BOOST_TEST(square.front() > 0u);
     BOOST_TEST_MESSAGE(row.name << ": " << square.size() << " of " << square.front() << " triangles");
     BOOST_TEST(build_until_refused(300) == square, boost::test_tools::per_element());
+    BOOST_TEST(build_until_refused(400) == square, boost::test_tools::per_element());
+}
+
+// A profile whose many points lie within merge distance of one another (1E-300 apart, or the same
+// numbers once rounded) is built from the points that make faces: the same mesh as the square it
+// outlines, whichever of its corners the crowd of points sits at, instead of thousands of points
+// fed to the caps' tessellator for no face.
+struct Crowded_Profile_Row {
+    const char* name;
+    int corner;       // 0 to 3, the square's corner the crowd follows
+    const char* step; // between the crowd's points, along the side from that corner
+};
+std::ostream& operator<<(std::ostream& os, const Crowded_Profile_Row& row) {
+    return os << row.name;
+}
+const Crowded_Profile_Row crowded_profile_rows[] = {
+    {"after the first corner, 1E-300 apart", 0, "1.E-300"},
+    {"after the second corner, 1E-300 apart", 1, "1.E-300"},
+    {"after the third corner, rounded onto it", 2, "1.E-300"},
+};
+
+BOOST_DATA_TEST_CASE(a_profile_crowded_with_points_of_no_faces_is_extruded_as_the_square_it_outlines,
+                     bdata::make(crowded_profile_rows), row) {
+    const double corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const double along[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    const double step = std::stod(row.step);
+    std::string points;
+    for (int c = 0; c < 4; ++c) {
+        points += std::string(c == 0 ? "" : ",") + "(" + std::to_string(corners[c][0]) + "," +
+                  std::to_string(corners[c][1]) + ")";
+        if (c != row.corner) continue;
+        for (int k = 1; k <= 6000; ++k) {
+            char p[80];
+            std::snprintf(p, sizeof p, ",(%.17g,%.17g)", corners[c][0] + along[c][0] * k * step,
+                          corners[c][1] + along[c][1] * k * step);
+            points += p;
+        }
+    }
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(
+        model.load("#1=IFCCARTESIANPOINTLIST2D(((0.,0.),(1.,0.),(1.,1.),(0.,1.)),$);\n"
+                   "#2=IFCCARTESIANPOINTLIST2D((" +
+                   points +
+                   "),$);\n"
+                   "#3=IFCINDEXEDPOLYCURVE(#1,$,$);\n#4=IFCINDEXEDPOLYCURVE(#2,$,$);\n"
+                   "#5=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#3);\n"
+                   "#6=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#4);\n#7=IFCDIRECTION((0.,0.,1.));\n"
+                   "#8=IFCEXTRUDEDAREASOLID(#5,$,#7,3.);\n#9=IFCEXTRUDEDAREASOLID(#6,$,#7,3.);\n") == 0);
+    const OpenGL::Solid& square = built<Ifc_Extruded_Area_Solid>(model, 8).mesh();
+    const OpenGL::Solid& crowded = built<Ifc_Extruded_Area_Solid>(model, 9).mesh();
+    BOOST_TEST(triangle_count(square) == 12u);
+    std::vector<std::array<double, 9>> a, b;
+    for (const OpenGL::Face* f = square.first_face; f != nullptr; f = f->next)
+        a.push_back({f->p0.x, f->p0.y, f->p0.z, f->p1.x, f->p1.y, f->p1.z, f->p2.x, f->p2.y, f->p2.z});
+    for (const OpenGL::Face* f = crowded.first_face; f != nullptr; f = f->next)
+        b.push_back({f->p0.x, f->p0.y, f->p0.z, f->p1.x, f->p1.y, f->p1.z, f->p2.x, f->p2.y, f->p2.z});
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    BOOST_TEST((a == b));
 }
 
 // The faces of breps and polygonal face sets pay a budget of their own of the same size: one face
@@ -774,6 +851,98 @@ BOOST_AUTO_TEST_CASE(a_shell_named_by_many_breps_is_built_once_and_copied) {
                        "A shell of 2 triangles, built for another solid and copied for this "
                        "one, is more than the 0 left of the 8 triangles") != std::string::npos;
         });
+}
+
+// Items that together spend both budgets, each built inside its turn (Item_Charges_Scope): in
+// their order, backwards (a worker that reached the later ones first) and on eight threads at
+// once, the same items are refused with the same words, those of their build in order without
+// turns, and the small items after a large one refused still fit.
+const std::string spending_items =
+    square_face +
+    "#11=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.)),$);\n"
+    "#12=IFCINDEXEDPOLYGONALFACE((1,2,3,4));\n"
+    "#13=IFCCARTESIANPOINT((0.,0.));\n#14=IFCDIRECTION((1.,0.));\n#15=IFCAXIS2PLACEMENT2D(#13,#14);\n"
+    "#16=IFCRECTANGLEPROFILEDEF(.AREA.,$,#15,1.,1.);\n#17=IFCDIRECTION((0.,0.,1.));\n";
+// By item from #20: the times a face set lists the face (two triangles each), or 0 for an extrusion
+// of the square (eight faces).
+constexpr int spending_listings[] = {3, 0, 4, 1, 0, 5, 1, 0, 0, 2, 6, 1, 0, 1, 3, 0};
+constexpr std::size_t spending_count = std::size(spending_listings);
+
+std::string spending_records() {
+    std::string text = spending_items;
+    for (std::size_t i = 0; i < spending_count; ++i) {
+        std::string faces = "#12";
+        for (int k = 1; k < spending_listings[i]; ++k)
+            faces += ",#12";
+        text += "#" + std::to_string(20 + i) + "=" +
+                (spending_listings[i] == 0 ? std::string("IFCEXTRUDEDAREASOLID(#16,$,#17,1.)")
+                                           : "IFCPOLYGONALFACESET(#11,.F.,(" + faces + "),$)") +
+                ";\n";
+    }
+    return text;
+}
+
+BOOST_DATA_TEST_CASE(items_spending_the_budgets_are_refused_in_their_order_whatever_order_builds_them,
+                     bdata::make({"in order", "backwards", "on eight threads"}), how) {
+    const std::string text = spending_records();
+    // Built in order without turns, as one worker built them: the words of each refusal.
+    std::vector<std::string> expected(spending_count);
+    {
+        Model_Fixture model;
+        BOOST_TEST_REQUIRE(model.load(text) == 0);
+        const Swept_Faces_Budget faces(24, 20);
+        for (std::size_t i = 0; i < spending_count; ++i)
+            try {
+                model.get<Ifc_Geometric_Representation_Item>(static_cast<uint32_t>(20 + i))->build_mesh();
+            } catch (const OpenGL::Tess_Limit_Error& e) {
+                expected[i] = e.what();
+            }
+    }
+    const auto refused =
+        std::count_if(expected.begin(), expected.end(), [](const std::string& t) { return !t.empty(); });
+    BOOST_TEST_REQUIRE(refused > 2);
+    BOOST_TEST_REQUIRE(refused < static_cast<std::ptrdiff_t>(spending_count) - 2);
+    const auto first_refused =
+        std::find_if(expected.begin(), expected.end(), [](const std::string& t) { return !t.empty(); });
+    BOOST_TEST(std::any_of(first_refused, expected.end(), [](const std::string& t) { return t.empty(); }));
+
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(text) == 0);
+    const Swept_Faces_Budget faces(24, 20);
+    std::vector<std::string> got(spending_count);
+    {
+        Ordered_Face_Charges charges(spending_count);
+        const auto build = [&](std::size_t i) {
+            const Item_Charges_Scope charging(&charges, i);
+            try {
+                model.get<Ifc_Geometric_Representation_Item>(static_cast<uint32_t>(20 + i))->build_mesh();
+            } catch (const OpenGL::Tess_Limit_Error&) {
+                // Refused for certain; named once its turn is closed.
+            }
+            charges.close(i);
+        };
+        const std::string order = how;
+        if (order == "in order")
+            for (std::size_t i = 0; i < spending_count; ++i)
+                build(i);
+        else if (order == "backwards")
+            for (std::size_t i = spending_count; i-- > 0;)
+                build(i);
+        else {
+            std::vector<std::thread> threads;
+            for (std::size_t t = 0; t < 8; ++t)
+                threads.emplace_back([&, t] {
+                    for (std::size_t i = spending_count - 1 - t; i < spending_count;
+                         i -= std::min<std::size_t>(8, i + 1))
+                        build(i);
+                });
+            for (std::thread& thread : threads)
+                thread.join();
+        }
+        for (std::size_t i = 0; i < spending_count; ++i)
+            got[i] = charges.refused(i).english_text().to_utf8();
+    }
+    BOOST_TEST(got == expected, boost::test_tools::per_element());
 }
 
 BOOST_AUTO_TEST_CASE(degenerate_swept_disks_build_no_mesh) {

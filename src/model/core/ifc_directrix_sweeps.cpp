@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -99,10 +100,36 @@ std::size_t section_points(const Section& section) {
 }
 
 std::size_t section_face_making_points(const Section& section) {
-    std::size_t points = face_making_points(section.outer);
+    std::size_t points = face_making_points_within(section.outer, 0);
     for (const Outline& hole : section.holes)
-        points += face_making_points(hole);
+        points += face_making_points_within(hole, 0);
     return points;
+}
+
+// The rings that make walls to the ring before them: one placed within merge distance of the last
+// ring counted (by the rings' places and the section's reach), and turned as it is, makes none (a
+// directrix of a million points 1E-300 apart has two such rings at most).
+std::size_t face_making_rings(const std::vector<Ring_Place>& rings, const Section& section) {
+    if (rings.empty()) return 0;
+    double reach = 0;
+    for (const Vector3d& p : section.outer)
+        reach = std::max({reach, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+    std::vector<Vector3d> origins;
+    origins.reserve(rings.size());
+    for (const Ring_Place& ring : rings)
+        origins.push_back(ring.origin);
+    const double merge = face_merge_distance(origins, reach);
+    std::size_t counted = 1, last = 0;
+    for (std::size_t k = 1; k < rings.size(); ++k) {
+        const Vector3d d = rings[k].origin - rings[last].origin;
+        const bool near = std::max({std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)}) <= merge;
+        if (near && std::equal(std::begin(rings[k].frame.m), std::end(rings[k].frame.m),
+                               std::begin(rings[last].frame.m)))
+            continue;
+        ++counted;
+        last = k;
+    }
+    return counted;
 }
 
 bool collect_section(Ifc_Profile_Def& profile, Section& out) {
@@ -229,7 +256,11 @@ void sweep_profile_through(Ifc_Profile_Def& area, OpenGL::Solid& item_mesh,
         Section section;
         if (part == nullptr || !collect_section(*part, section)) continue;
         check_swept_faces(swept_kind_sweep, section_points(section), checked_rings,
-                          section_face_making_points(section));
+                          section_face_making_points(section), face_making_rings(rings, section));
+        drop_merged_points(section.outer, face_making_points_within(section.outer, 0), 0);
+        if (section.outer.count() < 4) continue;
+        for (Outline& hole : section.holes)
+            drop_merged_points(hole, face_making_points_within(hole, 0), 0);
         std::unique_ptr<OpenGL::Solid> temp;
         OpenGL::Solid& work = working_mesh(item_mesh, parts, temp);
         add_placed_cap(work, section, rings.front(), descends, descends);

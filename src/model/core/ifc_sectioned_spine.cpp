@@ -249,7 +249,8 @@ void Ifc_Sectioned_Spine::build_mesh() {
                 points += std::min(pair.first.count(), pair.second.count());
                 charged += face_making_pairs(pair.first, pair.second);
             }
-            add_swept_faces(swept_kind_sectioned_spine, faces, points, rings, charged);
+            add_swept_faces(swept_kind_sectioned_spine, faces, points, rings,
+                            charged_points(points, charged));
             walked += rings;
             check_curve_walk_points(swept_kind_sectioned_spine, walked);
         }

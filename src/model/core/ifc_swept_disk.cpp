@@ -393,9 +393,11 @@ void Ifc_Swept_Disk_Solid::build_mesh() {
     // 680 MB for a path of 100,000 points at a radius of 1e-12.
     if (Vector3d::near_equal(a[0], a[1])) return;
     // A ring of m points at every point of the directrix, and one inside it when hollow.
-    // Charged for the points of the path that are not the one before it.
+    // Charged for the points of the path that are not within merge distance of the last one
+    // counted.
     const std::size_t ring_points = static_cast<std::size_t>(m) * (hollow ? 2 : 1);
-    check_swept_faces(swept_kind_swept_disk, ring_points, p.size(), ring_points, face_making_points(p));
+    check_swept_faces(swept_kind_swept_disk, ring_points, p.size(), ring_points,
+                      charged_points(p.size(), face_making_points_within(p, Radius)));
     Ring in = hollow ? circle(p[0], InnerRadius, u, w, m) : Ring();
     if (!closed) add_cap(mesh(), p[0], Radius, a, hollow ? &in : nullptr, true);
     add_ring_edges(mesh(), a);

@@ -15,10 +15,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -190,27 +193,185 @@ constexpr Reason_Text limit_tessellated_shell{
     u"the %d triangles the faces of the boundary representations and face sets of a file of %d records may "
     u"have together."};
 
+// The budgets the ordered charges keep apart.
+constexpr int swept_budget = 0;
+constexpr int tessellated_budget = 1;
+
+// The refusal of faces (or triangles listed repeats times more: 0 names none) when left remain,
+// naming the budget's size and its records (after the solid's kind when there is one).
+Text_Reason faces_refusal(const Reason_Text& reason, const Reason_Text* kind, std::uint64_t faces,
+                          std::uint64_t repeats, std::uint64_t left) {
+    Reason_Args args;
+    if (kind != nullptr) args.emplace_back(*kind);
+    args.emplace_back(faces);
+    if (repeats != 0) args.emplace_back(repeats);
+    args.emplace_back(left);
+    args.emplace_back(swept_faces_given.load(std::memory_order_relaxed));
+    args.emplace_back(swept_faces_records.load(std::memory_order_relaxed));
+    return Text_Reason(reason, std::move(args));
+}
+
+} // namespace
+
+struct Ordered_Face_Charges::Charge {
+    std::uint64_t amount = 0;  // taken from the budget
+    std::uint64_t shown = 0;   // the count its refusal names first
+    std::uint64_t repeats = 0; // 0: none named
+    const Reason_Text* reason = nullptr;
+    const Reason_Text* kind = nullptr;
+    int budget = swept_budget;
+};
+
+struct Ordered_Face_Charges::Item {
+    std::vector<Charge> charges;
+    std::uint64_t spent[2] = {0, 0};
+};
+
+struct Ordered_Face_Charges::State {
+    explicit State(std::size_t n) : items(n), closed(n, 0) {}
+    std::vector<Item> items;
+    std::vector<std::uint8_t> closed;
+    std::unordered_map<std::size_t, Text_Reason> refusals;
+    std::uint64_t given[2] = {UINT64_MAX, UINT64_MAX}; // left when the charges began (UINT64_MAX: no bound)
+    std::uint64_t left[2] = {UINT64_MAX, UINT64_MAX};  // after the items before next
+    std::atomic<std::uint64_t> left_now[2] = {UINT64_MAX, UINT64_MAX};
+    std::atomic<std::uint64_t> charged[2] = {0, 0}; // every charge kept, taken or not
+    std::size_t next = 0;                           // the first item not closed
+    std::atomic<std::size_t> next_now{0};
+    std::mutex lock;
+    std::condition_variable turned;
+};
+
+namespace {
+
+thread_local Ordered_Face_Charges::State* charging_state = nullptr;
+thread_local Ordered_Face_Charges::Item* charging_item = nullptr;
+
+// Keeps a charge in the item this thread builds: true when there is one. Throws the refusal when
+// the items before it certainly leave no room for it.
+bool charge_item(int budget, const Reason_Text& reason, const Reason_Text* kind, std::uint64_t amount,
+                 std::uint64_t shown, std::uint64_t repeats) {
+    Ordered_Face_Charges::State* state = charging_state;
+    if (state == nullptr || charging_item == nullptr) return false;
+    if (state->given[budget] == UINT64_MAX) return true;
+    Ordered_Face_Charges::Item& item = *charging_item;
+    const std::uint64_t left = state->left_now[budget].load(std::memory_order_acquire);
+    const std::uint64_t spent = item.spent[budget];
+    item.charges.push_back({amount, shown, repeats, &reason, kind, budget});
+    item.spent[budget] = amount > UINT64_MAX - spent ? UINT64_MAX : spent + amount;
+    state->charged[budget].fetch_add(std::min(amount, state->given[budget]), std::memory_order_relaxed);
+    if (spent > left || amount > left - spent)
+        throw OpenGL::Tess_Limit_Error(
+            faces_refusal(reason, kind, shown, repeats, left - std::min(spent, left)));
+    return true;
+}
+
 // Takes faces from a budget, or throws the reason with the faces, those left, the budget's size
 // and its records (after the solid's kind when there is one) when they are not left.
-void take_faces(std::atomic<std::uint64_t>& budget, const Reason_Text& reason, const Reason_Text* kind,
-                std::uint64_t faces) {
+void take_faces(int index, std::atomic<std::uint64_t>& budget, const Reason_Text& reason,
+                const Reason_Text* kind, std::uint64_t faces) {
+    if (charge_item(index, reason, kind, faces, faces, 0)) return;
     std::uint64_t left = budget.load(std::memory_order_relaxed);
     do {
         if (left == UINT64_MAX) return;
-        if (faces > left) {
-            Reason_Args args{faces, left, swept_faces_given.load(std::memory_order_relaxed),
-                             swept_faces_records.load(std::memory_order_relaxed)};
-            if (kind != nullptr) args.insert(args.begin(), *kind);
-            throw OpenGL::Tess_Limit_Error({reason, std::move(args)});
-        }
+        if (faces > left) throw OpenGL::Tess_Limit_Error(faces_refusal(reason, kind, faces, 0, left));
     } while (!budget.compare_exchange_weak(left, left - faces, std::memory_order_relaxed));
 }
 
 void take_swept_faces(const Reason_Text& kind, std::uint64_t faces) {
-    take_faces(swept_faces_left, limit_swept_budget, &kind, faces);
+    take_faces(swept_budget, swept_faces_left, limit_swept_budget, &kind, faces);
+}
+
+// Takes what the items gave back from a budget that other charges may have taken from meanwhile.
+void take_spent(std::atomic<std::uint64_t>& budget, std::uint64_t spent) {
+    std::uint64_t left = budget.load(std::memory_order_relaxed);
+    do {
+        if (left == UINT64_MAX) return;
+    } while (!budget.compare_exchange_weak(left, left - std::min(left, spent), std::memory_order_relaxed));
 }
 
 } // namespace
+
+Ordered_Face_Charges::Ordered_Face_Charges(std::size_t items) : state_(std::make_unique<State>(items)) {
+    const std::uint64_t swept = swept_faces_left.load(), tessellated = tessellated_faces_left.load();
+    state_->given[swept_budget] = state_->left[swept_budget] = swept;
+    state_->given[tessellated_budget] = state_->left[tessellated_budget] = tessellated;
+    state_->left_now[swept_budget].store(swept);
+    state_->left_now[tessellated_budget].store(tessellated);
+}
+
+Ordered_Face_Charges::~Ordered_Face_Charges() {
+    const std::lock_guard hold(state_->lock);
+    if (state_->given[swept_budget] != UINT64_MAX)
+        take_spent(swept_faces_left, state_->given[swept_budget] - state_->left[swept_budget]);
+    if (state_->given[tessellated_budget] != UINT64_MAX)
+        take_spent(tessellated_faces_left,
+                   state_->given[tessellated_budget] - state_->left[tessellated_budget]);
+}
+
+bool Ordered_Face_Charges::may_begin(std::size_t item) const {
+    if (state_->next_now.load(std::memory_order_acquire) >= item) return true;
+    for (int b : {swept_budget, tessellated_budget})
+        if (state_->given[b] != UINT64_MAX &&
+            state_->charged[b].load(std::memory_order_relaxed) >= state_->given[b])
+            return false;
+    return true;
+}
+
+bool Ordered_Face_Charges::wait_closed(std::size_t item) {
+    std::unique_lock hold(state_->lock);
+    return state_->turned.wait_for(hold, std::chrono::milliseconds(5), [&] { return state_->next >= item; });
+}
+
+void Ordered_Face_Charges::close(std::size_t item) {
+    State& s = *state_;
+    {
+        const std::lock_guard hold(s.lock);
+        if (item >= s.items.size() || s.closed[item] != 0) return;
+        s.closed[item] = 1;
+        if (item != s.next) return;
+        for (; s.next < s.items.size() && s.closed[s.next] != 0; ++s.next) {
+            Item& closed = s.items[s.next];
+            for (const Charge& c : closed.charges) {
+                std::uint64_t& left = s.left[c.budget];
+                if (c.amount <= left) {
+                    left -= c.amount;
+                    continue;
+                }
+                s.refusals.emplace(s.next, faces_refusal(*c.reason, c.kind, c.shown, c.repeats, left));
+                break;
+            }
+            std::vector<Charge>().swap(closed.charges);
+        }
+        s.left_now[swept_budget].store(s.left[swept_budget], std::memory_order_release);
+        s.left_now[tessellated_budget].store(s.left[tessellated_budget], std::memory_order_release);
+        s.next_now.store(s.next, std::memory_order_release);
+    }
+    s.turned.notify_all();
+}
+
+const Text_Reason& Ordered_Face_Charges::refused(std::size_t item) const {
+    static const Text_Reason none;
+    const auto found = state_->refusals.find(item);
+    return found == state_->refusals.end() ? none : found->second;
+}
+
+Item_Charges_Scope::Item_Charges_Scope(Ordered_Face_Charges* charges, std::size_t item)
+    : before_(charging_item) {
+    before_state_ = charging_state;
+    if (charges == nullptr || item >= charges->state_->items.size()) {
+        charging_state = nullptr;
+        charging_item = nullptr;
+        return;
+    }
+    charging_state = charges->state_.get();
+    charging_item = &charges->state_->items[item];
+}
+
+Item_Charges_Scope::~Item_Charges_Scope() {
+    charging_item = static_cast<Ordered_Face_Charges::Item*>(before_);
+    charging_state = static_cast<Ordered_Face_Charges::State*>(before_state_);
+}
 
 std::uint64_t swept_faces_budget_for(std::uint32_t records) {
     return std::max<std::uint64_t>(std::uint64_t{records} * swept_faces_per_record, max_swept_faces);
@@ -229,26 +390,30 @@ Swept_Faces_Budget::~Swept_Faces_Budget() {
 }
 
 void take_tessellated_faces(std::size_t triangles) {
-    if (triangles != 0) take_faces(tessellated_faces_left, limit_tessellated_budget, nullptr, triangles);
+    if (triangles != 0)
+        take_faces(tessellated_budget, tessellated_faces_left, limit_tessellated_budget, nullptr, triangles);
 }
 
 void take_repeated_tessellated_faces(std::size_t triangles, std::size_t repeats) {
     if (triangles == 0 || repeats == 0) return;
+    // Neither count passes what a file's records can name, but their product may pass 64 bits.
+    const std::uint64_t all = std::uint64_t{triangles} > UINT64_MAX / std::uint64_t{repeats}
+                                  ? UINT64_MAX
+                                  : std::uint64_t{triangles} * repeats;
+    if (charge_item(tessellated_budget, limit_tessellated_repeats, nullptr, all, triangles, repeats)) return;
     std::uint64_t left = tessellated_faces_left.load(std::memory_order_relaxed);
     do {
         if (left == UINT64_MAX) return;
-        // Neither count passes what a file's records can name, but their product may pass 64 bits.
         if (std::uint64_t{triangles} > left / std::uint64_t{repeats})
             throw OpenGL::Tess_Limit_Error(
-                {limit_tessellated_repeats,
-                 {triangles, repeats, left, swept_faces_given.load(std::memory_order_relaxed),
-                  swept_faces_records.load(std::memory_order_relaxed)}});
+                faces_refusal(limit_tessellated_repeats, nullptr, triangles, repeats, left));
     } while (!tessellated_faces_left.compare_exchange_weak(left, left - std::uint64_t{triangles} * repeats,
                                                            std::memory_order_relaxed));
 }
 
 void take_copied_shell_faces(std::size_t triangles) {
-    if (triangles != 0) take_faces(tessellated_faces_left, limit_tessellated_shell, nullptr, triangles);
+    if (triangles != 0)
+        take_faces(tessellated_budget, tessellated_faces_left, limit_tessellated_shell, nullptr, triangles);
 }
 
 void check_swept_faces(const Reason_Text& kind, std::size_t points, std::size_t steps) {
@@ -269,26 +434,93 @@ void check_swept_faces(const Reason_Text& kind, std::size_t points, std::size_t 
 
 namespace {
 
-// Each point (or pair) other than the one before it, and the first once more when the outline does
-// not come back to it.
-template <typename Same> std::size_t changes_of(std::size_t n, const Same& same) {
+// Each point (or pair) farther than the merge distance from the last one counted, and the first
+// once more when the outline does not come back to it. Counted from the last point counted, not the
+// one before: a million points a thousandth of the distance apart still walk out of it.
+template <typename Apart> std::size_t changes_of(std::size_t n, const Apart& apart) {
     if (n == 0) return 0;
-    std::size_t points = same(n - 1, 0) ? 0 : 1;
+    std::size_t points = 0, last = 0;
     for (std::size_t i = 1; i < n; ++i)
-        if (!same(i, i - 1)) ++points;
-    return points;
+        if (apart(i, last)) {
+            ++points;
+            last = i;
+        }
+    return apart(last, 0) ? points + 1 : points;
+}
+
+bool apart_by(const Vector3d& p, const Vector3d& q, double merge) {
+    if (merge == 0) return !(p == q);
+    const Vector3d d = p - q;
+    // Compared by the largest coordinate, which neither squares below the smallest double nor
+    // above the largest; a coordinate not finite is apart from every other.
+    const double far = std::max({std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
+    return !(far <= merge);
+}
+
+void take_extent(std::span<const Vector3d> points, double& extent, double& largest) {
+    Vector3d low(DBL_MAX, DBL_MAX, DBL_MAX), high(-DBL_MAX, -DBL_MAX, -DBL_MAX);
+    for (const Vector3d& p : points) {
+        low = Vector3d(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+        high = Vector3d(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+    }
+    if (points.empty()) return;
+    extent = std::max({extent, high.x - low.x, high.y - low.y, high.z - low.z});
+    largest = std::max({largest, std::fabs(low.x), std::fabs(low.y), std::fabs(low.z), std::fabs(high.x),
+                        std::fabs(high.y), std::fabs(high.z)});
+}
+
+double merge_distance_of(double extent, double largest, double reach) {
+    reach = std::fabs(reach);
+    if (!std::isfinite(extent) || !std::isfinite(largest) || !std::isfinite(reach)) return 0;
+    return OpenGL::degenerate_bound_at(std::max(extent, reach), std::max(largest, reach)).height;
 }
 
 } // namespace
 
-std::size_t face_making_points(std::span<const Vector3d> points) {
-    return changes_of(points.size(),
-                      [&points](std::size_t i, std::size_t j) { return points[i] == points[j]; });
+double face_merge_distance(std::span<const Vector3d> points, double reach) {
+    double extent = 0, largest = 0;
+    take_extent(points, extent, largest);
+    return merge_distance_of(extent, largest, reach);
 }
 
-std::size_t face_making_pairs(const Outline& a, const Outline& b) {
-    return changes_of(std::min(a.count(), b.count()),
-                      [&a, &b](std::size_t i, std::size_t j) { return a[i] == a[j] && b[i] == b[j]; });
+std::size_t face_making_points(std::span<const Vector3d> points, double merge) {
+    return changes_of(points.size(), [&points, merge](std::size_t i, std::size_t j) {
+        return apart_by(points[i], points[j], merge);
+    });
+}
+
+std::size_t face_making_points_within(std::span<const Vector3d> points, double reach) {
+    return face_making_points(points, face_merge_distance(points, reach));
+}
+
+std::size_t face_making_pairs(const Outline& a, const Outline& b, double reach) {
+    const std::size_t n = std::min(a.count(), b.count());
+    const std::span<const Vector3d> pa(a.begin(), n), pb(b.begin(), n);
+    double extent = 0, largest = 0;
+    take_extent(pa, extent, largest);
+    take_extent(pb, extent, largest);
+    const double merge = merge_distance_of(extent, largest, reach);
+    return changes_of(n, [&pa, &pb, merge](std::size_t i, std::size_t j) {
+        return apart_by(pa[i], pa[j], merge) || apart_by(pb[i], pb[j], merge);
+    });
+}
+
+void drop_merged_points(Outline& outline, std::size_t making, double reach) {
+    const std::size_t n = outline.count();
+    if (n < 2 || n - std::min(n, making) <= merged_points_dropped) return;
+    const double merge = face_merge_distance(std::span<const Vector3d>(outline.begin(), n), reach);
+    const auto apart = [merge](const Vector3d& p, const Vector3d& q) {
+        const Vector3d d = p - q;
+        return !(std::max({std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)}) <= merge);
+    };
+    Outline kept;
+    kept.add(outline[0]);
+    for (std::size_t i = 1; i + 1 < n; ++i)
+        if (apart(outline[i], kept[kept.count() - 1])) kept.add(outline[i]);
+    // Closed on its first point, as it was read.
+    if (kept.count() > 1 && !apart(kept[kept.count() - 1], outline[0])) kept.resize(kept.count() - 1);
+    kept.add(outline[0]);
+    outline = std::move(kept);
 }
 
 void add_swept_faces(const Reason_Text& kind, std::size_t& faces, std::size_t points, std::size_t steps) {
@@ -517,16 +749,23 @@ void Ifc_Extruded_Area_Solid::build_mesh() {
         if (!encloses_area(outer)) continue;
         std::unique_ptr<OpenGL::Solid> temp;
         OpenGL::Solid& work = working_mesh(mesh(), parts, temp);
-        const std::vector<Outline> holes = collect_holes(*part);
+        std::vector<Outline> holes = collect_holes(*part);
         // The walls take a face for every point of the outlines, the caps about as many again.
         // A profile is shared by any number of extrusions, each paying for it again: a thousand
         // extrusions of one profile of 4,096 points (60 KB) made 16 million triangles.
-        std::size_t points = outer.count(), charged = face_making_points(outer);
+        const std::size_t outer_making = face_making_points_within(outer, reach);
+        std::vector<std::size_t> hole_making;
+        std::size_t points = outer.count(), charged = outer_making;
         for (const Outline& hole : holes) {
             points += hole.count();
-            charged += face_making_points(hole);
+            hole_making.push_back(face_making_points_within(hole, reach));
+            charged += hole_making.back();
         }
         check_swept_faces(swept_kind_extrusion, points, 2, charged);
+        drop_merged_points(outer, outer_making, reach);
+        if (!encloses_area(outer)) continue;
+        for (std::size_t h = 0; h < holes.size(); ++h)
+            drop_merged_points(holes[h], hole_making[h], reach);
         std::unique_ptr<OpenGL::Solid>* twin = nullptr;
         if (twins != nullptr && twin_outline_fits(outer, holes)) {
             std::string& key = twins->key;
@@ -747,11 +986,14 @@ void Ifc_Extruded_Area_Solid_Tapered::build_mesh() {
             }
         // As an extrusion's: the faces of both outlines' points (the walls' as paired).
         std::size_t points = start_walls.count() + end_walls.count();
-        std::size_t charged = face_making_points(start_walls) + face_making_points(end_walls);
+        const double reach = std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+        std::size_t charged =
+            face_making_points_within(start_walls, reach) + face_making_points_within(end_walls, reach);
         for (const Outline& hole : end_holes) {
             points += hole.count();
-            charged += face_making_points(hole);
+            charged += face_making_points_within(hole, reach);
         }
+        charged = charged_points(points, charged);
         check_swept_faces(swept_kind_tapered_extrusion, points, 2, charged);
         add_cap(work, end_outer, end_holes, up, v.z < 0);
         translate_mesh(work, v);
@@ -911,8 +1153,10 @@ void Ifc_Revolved_Area_Solid::build_sub_profile(Ifc_Profile_Def& part, Ifc_Profi
     std::size_t points = 0, charged = 0;
     for (const Outline& list : lists) {
         points += list.count();
-        charged += face_making_points(list);
+        // By the outline's own bound, as its walls are made (degenerate_bound_of below).
+        charged += face_making_points_within(list, 0);
     }
+    charged = charged_points(points, charged);
     check_swept_faces(swept_kind_revolution, points, count > 0 ? static_cast<std::size_t>(count) : 0,
                       charged);
     Revolution rev;

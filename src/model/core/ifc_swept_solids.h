@@ -7,6 +7,7 @@
 #include "core/text_reason.h"
 #include "model/core/ifc_representation_item.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -192,6 +193,58 @@ private:
     std::uint32_t before_records_;
     std::uint64_t before_tessellated_left_;
 };
+// The items of one build take the two face budgets (the swept solids' and the faces'; see below)
+// in the order of their numbers, whichever worker builds them: while one lives, the charges made
+// inside an Item_Charges_Scope are kept by item, and an item is built or refused as it would be
+// were every item built on one thread in that order. Each item's charges are checked against what
+// the items before it certainly left: an item they certainly exceed is refused at once (on one
+// worker that is where it would have been), one they may fit is built on, and closed items are
+// given the budget in their order: the first charge that finds no room refuses its item, the
+// charges before it staying taken (refused(item)). While the charges taken or waiting pass a
+// budget, an item begins only once every item before it is closed, so that what is built at once
+// stays bound by the budgets. One build at a time, made while a Swept_Faces_Budget lives; the
+// budgets' remains go back to it at its end.
+class Ordered_Face_Charges {
+public:
+    explicit Ordered_Face_Charges(std::size_t items);
+    ~Ordered_Face_Charges();
+    Ordered_Face_Charges(const Ordered_Face_Charges&) = delete;
+    Ordered_Face_Charges& operator=(const Ordered_Face_Charges&) = delete;
+    // Before item's build: returns at once while the charges so far leave room, else once every
+    // item before it is closed (or stopped() answers true: it is asked every few milliseconds).
+    template <typename Stopped> void wait_turn(std::size_t item, const Stopped& stopped) {
+        while (!may_begin(item))
+            if (stopped() || wait_closed(item)) return;
+    }
+    // After item's build, or in its place when it is not built: closes it. Every item must be
+    // closed once, on any thread.
+    void close(std::size_t item);
+    // Once every item is closed: the reason its charges were refused for, or an empty one.
+    const Text_Reason& refused(std::size_t item) const;
+
+    struct Charge;
+    struct Item;
+    struct State;
+
+private:
+    bool may_begin(std::size_t item) const;
+    // Waits a few milliseconds at most for item's turn; true once every item before it is closed.
+    bool wait_closed(std::size_t item);
+    std::unique_ptr<State> state_;
+    friend class Item_Charges_Scope;
+};
+// Charges made on this thread while it lives are item's of charges (none when null).
+class Item_Charges_Scope {
+public:
+    Item_Charges_Scope(Ordered_Face_Charges* charges, std::size_t item);
+    ~Item_Charges_Scope();
+    Item_Charges_Scope(const Item_Charges_Scope&) = delete;
+    Item_Charges_Scope& operator=(const Item_Charges_Scope&) = delete;
+
+private:
+    void* before_;
+    void* before_state_;
+};
 // The faces of boundary representations and polygonal face sets have a budget of the same size
 // beside it, which the same object sets: a face is one record, but any number of shells (or face
 // sets) may list it and any number of solids one shell. A face of 2,000 holes listed by 2,000 voids
@@ -220,16 +273,39 @@ void check_swept_faces(const Reason_Text& kind, std::size_t points, std::size_t 
 // The same with the steps charged too: those of a path that make faces (face_making_points).
 void check_swept_faces(const Reason_Text& kind, std::size_t points, std::size_t steps, std::size_t charged,
                        std::size_t charged_steps);
-// The points of an outline or path that make faces: a point equal to the one before it, and the
-// closing points equal to the first, make none (an outline of one point, however often written,
-// has none).
-std::size_t face_making_points(std::span<const OpenGL::Vector3d> points);
-inline std::size_t face_making_points(const Outline& closed) {
-    return face_making_points(std::span<const OpenGL::Vector3d>(closed.begin(), closed.count()));
+// The distance within which the sides of a solid take two points of its section or path for one:
+// the height of the degenerate bound (OpenGL::degenerate_bound_at) of the points and of reach,
+// the farthest the solid's sweep takes them (an extrusion's depth, a revolution's axis, a disk's
+// radius): a wall between two such points is dropped as degenerate, a cap among them too.
+double face_merge_distance(std::span<const OpenGL::Vector3d> points, double reach);
+// The points of an outline or path that make faces: a point within merge distance of the last one
+// counted, and the closing points within it of the first, make none (an outline of one point,
+// however often written, has none, nor one of a million points 1E-300 apart swept a metre).
+// merge 0 counts the points that differ at all.
+std::size_t face_making_points(std::span<const OpenGL::Vector3d> points, double merge);
+// The same with the merge distance of the points themselves and reach (face_merge_distance).
+std::size_t face_making_points_within(std::span<const OpenGL::Vector3d> points, double reach);
+inline std::size_t face_making_points_within(const Outline& closed, double reach) {
+    return face_making_points_within(std::span<const OpenGL::Vector3d>(closed.begin(), closed.count()),
+                                     reach);
 }
+// The faces points of a section or path are charged for, making of them making faces: those, or
+// all of them where more than merged_points_dropped make none and the build keeps them (it feeds
+// them to the tessellator and the walls, which drop their faces): the work on them is done.
+constexpr std::size_t merged_points_dropped = 4096;
+inline std::size_t charged_points(std::size_t points, std::size_t making) {
+    return points - std::min(points, making) > merged_points_dropped ? points : making;
+}
+// Where more than merged_points_dropped of a closed outline's points are within merge distance
+// (of its points and reach) of the last one kept, keeps the others alone, closed on its first
+// point; making is its face-making points (face_making_points_within with reach). Walls between
+// the points dropped are degenerate anyway: a profile of a million points 1E-300 apart took the
+// caps' tessellator two seconds and 760 MB for the square they outline.
+void drop_merged_points(Outline& outline, std::size_t making, double reach);
 // The same for two outlines joined point for point (the smaller's count of them): a pair of
-// points equal to the pair before it makes no faces.
-std::size_t face_making_pairs(const Outline& a, const Outline& b);
+// points each within merge distance (of both outlines and reach) of the last pair counted makes
+// no faces.
+std::size_t face_making_pairs(const Outline& a, const Outline& b, double reach = 0);
 // The same bounds for a solid whose stretches join sections of different sizes: adds the faces of
 // points at every one of steps to faces, the faces of the stretches before, and throws as
 // check_swept_faces does when the sum passes max_swept_faces or the budget has not so many left.

@@ -322,7 +322,7 @@ void Ifc_Sectioned_Solid_Horizontal::build_mesh() {
         }
         if (k < last)
             add_swept_faces(swept_kind_sectioned_solid, faces, std::min(q.count(), r.count()), last - k,
-                            face_making_pairs(q, r));
+                            charged_points(std::min(q.count(), r.count()), face_making_pairs(q, r)));
         previous = current;
         double u = 0;
         while (k < s.size() && s[k] <= d[j + 1] + 0.001) {
