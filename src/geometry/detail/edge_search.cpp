@@ -31,8 +31,8 @@ constexpr std::size_t stop_check_steps = 1024;
 constexpr std::size_t crowded_cell = 16;
 // Direction cells of at most this many records are compared with record by record: the boxes'
 // comparisons without a branch are cheaper than a sweep's tiles and windows for a cell of a few
-// dozen (the axes of a mesh of boxes hold 20 to 80 records a direction; with 16 here the sweeps of
-// such cells were half of a furniture export's searches).
+// dozen (the axes of a mesh of boxes hold 20 to 80 records a direction; with 16 here half of a
+// furniture export's edges were in swept cells).
 constexpr std::uint32_t small_direction_group = 48;
 // A larger direction cell is swept where a record's window along the sweep's axis holds about
 // this many records or fewer, for records spread evenly.
