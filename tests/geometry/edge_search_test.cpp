@@ -262,8 +262,9 @@ void add_crowd_and_edges_turned_beside_it(Solid& s) {
     Vector3d w1(0.5, -0.75, 0);
     w1.normalize();
     const Vector3d w2(d.y * w1.z - d.z * w1.y, d.z * w1.x - d.x * w1.z, d.x * w1.y - d.y * w1.x);
-    for (int k = 0; k < 48; ++k) {
-        const Vector3d p = Vector3d::scaled(w1, 0.002 * k);
+    // Twice as many as a direction cell compared record by record may hold, with room to spare.
+    for (int k = 0; k < 96; ++k) {
+        const Vector3d p = Vector3d::scaled(w1, 0.001 * k);
         add_tri(s, p, p + d, p + Vector3d::scaled(w2, 0.3));
     }
     double at = 1;

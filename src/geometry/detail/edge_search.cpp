@@ -29,8 +29,11 @@ constexpr std::uint32_t none_entry = 0xFFFFFFFFu;
 constexpr std::size_t stop_check_steps = 1024;
 // Cells holding this many entries or more are sorted along an axis.
 constexpr std::size_t crowded_cell = 16;
-// Direction cells of at most this many records are compared with record by record.
-constexpr std::uint32_t small_direction_group = 16;
+// Direction cells of at most this many records are compared with record by record: the boxes'
+// comparisons without a branch are cheaper than a sweep's tiles and windows for a cell of a few
+// dozen (the axes of a mesh of boxes hold 20 to 80 records a direction; with 16 here half of a
+// furniture export's edges were in swept cells).
+constexpr std::uint32_t small_direction_group = 48;
 // A larger direction cell is swept where a record's window along the sweep's axis holds about
 // this many records or fewer, for records spread evenly.
 constexpr double sweep_window = 16;
@@ -188,24 +191,82 @@ std::uint64_t corners_hash(const Vector3d& a, const Vector3d& b) {
 // the same way) is one unit of the index, which is then made of half as many units and searched
 // for half as many; a unit's pairs are those of both its records. Records with corners that are
 // not finite or a direction not of unit length stay units of their own.
-bool Crease_Index::pair_copies() {
+bool Crease_Index::pair_copies(std::vector<std::uint8_t>& finite_units, double& smallest) {
     unit_of_.resize(used_);
     first_record_.reserve(used_ / 2 + 16);
     second_record_.reserve(used_ / 2 + 16);
+    boxes_.reserve(used_ / 2 + 16);
+    direction_cells_.reserve(used_ / 2 + 16);
+    neighbours_.reserve(used_ / 2 + 16);
+    finite_units.reserve(used_ / 2 + 16);
     std::size_t size = 16;
     while (size < 2 * std::size_t{used_})
         size *= 2;
     const std::size_t mask = size - 1;
     std::vector<std::uint32_t> slots(size, none_entry);
+    bool first = true;
+    // A unit's box and direction cells are made as the unit is, from the corners just read.
+    const auto new_unit = [&](std::uint32_t i, const Edge_x& r, const Vector3d& a, const Vector3d& b,
+                              bool corners_finite) {
+        first_record_.push_back(i);
+        second_record_.push_back(none_entry);
+        finite_units.push_back(corners_finite ? 1 : 0);
+        Box& box = boxes_.emplace_back();
+        if (corners_finite) {
+            const double length = distance(a, b);
+            const double e = on_segment_slack;
+            const double w = std::sqrt(e * length / 2 + e * e / 4) + e;
+            box.min = Vector3d(std::min(a.x, b.x) - w, std::min(a.y, b.y) - w, std::min(a.z, b.z) - w);
+            box.max = Vector3d(std::max(a.x, b.x) + w, std::max(a.y, b.y) + w, std::max(a.z, b.z) + w);
+            const double extent =
+                std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
+            if (first) {
+                origin_ = box.min;
+                smallest = extent;
+                first = false;
+            }
+            origin_ = Vector3d(std::min(origin_.x, box.min.x), std::min(origin_.y, box.min.y),
+                               std::min(origin_.z, box.min.z));
+            smallest = std::min(smallest, extent);
+        }
+        const Vector3d& d = r.dir;
+        // A zero direction's product with any other is zero or not a number, as is every
+        // product with a direction that is not a number: neither is ever parallel.
+        if (std::isnan(d.x) || std::isnan(d.y) || std::isnan(d.z) || (d.x == 0 && d.y == 0 && d.z == 0)) {
+            direction_cells_.push_back(no_direction);
+            neighbours_.push_back(0);
+            return;
+        }
+        if (!(std::fabs(d.dot(d) - 1) <= 1e-9)) {
+            direction_cells_.push_back(any_direction);
+            neighbours_.push_back(0);
+            return;
+        }
+        std::uint32_t cells[3][2];
+        bool both = false;
+        const Vector3d t = turned(d, both);
+        const int nx = component_cells(t.x, cells[0]);
+        const int ny = component_cells(t.y, cells[1]);
+        const int nz = component_cells(t.z, cells[2]);
+        direction_cells_.push_back(cells[0][0] | cells[1][0] << 6 | cells[2][0] << 12);
+        // The neighbours to look up beside the own cell, so that the search need not turn the
+        // direction again: two bits a component (1 the cell below, 2 the one above), and the
+        // opposite turn's mark.
+        const auto side = [](int n, const std::uint32_t* c) -> std::uint8_t {
+            return n == 1 ? 0 : c[1] < c[0] ? 1 : 2;
+        };
+        neighbours_.push_back(static_cast<std::uint8_t>(side(nx, cells[0]) | side(ny, cells[1]) << 2 |
+                                                        side(nz, cells[2]) << 4 | (both ? 64 : 0)));
+    };
     for (std::uint32_t i = 0; i < used_; ++i) {
         if (stop_asked(i)) return false;
         const Edge_x& r = records_[i];
         const auto unit = static_cast<std::uint32_t>(first_record_.size());
         unit_of_[i] = unit;
         const Vector3d &a = r.a(), &b = r.b();
-        if (!finite(a) || !finite(b) || !(std::fabs(r.dir.dot(r.dir) - 1) <= 1e-9)) {
-            first_record_.push_back(i);
-            second_record_.push_back(none_entry);
+        const bool corners_finite = finite(a) && finite(b);
+        if (!corners_finite || !(std::fabs(r.dir.dot(r.dir) - 1) <= 1e-9)) {
+            new_unit(i, r, a, b, corners_finite);
             continue;
         }
         std::size_t slot = static_cast<std::size_t>(corners_hash(a, b)) & mask;
@@ -234,8 +295,7 @@ bool Crease_Index::pair_copies() {
         }
         if (paired) continue;
         if (probes <= longest_copy_probe) slots[slot] = i;
-        first_record_.push_back(i);
-        second_record_.push_back(none_entry);
+        new_unit(i, r, a, b, true);
     }
     return true;
 }
@@ -290,79 +350,27 @@ bool Crease_Index::copies_pass(const std::vector<std::uint32_t>& regular, std::u
 // end of one edge on the other edge, so the boxes widened by that much overlap.
 Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used, std::uint64_t work_allowed)
     : records_(records), used_(used) {
-    if (!pair_copies()) return;
-    const auto units = static_cast<std::uint32_t>(first_record_.size());
-    boxes_.resize(units);
-    levels_.assign(units, -1);
+    std::vector<std::uint8_t> finite_units;
     double smallest = 0;
-    bool first = true;
-    for (std::uint32_t i = 0; i < units; ++i) {
-        if (stop_asked(i)) return;
-        const Edge_x& r = records[first_record_[i]];
-        const Vector3d &a = r.a(), &b = r.b();
-        if (!finite(a) || !finite(b)) continue;
-        const double length = distance(a, b);
-        const double e = on_segment_slack;
-        const double w = std::sqrt(e * length / 2 + e * e / 4) + e;
-        Box& box = boxes_[i];
-        box.min = Vector3d(std::min(a.x, b.x) - w, std::min(a.y, b.y) - w, std::min(a.z, b.z) - w);
-        box.max = Vector3d(std::max(a.x, b.x) + w, std::max(a.y, b.y) + w, std::max(a.z, b.z) + w);
-        const double extent = std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
-        if (first) {
-            origin_ = box.min;
-            smallest = extent;
-            first = false;
-        }
-        origin_ = Vector3d(std::min(origin_.x, box.min.x), std::min(origin_.y, box.min.y),
-                           std::min(origin_.z, box.min.z));
-        smallest = std::min(smallest, extent);
-    }
+    if (!pair_copies(finite_units, smallest)) return;
+    const auto units = static_cast<std::uint32_t>(first_record_.size());
+    levels_.assign(units, -1);
     // The smallest edge fills about one cell of the finest level. With the finest cells as large as
     // the typical edge instead, the small edges of a detailed part of a mesh (the bolts on a rail)
     // crowded into a few cells, and every one of them was tried against every other there.
-    if (!first) base_size_ = smallest;
+    if (std::find(finite_units.begin(), finite_units.end(), 1) != finite_units.end()) base_size_ = smallest;
     level_sizes_.push_back(base_size_);
     for (int level = 1; level <= max_level; ++level)
         level_sizes_.push_back(level_sizes_.back() * level_ratio);
     std::vector<char> level_used(max_level + 1, 0);
     std::vector<std::uint64_t> keys;
-    direction_cells_.assign(units, no_direction);
-    neighbours_.assign(units, 0);
-    for (std::uint32_t i = 0; i < units; ++i) {
-        if (stop_asked(i)) return;
-        const Vector3d& d = records[first_record_[i]].dir;
-        // A zero direction's product with any other is zero or not a number, as is every
-        // product with a direction that is not a number: neither is ever parallel.
-        if (std::isnan(d.x) || std::isnan(d.y) || std::isnan(d.z) || (d.x == 0 && d.y == 0 && d.z == 0))
-            continue;
-        if (!(std::fabs(d.dot(d) - 1) <= 1e-9)) {
-            direction_cells_[i] = any_direction;
-            continue;
-        }
-        std::uint32_t cells[3][2];
-        bool both = false;
-        const Vector3d t = turned(d, both);
-        const int nx = component_cells(t.x, cells[0]);
-        const int ny = component_cells(t.y, cells[1]);
-        const int nz = component_cells(t.z, cells[2]);
-        direction_cells_[i] = cells[0][0] | cells[1][0] << 6 | cells[2][0] << 12;
-        // The neighbours to look up beside the own cell, so that the search need not turn the
-        // direction again: two bits a component (1 the cell below, 2 the one above), and the
-        // opposite turn's mark.
-        const auto side = [](int n, const std::uint32_t* c) -> std::uint8_t {
-            return n == 1 ? 0 : c[1] < c[0] ? 1 : 2;
-        };
-        neighbours_[i] = static_cast<std::uint8_t>(side(nx, cells[0]) | side(ny, cells[1]) << 2 |
-                                                   side(nz, cells[2]) << 4 | (both ? 64 : 0));
-    }
     // The records of each direction cell in record order: a record's group found by open
     // addressing on its cell as the records come, then the records dealt into their groups.
     std::vector<std::uint32_t> regular;
     regular.reserve(units);
     for (std::uint32_t i = 0; i < units; ++i) {
         if (stop_asked(i)) return;
-        const Edge_x& r = records[first_record_[i]];
-        if (!finite(r.a()) || !finite(r.b())) continue;
+        if (finite_units[i] == 0) continue;
         const Box& box = boxes_[i];
         const double extent = std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
         int level = 0;

@@ -71,9 +71,12 @@ private:
     bool candidate(std::uint32_t i, std::uint32_t k) const;
 
     // Pairs the records that are copies of one edge into units (unit_of_, first_record_,
-    // second_record_); every table below but entries_ and first_entry_ is by unit. False once the
-    // build is cancelled.
-    bool pair_copies();
+    // second_record_) and gives each unit its box, direction cell and neighbours as it is made, in
+    // the one pass that reads the records' corners; every table below but entries_ and
+    // first_entry_ is by unit. finite_units receives by unit whether its corners are finite, smallest
+    // the least extent of those units' boxes (origin_ their least corner). False once the build is
+    // cancelled.
+    bool pair_copies(std::vector<std::uint8_t>& finite_units, double& smallest);
     // Whether the regular units' identical copies (the same box, level and direction cell) alone
     // make a search of every record walk more than work_allowed entries: each such unit walks the
     // entries of all the others at least (those after it in a small direction cell).
