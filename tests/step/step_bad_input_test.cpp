@@ -27,6 +27,22 @@ namespace bdata = boost::unit_test::data;
 
 namespace {
 
+// A file read in order on one thread, and in chunks of 64 bytes by three threads: what the reader
+// notes must not depend on which chunk held a record.
+struct Read_Split {
+    std::size_t chunk;
+    unsigned threads;
+};
+const Read_Split read_splits[] = {{0, 1}, {64, 3}};
+
+// Reads in one scope split as asked; the reads after it are in order again.
+struct Scoped_Read_Split {
+    explicit Scoped_Read_Split(const Read_Split& split) { set_step_read_split(split.chunk, split.threads); }
+    ~Scoped_Read_Split() { set_step_read_split(0, 0); }
+    Scoped_Read_Split(const Scoped_Read_Split&) = delete;
+    Scoped_Read_Split& operator=(const Scoped_Read_Split&) = delete;
+};
+
 std::string error_text() {
     return step_error_text().to_utf8();
 }
@@ -143,17 +159,10 @@ BOOST_AUTO_TEST_CASE(records_with_numbers_out_of_range_are_named_once_each_by_in
         data += "#" + std::to_string(n) + "=IFCCARTESIANPOINT((" +
                 (n % 3 == 0 ? "1.E400,-1.E400" : "0.5,2.") + "));\n";
     const std::size_t holding = records / 3;
-    const struct {
-        std::size_t chunk;
-        unsigned threads;
-    } splits[] = {{0, 1}, {64, 3}};
-    for (const auto& split : splits) {
+    for (const Read_Split& split : read_splits) {
         BOOST_TEST_CONTEXT("in chunks of " << split.chunk) {
             Step_Read_Fixture f;
-            set_step_read_split(split.chunk, split.threads);
-            struct Reset {
-                ~Reset() { set_step_read_split(0, 0); }
-            } reset;
+            const Scoped_Read_Split in_chunks(split);
             BOOST_TEST_REQUIRE(f.read_memory(step_file(data)) == 0);
             BOOST_TEST(f.table.record_count() == std::size_t{records});
             const std::vector<Out_Of_Range_Number> noted = out_of_range_number_records();
@@ -452,17 +461,10 @@ BOOST_AUTO_TEST_CASE(a_loose_real_read_in_chunks_is_named_by_its_record_in_the_f
     for (int n = 1; n <= 300; ++n)
         data += "#" + std::to_string(n) + "=IFCCARTESIANPOINT((" + (n == 150 || n == 250 ? ".5" : "0.5") +
                 ",2.,3.));\n";
-    const struct {
-        std::size_t chunk;
-        unsigned threads;
-    } splits[] = {{0, 1}, {64, 3}};
-    for (const auto& split : splits) {
+    for (const Read_Split& split : read_splits) {
         BOOST_TEST_CONTEXT("in chunks of " << split.chunk) {
             Step_Read_Fixture f;
-            set_step_read_split(split.chunk, split.threads);
-            struct Reset {
-                ~Reset() { set_step_read_split(0, 0); }
-            } reset;
+            const Scoped_Read_Split in_chunks(split);
             BOOST_TEST_REQUIRE(f.read_memory(step_file(data)) == 0);
             if (split.chunk != 0) BOOST_TEST(step_read_chunks() > 1u);
             std::vector<std::string> shown;
@@ -499,33 +501,27 @@ BOOST_AUTO_TEST_CASE(references_to_records_never_defined_are_counted_in_one_warn
     std::string more;
     for (int n = 100; n < 200; ++n)
         more += "#" + std::to_string(n) + "=IFCWALL(#" + std::to_string(n - 1) + ");\n";
-    const struct {
-        std::size_t chunk;
-        unsigned threads;
-    } splits[] = {{0, 1}, {64, 3}};
-    for (const auto& split : splits)
-    for (const auto& row : rows) {
-        Step_Read_Fixture f;
-        set_step_read_split(split.chunk, split.threads);
-        struct Reset {
-            ~Reset() { set_step_read_split(0, 0); }
-        } reset;
-        BOOST_TEST_CONTEXT(row.data << " in chunks of " << split.chunk) {
-            // #99 is defined in every row that names it.
-            const std::string data = std::string(row.data) + (split.chunk == 0 ? "" : "#99=IFCWALL($);\n" + more);
-            BOOST_TEST_REQUIRE(f.read_memory(step_file(data)) == 0);
-            std::vector<std::string> shown;
-            for (const Ui_Call& call : f.ui.calls())
-                if (call.kind == "error_box") shown.push_back(call.text.to_utf8());
-            if (std::string(row.named).empty()) {
-                BOOST_TEST(shown.empty());
-                continue;
+    for (const Read_Split& split : read_splits)
+        for (const auto& row : rows) {
+            Step_Read_Fixture f;
+            const Scoped_Read_Split in_chunks(split);
+            BOOST_TEST_CONTEXT(row.data << " in chunks of " << split.chunk) {
+                // #99 is defined in every row that names it.
+                const std::string data =
+                    std::string(row.data) + (split.chunk == 0 ? "" : "#99=IFCWALL($);\n" + more);
+                BOOST_TEST_REQUIRE(f.read_memory(step_file(data)) == 0);
+                std::vector<std::string> shown;
+                for (const Ui_Call& call : f.ui.calls())
+                    if (call.kind == "error_box") shown.push_back(call.text.to_utf8());
+                if (std::string(row.named).empty()) {
+                    BOOST_TEST(shown.empty());
+                    continue;
+                }
+                BOOST_TEST_REQUIRE(shown.size() == 1u);
+                BOOST_TEST(contains(shown[0], row.named), shown[0]);
+                BOOST_TEST(contains(shown[0], "memory.ifc"), shown[0]);
             }
-            BOOST_TEST_REQUIRE(shown.size() == 1u);
-            BOOST_TEST(contains(shown[0], row.named), shown[0]);
-            BOOST_TEST(contains(shown[0], "memory.ifc"), shown[0]);
         }
-    }
 }
 
 // A string past 16 MiB failed the whole file, though a real model may carry one (an embedded
