@@ -94,10 +94,11 @@ private:
 } // namespace
 
 void Tfrm_ifc_view::tell_web_page_not_opened(const QString& address) {
-    const QString text = program_texts.contains("txt_web_page_not_opened")
-                             ? to_qstring(program_texts.get("txt_web_page_not_opened"))
-                             : QStringLiteral("The page could not be opened in a web browser. Open this address "
-                                              "yourself:\n%s");
+    const QString text =
+        program_texts.contains("txt_web_page_not_opened")
+            ? to_qstring(program_texts.get("txt_web_page_not_opened"))
+            : QStringLiteral("The page could not be opened in a web browser. Open this address "
+                             "yourself:\n%s");
     auto* box = new QMessageBox(QMessageBox::Information, to_qstring(program_texts.get("txt_ifc")),
                                 QString(text).replace(QLatin1String("%s"), address), QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("web_page_not_opened"));

@@ -483,8 +483,9 @@ void Tfrm_ifc_view::show_cut_step() {
                 step.setText(program_texts.contains(row.item) ? to_qstring(program_texts.get(row.item))
                                                               : QString::fromLatin1(row.metric_caption));
             else
-                step.setText(QStringLiteral("%1 %2").arg(three_decimals(to_display_units(row.step_mm / 1000.0, quantity_length)),
-                                                         to_qstring(unit_symbol(quantity_length))));
+                step.setText(QStringLiteral("%1 %2").arg(
+                    three_decimals(to_display_units(row.step_mm / 1000.0, quantity_length)),
+                    to_qstring(unit_symbol(quantity_length))));
         }
         if (row.step_mm == cut_step_mm) item("btn_move_cut").setText(step.text());
     }

@@ -1108,7 +1108,7 @@ BOOST_DATA_TEST_CASE(the_section_steps_are_named_in_the_unit_system_the_window_s
             window.show();
             // From another system first, so that the row's item is a change the window follows.
             click(window, std::string(row.system_item) == "btn_metric_system" ? "btn_imperial_units"
-                                                                               : "btn_metric_system");
+                                                                              : "btn_metric_system");
             click(window, row.system_item);
             for (int i = 0; i < 3; ++i)
                 BOOST_TEST(window.item(step_items[i]).text() == QString::fromLatin1(row.steps[i]));
@@ -1142,7 +1142,8 @@ BOOST_DATA_TEST_CASE(a_page_that_does_not_open_is_told_with_its_address, bdata::
                 if (row.script != nullptr) {
                     // The opener was given the page's address, and has ended.
                     QFile handed(path.handed_over());
-                    BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return handed.exists() && handed.size() > 0; }, 20000));
+                    BOOST_TEST_REQUIRE(
+                        QTest::qWaitFor([&] { return handed.exists() && handed.size() > 0; }, 20000));
                     BOOST_TEST_REQUIRE(handed.open(QIODevice::ReadOnly));
                     BOOST_TEST(QString::fromUtf8(handed.readAll()) == address);
                 }
@@ -1150,7 +1151,8 @@ BOOST_DATA_TEST_CASE(a_page_that_does_not_open_is_told_with_its_address, bdata::
                     // Its end has been seen when the watch is gone; nothing is told then.
                     BOOST_TEST(QTest::qWaitFor(
                         [&] {
-                            return window.findChild<QSocketNotifier*>(QStringLiteral("web_page_opener")) == nullptr ||
+                            return window.findChild<QSocketNotifier*>(QStringLiteral("web_page_opener")) ==
+                                       nullptr ||
                                    page_not_opened_box(window) != nullptr;
                         },
                         20000));
@@ -1158,17 +1160,20 @@ BOOST_DATA_TEST_CASE(a_page_that_does_not_open_is_told_with_its_address, bdata::
                     BOOST_TEST(page_not_opened_box(window) == nullptr);
                     continue;
                 }
-                BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return page_not_opened_box(window) != nullptr; }, 20000));
+                BOOST_TEST_REQUIRE(
+                    QTest::qWaitFor([&] { return page_not_opened_box(window) != nullptr; }, 20000));
                 QMessageBox* box = page_not_opened_box(window);
                 BOOST_TEST_REQUIRE(box != nullptr);
                 BOOST_TEST(box->isVisible());
                 BOOST_TEST(box->text().contains(address));
-                BOOST_TEST(box->text().startsWith(QString::fromUtf8(
-                    language == std::string("English") ? "The page could not be opened" : "Nie udało się otworzyć")));
+                BOOST_TEST(box->text().startsWith(QString::fromUtf8(language == std::string("English")
+                                                                        ? "The page could not be opened"
+                                                                        : "Nie udało się otworzyć")));
                 if (std::string(command.item) == "btn_help_center")
-                    BOOST_TEST(box->grab().save(QStringLiteral("screenshots/web_page_not_opened_%1_%2.png")
-                                                    .arg(QString::fromLatin1(language),
-                                                         QString::fromLatin1(row.script ? "failing" : "none"))));
+                    BOOST_TEST(
+                        box->grab().save(QStringLiteral("screenshots/web_page_not_opened_%1_%2.png")
+                                             .arg(QString::fromLatin1(language),
+                                                  QString::fromLatin1(row.script ? "failing" : "none"))));
                 QAbstractButton* ok = box->button(QMessageBox::Ok);
                 BOOST_TEST_REQUIRE(ok != nullptr);
                 QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
