@@ -1120,6 +1120,20 @@ BOOST_DATA_TEST_CASE(the_section_steps_are_named_in_the_unit_system_the_window_s
             click(window, "btn_cut_delta_1cm");
             BOOST_TEST(window.cut_step_mm == 10);
             BOOST_TEST(window.item("btn_move_cut").text() == QString::fromLatin1(row.steps[0]));
+            // The tab and the step list as they look, for looking at.
+            if (std::string(language) == "English" && row.steps[0][0] == '0') {
+                QDir().mkpath(QStringLiteral("screenshots"));
+                window.ribbon->set_active_tab(QStringLiteral("tab_sections"));
+                QApplication::processEvents();
+                const QString name = QString::fromLatin1(row.system_item);
+                BOOST_TEST(window.ribbon->grab().save(QStringLiteral("screenshots/section_steps_%1_tab.png").arg(name)));
+                if (QMenu* steps = window.item("btn_move_cut").DropDownMenu()) {
+                    steps->popup(window.mapToGlobal(QPoint(100, 100)));
+                    QApplication::processEvents();
+                    BOOST_TEST(steps->grab().save(QStringLiteral("screenshots/section_steps_%1_list.png").arg(name)));
+                    steps->close();
+                }
+            }
         }
     }
     BOOST_TEST_REQUIRE(load_screenshot_texts(QStringLiteral(TESSALINE_LANG_DIR), QStringLiteral("English")));
