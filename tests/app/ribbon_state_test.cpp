@@ -1126,11 +1126,13 @@ BOOST_DATA_TEST_CASE(the_section_steps_are_named_in_the_unit_system_the_window_s
                 window.ribbon->set_active_tab(QStringLiteral("tab_sections"));
                 QApplication::processEvents();
                 const QString name = QString::fromLatin1(row.system_item);
-                BOOST_TEST(window.ribbon->grab().save(QStringLiteral("screenshots/section_steps_%1_tab.png").arg(name)));
+                BOOST_TEST(window.ribbon->grab().save(
+                    QStringLiteral("screenshots/section_steps_%1_tab.png").arg(name)));
                 if (QMenu* steps = window.item("btn_move_cut").DropDownMenu()) {
                     steps->popup(window.mapToGlobal(QPoint(100, 100)));
                     QApplication::processEvents();
-                    BOOST_TEST(steps->grab().save(QStringLiteral("screenshots/section_steps_%1_list.png").arg(name)));
+                    BOOST_TEST(steps->grab().save(
+                        QStringLiteral("screenshots/section_steps_%1_list.png").arg(name)));
                     steps->close();
                 }
             }
