@@ -25,10 +25,12 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSocketNotifier>
 #include <QtCore/QUrl>
 #include <QtGui/QCursor>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLayout>
+#include <QtWidgets/QMessageBox>
 
 const char* const Tfrm_ifc_view::plugin_store_address = "https://tessaline.org/plugins";
 const char* const Tfrm_ifc_view::cost_estimation_address = "https://tessaline.org/cost-estimation";
@@ -69,7 +71,53 @@ QString user_manual_path() {
     return {};
 }
 
+// The opener of one page, watched until it ends: a failure shows the address so that the user
+// can open it. The opener goes with the window; a window gone leaves it running.
+class Page_Opener_Watch : public QSocketNotifier {
+public:
+    Page_Opener_Watch(const Watched_Process& opener, const QString& address, Tfrm_ifc_view& window)
+        : QSocketNotifier(opener.end_fd, QSocketNotifier::Read, &window), opener_(opener) {
+        setObjectName(QStringLiteral("web_page_opener"));
+        connect(this, &QSocketNotifier::activated, this, [this, address, &window] {
+            setEnabled(false);
+            const int code = end_watched_process(opener_);
+            deleteLater();
+            if (code != 0) window.tell_web_page_not_opened(address);
+        });
+    }
+    ~Page_Opener_Watch() override { forget_watched_process(opener_); }
+
+private:
+    Watched_Process opener_;
+};
+
 } // namespace
+
+void Tfrm_ifc_view::tell_web_page_not_opened(const QString& address) {
+    const QString text =
+        program_texts.contains("txt_web_page_not_opened")
+            ? to_qstring(program_texts.get("txt_web_page_not_opened"))
+            : QStringLiteral("The page could not be opened in a web browser. Open this address "
+                             "yourself:\n%s");
+    auto* box = new QMessageBox(QMessageBox::Information, to_qstring(program_texts.get("txt_ifc")),
+                                QString(text).replace(QLatin1String("%s"), address), QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("web_page_not_opened"));
+    // The address is there to be copied.
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void Tfrm_ifc_view::open_program_page(const QString& address) {
+    if (!is_web_address(address)) return;
+    UnicodeString target = to_unicode(address);
+    Watched_Process opener;
+    if (!start_watched_process({UnicodeString(u"xdg-open"), target}, opener)) {
+        tell_web_page_not_opened(address);
+        return;
+    }
+    if (opener.end_fd >= 0) new Page_Opener_Watch(opener, address, *this);
+}
 
 void Tfrm_ifc_view::start_update_check() {
     if (!update_checker_ && !internet_disabled && program_parts().make_update_checker)
@@ -179,12 +227,7 @@ void Tfrm_ifc_view::round_picker_changed(Round_Picker& sender) {
 }
 
 void Tfrm_ifc_view::bind_program_commands() {
-    open_web_page = [](const QString& address) {
-        if (program_parts().open_web_link)
-            program_parts().open_web_link(address);
-        else if (is_web_address(address))
-            open_in_shell(to_unicode(address));
-    };
+    open_web_page = [this](const QString& address) { open_program_page(address); };
     auto on_click = [this](const char* name, void (Tfrm_ifc_view::*handler)()) {
         if (Bar_Item* b = find_item(QString::fromLatin1(name)))
             connect(b, &QAction::triggered, this, [this, handler] { (this->*handler)(); });

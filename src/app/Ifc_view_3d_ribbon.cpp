@@ -916,6 +916,8 @@ void Tfrm_ifc_view::update_unit_captions() {
             QStringLiteral("%1 [%2]").arg(text_of(metric_system ? "weight_in_kg" : "weight_in_lb"),
                                           to_qstring(unit_symbol(3))));
     caption("btn_unit_t", QStringLiteral("%1 [%2]").arg(text_of("weight_in_t"), to_qstring(unit_symbol(4))));
+    // The section steps name their lengths in the system as well.
+    show_cut_step();
 }
 
 void Tfrm_ifc_view::update_background_buttons() {

@@ -7,6 +7,7 @@
 #include "app/view_link.h"
 #include "controls/Kv_tree_grid.h"
 #include "core/Localization.h"
+#include "core/command_line.h"
 #include "core/ifc_config.h"
 #include "core/kv_undo_redo.h"
 #include "core/string_functions.h"
@@ -53,9 +54,11 @@ const Cut_Mode_Row cut_mode_items[] = {
 struct Step_Row {
     const char* item;
     int step_mm;
+    const char* metric_caption; // without a text of the language
 };
-const Step_Row cut_step_items[] = {
-    {"btn_cut_delta_1cm", 10}, {"btn_cut_delta_10cm", 100}, {"btn_cut_delta_1m", 1000}};
+const Step_Row cut_step_items[] = {{"btn_cut_delta_1cm", 10, "1 cm"},
+                                   {"btn_cut_delta_10cm", 100, "10 cm"},
+                                   {"btn_cut_delta_1m", 1000, "1 m"}};
 
 // The file moves are measured in these modes: offset, coordinates, rotation centre.
 bool is_offset_mode(int mode) {
@@ -469,8 +472,23 @@ void Tfrm_ifc_view::btn_cut_delta_click(int step_mm) {
 }
 
 void Tfrm_ifc_view::show_cut_step() {
-    for (const Step_Row& row : cut_step_items)
-        if (row.step_mm == cut_step_mm) item("btn_move_cut").setText(item(row.item).text());
+    // The metric systems keep the steps' own captions; the others name the same steps in the
+    // length unit the offset edit shows, with its three decimals.
+    const bool metric = main_config->inter_unit == UTIN_SI || main_config->inter_unit == UTIN_SI_MILLI;
+    const bool item_names = has_command_line_switch(u"-item_names");
+    for (const Step_Row& row : cut_step_items) {
+        Bar_Item& step = item(row.item);
+        if (!item_names) {
+            if (metric)
+                step.setText(program_texts.contains(row.item) ? to_qstring(program_texts.get(row.item))
+                                                              : QString::fromLatin1(row.metric_caption));
+            else
+                step.setText(QStringLiteral("%1 %2").arg(
+                    three_decimals(to_display_units(row.step_mm / 1000.0, quantity_length)),
+                    to_qstring(unit_symbol(quantity_length))));
+        }
+        if (row.step_mm == cut_step_mm) item("btn_move_cut").setText(step.text());
+    }
 }
 
 void Tfrm_ifc_view::btn_preview_cutting_planesClick() {

@@ -35,6 +35,9 @@
 #include "trees/model_file_loading.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSocketNotifier>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QHelpEvent>
@@ -43,6 +46,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
@@ -1019,6 +1023,181 @@ BOOST_AUTO_TEST_CASE(the_plans_add_their_views_beside_the_model_and_the_2d_mode_
         QApplication::processEvents();
     QImage whole = w.window.grab().toImage();
     BOOST_TEST(whole.save(QStringLiteral("screenshots/main_window_2d_plans.png")));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+// The section steps as the step list names them once a unit system's item is clicked.
+struct Step_Caption_Row {
+    const char* system_item;
+    const char* steps[3]; // 1 cm, 10 cm and 1 m
+};
+std::ostream& operator<<(std::ostream& os, const Step_Caption_Row& r) {
+    return os << r.system_item;
+}
+const Step_Caption_Row step_caption_rows[] = {
+    {"btn_imperial_units", {"0.033 ft", "0.328 ft", "3.281 ft"}},
+    {"btn_us_customary_units", {"0.033 ft", "0.328 ft", "3.281 ft"}},
+    {"btn_inches", {"0.394 in", "3.937 in", "39.370 in"}},
+    {"btn_metric_system_milli", {"1 cm", "10 cm", "1 m"}},
+    {"btn_metric_system", {"1 cm", "10 cm", "1 m"}},
+};
+const char* const step_items[] = {"btn_cut_delta_1cm", "btn_cut_delta_10cm", "btn_cut_delta_1m"};
+
+// PATH for the test's lifetime: a folder of the test's own, which holds an xdg-open that does
+// what the row says, or none.
+struct Opener_Path {
+    explicit Opener_Path(const char* script) : old(qgetenv("PATH")) {
+        BOOST_TEST_REQUIRE(folder.isValid());
+        if (script != nullptr) {
+            QFile opener(folder.filePath(QStringLiteral("xdg-open")));
+            BOOST_TEST_REQUIRE(opener.open(QIODevice::WriteOnly));
+            opener.write(QByteArray("#!/bin/sh\n") + script + "\n");
+            opener.close();
+            opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        qputenv("PATH", QFile::encodeName(folder.path()));
+    }
+    ~Opener_Path() { qputenv("PATH", old); }
+    QString handed_over() const { return folder.filePath(QStringLiteral("handed-over")); }
+    QTemporaryDir folder;
+    QByteArray old;
+};
+
+struct Opener_Row {
+    const char* name;
+    const char* script; // none: no xdg-open on PATH
+    bool told;
+};
+std::ostream& operator<<(std::ostream& os, const Opener_Row& r) {
+    return os << r.name;
+}
+const Opener_Row opener_rows[] = {
+    {"an opener that fails", "printf %s \"$1\" > \"${0%/*}/handed-over\"; exit 1", true},
+    {"no opener at all", nullptr, true},
+    {"an opener that opens the page", "printf %s \"$1\" > \"${0%/*}/handed-over\"; exit 0", false},
+};
+
+// The commands that open the program's own pages, and the address each one opens.
+struct Page_Command {
+    const char* item;
+    const char* address_start;
+};
+const Page_Command page_commands[] = {{"btn_plugins", "https://tessaline.org/plugins?branding=TS"},
+                                      {"btn_help_center", "https://tessaline.org/help"}};
+
+QMessageBox* page_not_opened_box(Tfrm_ifc_view& window) {
+    return window.findChild<QMessageBox*>(QStringLiteral("web_page_not_opened"));
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(unit_steps_and_web_pages)
+
+BOOST_DATA_TEST_CASE(the_section_steps_are_named_in_the_unit_system_the_window_shows_lengths_in,
+                     bdata::make(step_caption_rows), row) {
+    for (const char* language : {"English", "Polski"}) {
+        BOOST_TEST_CONTEXT(language) {
+            BOOST_TEST_REQUIRE(
+                load_screenshot_texts(QStringLiteral(TESSALINE_LANG_DIR), QString::fromLatin1(language)));
+            Settings_Fixture settings;
+            Tfrm_ifc_view window;
+            window.resize(1280, 800);
+            window.show();
+            // From another system first, so that the row's item is a change the window follows.
+            click(window, std::string(row.system_item) == "btn_metric_system" ? "btn_imperial_units"
+                                                                              : "btn_metric_system");
+            click(window, row.system_item);
+            for (int i = 0; i < 3; ++i)
+                BOOST_TEST(window.item(step_items[i]).text() == QString::fromLatin1(row.steps[i]));
+            // The step button names the step in hand (10 cm at start), and the one chosen next.
+            BOOST_TEST(window.item("btn_move_cut").text() == QString::fromLatin1(row.steps[1]));
+            click(window, "btn_cut_delta_1m");
+            BOOST_TEST(window.cut_step_mm == 1000);
+            BOOST_TEST(window.item("btn_move_cut").text() == QString::fromLatin1(row.steps[2]));
+            click(window, "btn_cut_delta_1cm");
+            BOOST_TEST(window.cut_step_mm == 10);
+            BOOST_TEST(window.item("btn_move_cut").text() == QString::fromLatin1(row.steps[0]));
+            // The tab and the step list as they look, for looking at.
+            if (std::string(language) == "English" && row.steps[0][0] == '0') {
+                QDir().mkpath(QStringLiteral("screenshots"));
+                window.ribbon->set_active_tab(QStringLiteral("tab_sections"));
+                QApplication::processEvents();
+                const QString name = QString::fromLatin1(row.system_item);
+                BOOST_TEST(window.ribbon->grab().save(
+                    QStringLiteral("screenshots/section_steps_%1_tab.png").arg(name)));
+                if (QMenu* steps = window.item("btn_move_cut").DropDownMenu()) {
+                    steps->popup(window.mapToGlobal(QPoint(100, 100)));
+                    QApplication::processEvents();
+                    BOOST_TEST(steps->grab().save(
+                        QStringLiteral("screenshots/section_steps_%1_list.png").arg(name)));
+                    steps->close();
+                }
+            }
+        }
+    }
+    BOOST_TEST_REQUIRE(load_screenshot_texts(QStringLiteral(TESSALINE_LANG_DIR), QStringLiteral("English")));
+}
+
+BOOST_DATA_TEST_CASE(a_page_that_does_not_open_is_told_with_its_address, bdata::make(opener_rows), row) {
+    QDir().mkpath(QStringLiteral("screenshots"));
+    for (const char* language : {"English", "Polski"}) {
+        BOOST_TEST_REQUIRE(
+            load_screenshot_texts(QStringLiteral(TESSALINE_LANG_DIR), QString::fromLatin1(language)));
+        for (const Page_Command& command : page_commands) {
+            BOOST_TEST_CONTEXT(language << ", " << command.item) {
+                Settings_Fixture settings;
+                Tfrm_ifc_view window;
+                window.resize(1024, 700);
+                window.show();
+                const Opener_Path path(row.script);
+                const QString address = QString::fromLatin1(command.address_start);
+                click(window, command.item);
+                if (row.script != nullptr) {
+                    // The opener was given the page's address, and has ended.
+                    QFile handed(path.handed_over());
+                    BOOST_TEST_REQUIRE(
+                        QTest::qWaitFor([&] { return handed.exists() && handed.size() > 0; }, 20000));
+                    BOOST_TEST_REQUIRE(handed.open(QIODevice::ReadOnly));
+                    BOOST_TEST(QString::fromUtf8(handed.readAll()) == address);
+                }
+                if (!row.told) {
+                    // Its end has been seen when the watch is gone; nothing is told then.
+                    BOOST_TEST(QTest::qWaitFor(
+                        [&] {
+                            return window.findChild<QSocketNotifier*>(QStringLiteral("web_page_opener")) ==
+                                       nullptr ||
+                                   page_not_opened_box(window) != nullptr;
+                        },
+                        20000));
+                    QApplication::processEvents();
+                    BOOST_TEST(page_not_opened_box(window) == nullptr);
+                    continue;
+                }
+                BOOST_TEST_REQUIRE(
+                    QTest::qWaitFor([&] { return page_not_opened_box(window) != nullptr; }, 20000));
+                QMessageBox* box = page_not_opened_box(window);
+                BOOST_TEST_REQUIRE(box != nullptr);
+                BOOST_TEST(box->isVisible());
+                BOOST_TEST(box->text().contains(address));
+                BOOST_TEST(box->text().startsWith(QString::fromUtf8(language == std::string("English")
+                                                                        ? "The page could not be opened"
+                                                                        : "Nie udało się otworzyć")));
+                if (std::string(command.item) == "btn_help_center")
+                    BOOST_TEST(
+                        box->grab().save(QStringLiteral("screenshots/web_page_not_opened_%1_%2.png")
+                                             .arg(QString::fromLatin1(language),
+                                                  QString::fromLatin1(row.script ? "failing" : "none"))));
+                QAbstractButton* ok = box->button(QMessageBox::Ok);
+                BOOST_TEST_REQUIRE(ok != nullptr);
+                QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+                BOOST_TEST(QTest::qWaitFor([&] { return page_not_opened_box(window) == nullptr; }, 20000));
+            }
+        }
+    }
+    BOOST_TEST_REQUIRE(load_screenshot_texts(QStringLiteral(TESSALINE_LANG_DIR), QStringLiteral("English")));
 }
 
 BOOST_AUTO_TEST_SUITE_END()
