@@ -239,9 +239,7 @@ public:
     void round_picker_changed(Round_Picker& sender);
     // Where the program's pages open (the system browser); tests put a recorder in.
     std::function<void(const QString& address)> open_web_page;
-    // Hands a web address to the desktop's opener; when the opener cannot be started or ends
-    // in failure, tell_web_page_not_opened shows the address in a message box over the window.
-    void open_program_page(const QString& address);
+    // Shows an address the desktop's opener could not open in a message box over the window.
     void tell_web_page_not_opened(const QString& address);
     // The plug-in store's page and the cost-estimation program's page.
     static const char* const plugin_store_address;

@@ -25,7 +25,6 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSocketNotifier>
 #include <QtCore/QUrl>
 #include <QtGui/QCursor>
 #include <QtWidgets/QApplication>
@@ -71,26 +70,6 @@ QString user_manual_path() {
     return {};
 }
 
-// The opener of one page, watched until it ends: a failure shows the address so that the user
-// can open it. The opener goes with the window; a window gone leaves it running.
-class Page_Opener_Watch : public QSocketNotifier {
-public:
-    Page_Opener_Watch(const Watched_Process& opener, const QString& address, Tfrm_ifc_view& window)
-        : QSocketNotifier(opener.end_fd, QSocketNotifier::Read, &window), opener_(opener) {
-        setObjectName(QStringLiteral("web_page_opener"));
-        connect(this, &QSocketNotifier::activated, this, [this, address, &window] {
-            setEnabled(false);
-            const int code = end_watched_process(opener_);
-            deleteLater();
-            if (code != 0) window.tell_web_page_not_opened(address);
-        });
-    }
-    ~Page_Opener_Watch() override { forget_watched_process(opener_); }
-
-private:
-    Watched_Process opener_;
-};
-
 } // namespace
 
 void Tfrm_ifc_view::tell_web_page_not_opened(const QString& address) {
@@ -106,17 +85,6 @@ void Tfrm_ifc_view::tell_web_page_not_opened(const QString& address) {
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
-}
-
-void Tfrm_ifc_view::open_program_page(const QString& address) {
-    if (!is_web_address(address)) return;
-    UnicodeString target = to_unicode(address);
-    Watched_Process opener;
-    if (!start_watched_process({UnicodeString(u"xdg-open"), target}, opener)) {
-        tell_web_page_not_opened(address);
-        return;
-    }
-    if (opener.end_fd >= 0) new Page_Opener_Watch(opener, address, *this);
 }
 
 void Tfrm_ifc_view::start_update_check() {
@@ -227,7 +195,14 @@ void Tfrm_ifc_view::round_picker_changed(Round_Picker& sender) {
 }
 
 void Tfrm_ifc_view::bind_program_commands() {
-    open_web_page = [this](const QString& address) { open_program_page(address); };
+    open_web_page = [this](const QString& address) {
+        if (!is_web_address(address)) return;
+        // Only an opener that cannot be started is known here (the desktop's opener answers as
+        // soon as it runs): the address is shown then, for the user to open.
+        const bool opened = program_parts().open_web_link ? program_parts().open_web_link(address)
+                                                          : open_in_shell(to_unicode(address));
+        if (!opened) tell_web_page_not_opened(address);
+    };
     auto on_click = [this](const char* name, void (Tfrm_ifc_view::*handler)()) {
         if (Bar_Item* b = find_item(QString::fromLatin1(name)))
             connect(b, &QAction::triggered, this, [this, handler] { (this->*handler)(); });

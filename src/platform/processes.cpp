@@ -11,7 +11,6 @@
 #include <mutex>
 #include <spawn.h>
 #include <string>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -47,8 +46,9 @@ bool modifier_down(unsigned bit) {
     return query && (query() & bit) != 0;
 }
 
-// Starts arguments[0] in a session of its own; false when it cannot be started.
-bool spawn_child(const std::vector<UnicodeString>& arguments, pid_t& pid) {
+} // namespace
+
+bool run_process(const std::vector<UnicodeString>& arguments, int* exit_code, bool wait) {
     reap_finished_children();
     if (arguments.empty() || arguments[0].is_empty()) return false;
     std::vector<std::string> texts;
@@ -64,21 +64,10 @@ bool spawn_child(const std::vector<UnicodeString>& arguments, pid_t& pid) {
     if (posix_spawnattr_init(&attributes) != 0) return false;
     // A session of its own: the child outlives the program and its terminal.
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
     const int error = posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
-    return error == 0;
-}
-
-void leave_to_reaping(pid_t pid) {
-    const std::lock_guard lock(children_lock);
-    children_not_waited_for.push_back(pid);
-}
-
-} // namespace
-
-bool run_process(const std::vector<UnicodeString>& arguments, int* exit_code, bool wait) {
-    pid_t pid = 0;
-    if (!spawn_child(arguments, pid)) return false;
+    if (error != 0) return false;
     if (!wait) {
         const std::lock_guard lock(children_lock);
         children_not_waited_for.push_back(pid);
@@ -95,38 +84,6 @@ bool run_process(const std::vector<UnicodeString>& arguments, int* exit_code, bo
 
 bool start_process(const std::vector<UnicodeString>& arguments) {
     return run_process(arguments, nullptr, false);
-}
-
-bool start_watched_process(const std::vector<UnicodeString>& arguments, Watched_Process& started) {
-    started = {};
-    pid_t pid = 0;
-    if (!spawn_child(arguments, pid)) return false;
-    started.pid = pid;
-    started.end_fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (started.end_fd < 0) {
-        started = {};
-        leave_to_reaping(pid);
-    }
-    return true;
-}
-
-int end_watched_process(Watched_Process& child) {
-    if (child.end_fd < 0) return -1;
-    int status = 0;
-    pid_t done = 0;
-    do {
-        done = ::waitpid(child.pid, &status, 0);
-    } while (done < 0 && errno == EINTR);
-    ::close(child.end_fd);
-    child = {};
-    return done > 0 ? exit_code_of(status) : -1;
-}
-
-void forget_watched_process(Watched_Process& child) {
-    if (child.end_fd < 0) return;
-    ::close(child.end_fd);
-    leave_to_reaping(child.pid);
-    child = {};
 }
 
 std::vector<UnicodeString> command_line_arguments(const UnicodeString& command_line) {

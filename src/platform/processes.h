@@ -19,21 +19,6 @@ bool run_process(const std::vector<UnicodeString>& arguments, int* exit_code, bo
 // run_process(arguments, none, false).
 bool start_process(const std::vector<UnicodeString>& arguments);
 
-// A started program whose end the caller watches: end_fd becomes readable once it has ended
-// (a notifier of the caller's event loop waits for that). end_fd is -1 when the end cannot be
-// watched; the program is then reaped as start_process's are.
-struct Watched_Process {
-    int pid = 0;
-    int end_fd = -1;
-};
-// Starts arguments as start_process does; false when the program cannot be started.
-bool start_watched_process(const std::vector<UnicodeString>& arguments, Watched_Process& started);
-// The exit code of a watched program (waits for its end; 128 + the signal number when a signal
-// ended it; -1 when it is not watched) and closes end_fd. Once per program.
-int end_watched_process(Watched_Process& child);
-// Stops watching: the program is reaped later, as start_process's are.
-void forget_watched_process(Watched_Process& child);
-
 // Splits a Windows-style command line into arguments (blanks separate; double
 // quotes group; 2n backslashes before a quote give n and the quote delimits,
 // 2n + 1 give n and a literal quote), for callers that hold one line of text.

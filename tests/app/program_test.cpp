@@ -488,6 +488,55 @@ struct Left_Rows {
     }
 };
 
+// The run in which the user picks Polski from the menu: the model opened in English, chosen
+// (which may end the test's case with a failed requirement), the rows it leaves kept, and the
+// restart it asks for recorded in out.
+Left_Rows run_until_restart_in_polski(const Test_Folder& dir, const std::string& model,
+                                      const std::string& out,
+                                      const std::function<void(Tfrm_ifc_view&)>& choose) {
+    Left_Rows left;
+    Scoped_Arguments arguments({"-lang", "English", "-ignore_GPU"});
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    run.set_restart_program(UnicodeString::from_utf8(recording_program(dir, out)));
+    BOOST_TEST_REQUIRE(run.start_up());
+    QTimer::singleShot(0, [&] {
+        BOOST_TEST_REQUIRE(frm_ifc_view->open_file(QString::fromStdString(model).toStdWString()));
+        choose(*frm_ifc_view);
+        left = Left_Rows::of(*frm_ifc_view);
+        pick_polski();
+    });
+    run.run();
+    BOOST_TEST(run.shut_down() == exit_code_ok);
+    program_texts.clear();
+    return left;
+}
+
+// The run the restart starts, with the arguments it was given: a new process, whose first paint
+// opens the model named; look sees the window once the model is open, which is saved as picture.
+// False when the model did not open.
+bool run_restarted(const std::string& model, const char* picture,
+                   const std::function<void(Tfrm_ifc_view&)>& look) {
+    Scoped_Arguments arguments({"-ignore_GPU", model.c_str()});
+    arm_first_paint();
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    BOOST_TEST_REQUIRE(run.start_up());
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        opened = QTest::qWaitFor([] { return frm_ifc_view->model() != nullptr; }, 120000);
+        if (opened) {
+            QApplication::processEvents();
+            look(*frm_ifc_view);
+            QDir().mkpath(QStringLiteral("screenshots"));
+            frm_ifc_view->grab().save(QStringLiteral("screenshots/") + QString::fromUtf8(picture));
+        }
+        frm_ifc_view->close();
+    });
+    run.run();
+    BOOST_TEST(run.shut_down() == exit_code_ok);
+    program_texts.clear();
+    return opened;
+}
+
 } // namespace
 
 // Found by a new user: a language picked from the menu started the program again with its model,
@@ -497,74 +546,41 @@ BOOST_FIXTURE_TEST_CASE(a_language_restart_keeps_the_selection_the_expanded_rows
                         Program_Folders) {
     const std::string model = TESSALINE_SAMPLES_DIR "/xBimTeam-XbimEssentials/SampleHouse4.ifc";
     const std::string out = dir.file("restart.txt");
-    Left_Rows left;
-    {
-        Scoped_Arguments arguments({"-lang", "English", "-ignore_GPU"});
-        Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
-        run.set_restart_program(UnicodeString::from_utf8(recording_program(dir, out)));
-        BOOST_TEST_REQUIRE(run.start_up());
-        QTimer::singleShot(0, [&] {
-            BOOST_TEST_REQUIRE(frm_ifc_view->open_file(QString::fromStdString(model).toStdWString()));
-            Tfrm_ifc_view& w = *frm_ifc_view;
-            // The storeys shown, and the first one opened with Shift and the right arrow.
-            w.item("btn_expand_storey").trigger();
+    const Left_Rows left = run_until_restart_in_polski(dir, model, out, [](Tfrm_ifc_view& w) {
+        // The storeys shown, and the first one opened with Shift and the right arrow.
+        w.item("btn_expand_storey").trigger();
+        QApplication::processEvents();
+        int storey = -1;
+        for (int r = w.grid->FixedRows(); r < w.grid->RowCount() && storey < 0; ++r)
+            if (auto* node = dynamic_cast<Ifc_Tree_Node*>(w.grid->getNode(r));
+                node != nullptr && node->type_code == IfcBuildingStorey)
+                storey = r;
+        BOOST_TEST_REQUIRE(storey >= 0);
+        // The storey's objects stand under a row for each kind: the first kind is opened too.
+        for (int r : {storey, storey + 1}) {
+            click_structure_row(w, r);
+            QTest::keyClick(w.grid, Qt::Key_Right, Qt::ShiftModifier);
             QApplication::processEvents();
-            int storey = -1;
-            for (int r = w.grid->FixedRows(); r < w.grid->RowCount() && storey < 0; ++r)
-                if (auto* node = dynamic_cast<Ifc_Tree_Node*>(w.grid->getNode(r));
-                    node != nullptr && node->type_code == IfcBuildingStorey)
-                    storey = r;
-            BOOST_TEST_REQUIRE(storey >= 0);
-            // The storey's objects stand under a row for each kind: the first kind is opened too.
-            for (int r : {storey, storey + 1}) {
-                click_structure_row(w, r);
-                QTest::keyClick(w.grid, Qt::Key_Right, Qt::ShiftModifier);
-                QApplication::processEvents();
-            }
-            // Two objects of that kind: the first clicked, the second added with Ctrl; the
-            // second's row is current.
-            std::vector<int> product_rows;
-            for (int r = w.grid->FixedRows(); r < w.grid->RowCount() && product_rows.size() < 6; ++r) {
-                auto* node = dynamic_cast<Ifc_Tree_Node*>(w.grid->getNode(r));
-                if (node != nullptr && node->get_product() != nullptr && r > storey + 1)
-                    product_rows.push_back(r);
-            }
-            BOOST_TEST_REQUIRE(product_rows.size() >= 4u);
-            click_structure_row(w, product_rows[1]);
-            click_structure_row(w, product_rows[3], Qt::ControlModifier);
-            left = Left_Rows::of(w);
-            BOOST_TEST(left.selected.size() >= 2u);
-            BOOST_TEST(left.expanded.size() >= 2u);
-            BOOST_TEST(left.current != std::size_t(-1));
-            pick_polski();
-        });
-        run.run();
-        BOOST_TEST(run.shut_down() == exit_code_ok);
-    }
-    program_texts.clear();
-    BOOST_TEST_REQUIRE(wait_for_file(out) == "-ignore_GPU|" + model + "|");
-    // The run the restart starts, with the arguments it was given: a new process, whose first
-    // paint opens the model named.
-    Scoped_Arguments arguments({"-ignore_GPU", model.c_str()});
-    arm_first_paint();
-    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
-    BOOST_TEST_REQUIRE(run.start_up());
-    Left_Rows found;
-    bool opened = false;
-    QTimer::singleShot(0, [&] {
-        opened = QTest::qWaitFor([] { return frm_ifc_view->model() != nullptr; }, 120000);
-        if (opened) {
-            QApplication::processEvents();
-            found = Left_Rows::of(*frm_ifc_view);
-            QDir().mkpath(QStringLiteral("screenshots"));
-            frm_ifc_view->grab().save(QStringLiteral("screenshots/after_language_restart.png"));
         }
-        frm_ifc_view->close();
+        // Two objects of that kind: the first clicked, the second added with Ctrl; the
+        // second's row is current.
+        std::vector<int> product_rows;
+        for (int r = w.grid->FixedRows(); r < w.grid->RowCount() && product_rows.size() < 6; ++r) {
+            auto* node = dynamic_cast<Ifc_Tree_Node*>(w.grid->getNode(r));
+            if (node != nullptr && node->get_product() != nullptr && r > storey + 1)
+                product_rows.push_back(r);
+        }
+        BOOST_TEST_REQUIRE(product_rows.size() >= 4u);
+        click_structure_row(w, product_rows[1]);
+        click_structure_row(w, product_rows[3], Qt::ControlModifier);
     });
-    run.run();
-    BOOST_TEST(run.shut_down() == exit_code_ok);
-    program_texts.clear();
-    BOOST_TEST_REQUIRE(opened);
+    BOOST_TEST(left.selected.size() >= 2u);
+    BOOST_TEST(left.expanded.size() >= 2u);
+    BOOST_TEST(left.current != std::size_t(-1));
+    BOOST_TEST_REQUIRE(wait_for_file(out) == "-ignore_GPU|" + model + "|");
+    Left_Rows found;
+    BOOST_TEST_REQUIRE(run_restarted(model, "after_language_restart.png",
+                                     [&](Tfrm_ifc_view& w) { found = Left_Rows::of(w); }));
     BOOST_TEST(found.expanded == left.expanded, boost::test_tools::per_element());
     BOOST_TEST(found.selected == left.selected, boost::test_tools::per_element());
     BOOST_TEST(found.current == left.current);
@@ -580,59 +596,28 @@ BOOST_FIXTURE_TEST_CASE(after_a_language_restart_from_a_list_the_panels_show_a_s
                         Program_Folders) {
     const std::string model = TESSALINE_SAMPLES_DIR "/opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc";
     const std::string out = dir.file("restart.txt");
-    Left_Rows left;
-    {
-        Scoped_Arguments arguments({"-lang", "English", "-ignore_GPU"});
-        Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
-        run.set_restart_program(UnicodeString::from_utf8(recording_program(dir, out)));
-        BOOST_TEST_REQUIRE(run.start_up());
-        QTimer::singleShot(0, [&] {
-            BOOST_TEST_REQUIRE(frm_ifc_view->open_file(QString::fromStdString(model).toStdWString()));
-            Tfrm_ifc_view& w = *frm_ifc_view;
-            w.item("btn_zones").trigger();
-            QApplication::processEvents();
-            click_structure_row(w, w.grid->FixedRows());
-            left = Left_Rows::of(w);
-            BOOST_TEST_REQUIRE(left.selected.size() >= 2u);
-            pick_polski();
-        });
-        run.run();
-        BOOST_TEST(run.shut_down() == exit_code_ok);
-    }
-    program_texts.clear();
+    const Left_Rows left = run_until_restart_in_polski(dir, model, out, [](Tfrm_ifc_view& w) {
+        w.item("btn_zones").trigger();
+        QApplication::processEvents();
+        click_structure_row(w, w.grid->FixedRows());
+    });
+    BOOST_TEST_REQUIRE(left.selected.size() >= 2u);
     BOOST_TEST_REQUIRE(wait_for_file(out) == "-ignore_GPU|" + model + "|");
-    Scoped_Arguments arguments({"-ignore_GPU", model.c_str()});
-    arm_first_paint();
-    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
-    BOOST_TEST_REQUIRE(run.start_up());
     Left_Rows found;
-    bool opened = false;
     const Smp_Node* shown = nullptr;
     const Ifc_Node* properties_of = nullptr;
     const Ifc_Node* product_shown = nullptr;
     const Smp_Node* current_row = nullptr;
     bool shown_selected = false;
-    QTimer::singleShot(0, [&] {
-        opened = QTest::qWaitFor([] { return frm_ifc_view->model() != nullptr; }, 120000);
-        if (opened) {
-            QApplication::processEvents();
-            Tfrm_ifc_view& w = *frm_ifc_view;
-            found = Left_Rows::of(w);
-            shown = w.location_bar->current_node();
-            properties_of = w.property_entity();
-            current_row = w.grid->get_current_node();
-            auto* node = dynamic_cast<Ifc_Tree_Node*>(w.location_bar->current_node());
-            shown_selected = node != nullptr && w.renderer().selected_nodes.count(node) != 0;
-            product_shown = node != nullptr ? node->get_product() : nullptr;
-            QDir().mkpath(QStringLiteral("screenshots"));
-            w.grab().save(QStringLiteral("screenshots/after_language_restart_from_zones.png"));
-        }
-        frm_ifc_view->close();
-    });
-    run.run();
-    BOOST_TEST(run.shut_down() == exit_code_ok);
-    program_texts.clear();
-    BOOST_TEST_REQUIRE(opened);
+    BOOST_TEST_REQUIRE(run_restarted(model, "after_language_restart_from_zones.png", [&](Tfrm_ifc_view& w) {
+        found = Left_Rows::of(w);
+        shown = w.location_bar->current_node();
+        properties_of = w.property_entity();
+        current_row = w.grid->get_current_node();
+        auto* node = dynamic_cast<Ifc_Tree_Node*>(w.location_bar->current_node());
+        shown_selected = node != nullptr && w.renderer().selected_nodes.count(node) != 0;
+        product_shown = node != nullptr ? node->get_product() : nullptr;
+    }));
     BOOST_TEST(found.selected == left.selected, boost::test_tools::per_element());
     BOOST_TEST(shown_selected);
     BOOST_TEST(current_row == shown);

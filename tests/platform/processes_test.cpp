@@ -6,10 +6,6 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
-#include <poll.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -46,59 +42,9 @@ const Split_Row split_rows[] = {
     {"path\\to\\dir\\ x", {"path\\to\\dir\\", "x"}},
 };
 
-// A watched program and the exit code its end gives.
-struct Watched_Row {
-    const char* script;
-    int exit_code;
-};
-std::ostream& operator<<(std::ostream& os, const Watched_Row& row) {
-    return os << row.script;
-}
-const Watched_Row watched_rows[] = {
-    {"exit 0", 0},
-    {"exit 1", 1},
-    {"sleep 0.2; exit 3", 3},
-    {"kill -9 $$", 128 + 9},
-};
-
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(processes)
-
-BOOST_DATA_TEST_CASE(a_watched_program_tells_its_end_and_exit_code, bdata::make(watched_rows), row) {
-    Watched_Process child;
-    BOOST_TEST_REQUIRE(start_watched_process({u("sh"), u("-c"), u(row.script)}, child));
-    BOOST_TEST_REQUIRE(child.end_fd >= 0);
-    // The descriptor becomes readable once the program has ended.
-    pollfd ended{child.end_fd, POLLIN, 0};
-    int ready = 0;
-    do {
-        ready = ::poll(&ended, 1, -1);
-    } while (ready < 0 && errno == EINTR);
-    BOOST_TEST(ready == 1);
-    BOOST_TEST(end_watched_process(child) == row.exit_code);
-    BOOST_TEST(child.end_fd == -1);
-    // A second end of the same program gives nothing and closes nothing.
-    BOOST_TEST(end_watched_process(child) == -1);
-}
-
-BOOST_AUTO_TEST_CASE(a_watched_program_that_cannot_start_or_is_forgotten) {
-    Watched_Process child;
-    BOOST_TEST(!start_watched_process({u("tessaline-no-such-program-in-path")}, child));
-    BOOST_TEST(child.end_fd == -1);
-    BOOST_TEST(!start_watched_process({}, child));
-    // One forgotten while it runs is reaped later, as an unwatched one is: no zombie stays.
-    BOOST_TEST_REQUIRE(start_watched_process({u("sh"), u("-c"), u("exit 0")}, child));
-    const int pid = child.pid;
-    forget_watched_process(child);
-    BOOST_TEST(child.end_fd == -1);
-    int code = -1;
-    for (int i = 0; i < 3000 && ::kill(pid, 0) == 0; ++i) {
-        BOOST_TEST(run_process({u("true")}, &code, true)); // each start reaps the ended ones
-        ::usleep(10000);
-    }
-    BOOST_TEST(::kill(pid, 0) != 0);
-}
 
 BOOST_AUTO_TEST_CASE(run_process_waits_and_gives_the_exit_code) {
     int code = -5;
