@@ -479,13 +479,20 @@ void Tfrm_ifc_view::show_cut_step() {
     for (const Step_Row& row : cut_step_items) {
         Bar_Item& step = item(row.item);
         if (!item_names) {
+            const QString metric_caption = program_texts.contains(row.item)
+                                               ? to_qstring(program_texts.get(row.item))
+                                               : QString::fromLatin1(row.metric_caption);
             if (metric)
-                step.setText(program_texts.contains(row.item) ? to_qstring(program_texts.get(row.item))
-                                                              : QString::fromLatin1(row.metric_caption));
+                step.setText(metric_caption);
             else
                 step.setText(QStringLiteral("%1 %2").arg(
                     three_decimals(to_display_units(row.step_mm / 1000.0, quantity_length)),
                     to_qstring(unit_symbol(quantity_length))));
+            // The hint names the step as the caption does.
+            const std::string hint_key = std::string(row.item) + ".hint";
+            if (program_texts.contains(hint_key.c_str()))
+                step.setToolTip(
+                    to_qstring(program_texts.get(hint_key.c_str())).replace(metric_caption, step.text()));
         }
         if (row.step_mm == cut_step_mm) item("btn_move_cut").setText(step.text());
     }

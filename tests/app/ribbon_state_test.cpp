@@ -1108,8 +1108,12 @@ BOOST_DATA_TEST_CASE(the_section_steps_are_named_in_the_unit_system_the_window_s
             click(window, std::string(row.system_item) == "btn_metric_system" ? "btn_imperial_units"
                                                                               : "btn_metric_system");
             click(window, row.system_item);
-            for (int i = 0; i < 3; ++i)
+            for (int i = 0; i < 3; ++i) {
                 BOOST_TEST(window.item(step_items[i]).text() == QString::fromLatin1(row.steps[i]));
+                // Its hint names the step alike ("Move the section plane by 0.033 ft a step").
+                BOOST_TEST(window.item(step_items[i]).toolTip().contains(QString::fromLatin1(row.steps[i])),
+                           window.item(step_items[i]).toolTip().toStdString());
+            }
             // The step button names the step in hand (10 cm at start), and the one chosen next.
             BOOST_TEST(window.item("btn_move_cut").text() == QString::fromLatin1(row.steps[1]));
             click(window, "btn_cut_delta_1m");
