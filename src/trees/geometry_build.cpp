@@ -148,6 +148,39 @@ std::string left_out_line(const char* key, const char* fallback, const Message_A
     return format_message(loader_text(key, fallback), args).to_utf8();
 }
 
+// Why a product's mapped items place more than one object may: their count, or a cycle (whose
+// count is the cap, which names no count of the file).
+std::string mapped_items_past_one_object(const Ifc_Product& product, uint64_t items, bool endless) {
+    return endless
+               ? left_out_line("txt_left_out_mapped_endless",
+                               "%s: its mapped items map themselves again, or nest more than %d deep.",
+                               {product_label(product), max_mapping_depth})
+               : left_out_line("txt_left_out_mapped_items",
+                               "%s: its mapped items place %d items, more than the %d one object may place.",
+                               {product_label(product), items, max_placed_items});
+}
+
+// Why what a product's mapped items place is past the triangles or the items without faces one
+// object may place, or past the room (items) all objects together have left; empty when within.
+std::string placed_past_limits(const Ifc_Product& product, const Placed_Count& placed, uint64_t room) {
+    if (placed.triangles > max_placed_triangles)
+        return left_out_line(
+            "txt_left_out_mapped_triangles",
+            "%s: its mapped items place %d triangles, more than the %d one object may place.",
+            {product_label(product), placed.triangles, max_placed_triangles});
+    if (placed.faceless > max_placed_faceless_items)
+        return left_out_line("txt_left_out_mapped_faceless",
+                             "%s: its mapped items place %d items without faces, more than the %d one object "
+                             "may place.",
+                             {product_label(product), placed.faceless, max_placed_faceless_items});
+    if (placed.items > room)
+        return left_out_line(
+            "txt_left_out_model_items",
+            "%s: its mapped items place %d items beyond the %d all objects together may place.",
+            {product_label(product), placed.items, max_model_placed_items});
+    return {};
+}
+
 // Products the view leaves out, each named in the report with why: the items its mapped items
 // place (counted before the build), the triangles they place (counted by multiplying once the item
 // meshes are built), the items beyond what all products together may place (in the products'
@@ -160,14 +193,7 @@ void leave_out_beyond_limits(const std::vector<Ifc_Product*>& products, const It
     for (const auto& [i, items, endless] : plan.left_out) {
         failed[i] = named[i] = 1;
         // A cycle's count is the cap, which names no count of the file.
-        report.left_out.push_back(
-            endless ? left_out_line("txt_left_out_mapped_endless",
-                                    "%s: its mapped items map themselves again, or nest more than %d deep.",
-                                    {product_label(*products[i]), max_mapping_depth})
-                    : left_out_line("txt_left_out_mapped_items",
-                                    "%s: its mapped items place %d items, more than the %d one object may "
-                                    "place.",
-                                    {product_label(*products[i]), items, max_placed_items}));
+        report.left_out.push_back(mapped_items_past_one_object(*products[i], items, endless));
     }
     Placed_Counter counter;
     uint64_t model_items = 0; // placed by the products kept so far
@@ -185,23 +211,7 @@ void leave_out_beyond_limits(const std::vector<Ifc_Product*>& products, const It
         }
         if (!placing || named[i] != 0 || failed[i] != 0) continue;
         const Placed_Count placed = products[i]->placed_count(counter);
-        std::string why;
-        if (placed.triangles > max_placed_triangles)
-            why = left_out_line(
-                "txt_left_out_mapped_triangles",
-                "%s: its mapped items place %d triangles, more than the %d one object may place.",
-                {product_label(*products[i]), placed.triangles, max_placed_triangles});
-        else if (placed.faceless > max_placed_faceless_items)
-            why = left_out_line(
-                "txt_left_out_mapped_faceless",
-                "%s: its mapped items place %d items without faces, more than the %d one object "
-                "may place.",
-                {product_label(*products[i]), placed.faceless, max_placed_faceless_items});
-        else if (placed.items > max_model_placed_items - model_items)
-            why = left_out_line("txt_left_out_model_items",
-                                "%s: its mapped items place %d items beyond the %d all objects together may "
-                                "place.",
-                                {product_label(*products[i]), placed.items, max_model_placed_items});
+        std::string why = placed_past_limits(*products[i], placed, max_model_placed_items - model_items);
         if (why.empty()) {
             model_items += placed.items;
             continue;
@@ -506,32 +516,9 @@ std::vector<std::string> leave_out_read_products(std::vector<Ifc_Product*> produ
             const uint64_t room = max_model_placed_items - (left_out ? in_file.all : in_file.unmarked);
             std::string why;
             if (count.items > max_placed_items)
-                report.left_out.push_back(
-                    count.endless
-                        ? left_out_line(
-                              "txt_left_out_mapped_endless",
-                              "%s: its mapped items map themselves again, or nest more than %d deep.",
-                              {product_label(*product), max_mapping_depth})
-                        : left_out_line(
-                              "txt_left_out_mapped_items",
-                              "%s: its mapped items place %d items, more than the %d one object may "
-                              "place.",
-                              {product_label(*product), count.items, max_placed_items}));
-            else if (count.triangles > max_placed_triangles)
-                why = left_out_line(
-                    "txt_left_out_mapped_triangles",
-                    "%s: its mapped items place %d triangles, more than the %d one object may place.",
-                    {product_label(*product), count.triangles, max_placed_triangles});
-            else if (count.faceless > max_placed_faceless_items)
-                why = left_out_line("txt_left_out_mapped_faceless",
-                                    "%s: its mapped items place %d items without faces, more than the %d one "
-                                    "object may place.",
-                                    {product_label(*product), count.faceless, max_placed_faceless_items});
-            else if (count.items > room)
-                why = left_out_line("txt_left_out_model_items",
-                                    "%s: its mapped items place %d items beyond the %d all objects together "
-                                    "may place.",
-                                    {product_label(*product), count.items, max_model_placed_items});
+                report.left_out.push_back(mapped_items_past_one_object(*product, count.items, count.endless));
+            else
+                why = placed_past_limits(*product, count, room);
             if (count.items > max_placed_items || !why.empty()) {
                 if (!why.empty()) past_limits.push_back(std::move(why));
                 product->set_placements_left_out(true);
