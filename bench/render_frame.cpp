@@ -51,6 +51,14 @@
 // glFinish calls (which the frame figures then include): passes_FRAME opaque=T lines=T transparent=T
 // identification=T other=T and, where worker contexts drew the frame, each run's own milliseconds on its
 // worker's thread (its drawing and the driver's finish of it): runs_FRAME faces_0=T lines_0=T faces_1=T ...
+// and the process's processor time over each of those frames (all its threads: the view's, the
+// driver's rasterizers, the workers): cpu_FRAME ms=T.
+// For measuring only (the pictures change): --lines-gl discard and --faces-gl discard draw the
+// product lines' or the opaque faces' pass with GL_RASTERIZER_DISCARD on (the vertex work alone: the
+// driver stops before it sets the primitives up); --faces-gl one-sample draws the faces' pass with
+// GL_MULTISAMPLE off (set up and filled as in a view without samples, into the same buffers). The
+// lines' pass has no such form here: it asks GL_MULTISAMPLE itself and, with it off, draws other
+// lists (each segment both ways, none left out as turned away).
 #include "../tools/model_view/view_loading.h"
 #include "furniture_model.h"
 #include "view_bench.h"
@@ -71,6 +79,7 @@
 #include <QtWidgets/QApplication>
 
 #include <GL/gl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -165,19 +174,34 @@ double click_ms(IfcRenderer& renderer) {
     return answered;
 }
 
+// The processor time of the whole process (every thread) so far.
+double process_cpu_ms() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // The renderer with its product passes timed, each between two glFinish calls.
 class Timed_Renderer : public IfcRenderer {
 public:
+    // How a pass is drawn for measuring: as the program draws it, without setting its primitives
+    // up (only their vertices are worked), or without samples.
+    enum class Pass_Gl { as_drawn, discard, one_sample };
+
     explicit Timed_Renderer(int samples) : IfcRenderer(nullptr, samples) {}
     bool timed = false;
+    Pass_Gl lines_gl = Pass_Gl::as_drawn, faces_gl = Pass_Gl::as_drawn;
     double opaque_ms = 0, lines_ms = 0, transparent_ms = 0, identification_ms = 0;
 
     void clear() { opaque_ms = lines_ms = transparent_ms = identification_ms = 0; }
     bool opaque_products() override {
-        return time(opaque_ms, [this] { return IfcRenderer::opaque_products(); });
+        return time(opaque_ms,
+                    [this] { return with_gl(faces_gl, [this] { return IfcRenderer::opaque_products(); }); });
     }
     bool product_lines() override {
-        return time(lines_ms, [this] { return IfcRenderer::product_lines(); });
+        return time(lines_ms,
+                    [this] { return with_gl(lines_gl, [this] { return IfcRenderer::product_lines(); }); });
     }
     bool transparent_products() override {
         return time(transparent_ms, [this] { return IfcRenderer::transparent_products(); });
@@ -205,6 +229,15 @@ public:
     }
 
 private:
+    template <typename Pass> static bool with_gl(Pass_Gl how, Pass pass) {
+        constexpr GLenum rasterizer_discard = 0x8C89; // GL_RASTERIZER_DISCARD, not in gl.h
+        if (how == Pass_Gl::discard) glEnable(rasterizer_discard);
+        if (how == Pass_Gl::one_sample) glDisable(GL_MULTISAMPLE);
+        const bool done = pass();
+        if (how == Pass_Gl::discard) glDisable(rasterizer_discard);
+        if (how == Pass_Gl::one_sample) glEnable(GL_MULTISAMPLE);
+        return done;
+    }
     template <typename Pass> bool time(double& total, Pass pass) {
         if (!timed) return pass();
         glFinish();
@@ -223,10 +256,12 @@ int main(int argc, char** argv) {
     limit_heap_arenas();
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: render_frame FILE|--furniture [--raw] [--passes] [--size WxH] [--samples N] "
-                     "[--program-settings] [--lines-as-listed] [--two-stages] [--workers N] [--whole-lines] "
-                     "[--picture OUT.png] [--samples-while-moving] [--orbit-picture OUT.png]\n");
+        std::fprintf(
+            stderr,
+            "usage: render_frame FILE|--furniture [--raw] [--passes] [--size WxH] [--samples N] "
+            "[--program-settings] [--lines-as-listed] [--two-stages] [--workers N] [--whole-lines] "
+            "[--picture OUT.png] [--samples-while-moving] [--orbit-picture OUT.png] [--lines-gl discard] "
+            "[--faces-gl discard|one-sample]\n");
         return 2;
     }
     std::string path = argv[1];
@@ -243,6 +278,7 @@ int main(int argc, char** argv) {
     }
     bool raw = false, passes = false, program_settings = false, lines_as_listed = false, two_stages = false,
          whole_lines = false, samples_while_moving = false;
+    Timed_Renderer::Pass_Gl lines_gl = Timed_Renderer::Pass_Gl::as_drawn, faces_gl = lines_gl;
     std::string picture_path, orbit_picture_path;
     int width = 1280, height = 1024, samples = 0, workers = -1, orbit_frames = 20;
     bool workers_given = false;
@@ -276,6 +312,21 @@ int main(int argc, char** argv) {
             if (generated) std::filesystem::remove(path);
             return 2;
         }
+        for (auto [option, how] : {std::pair{"--lines-gl", &lines_gl}, std::pair{"--faces-gl", &faces_gl}}) {
+            if (std::strcmp(argv[i], option) != 0) continue;
+            const char* value = i + 1 < argc ? argv[++i] : "";
+            const bool faces = how == &faces_gl;
+            if (std::strcmp(value, "discard") == 0)
+                *how = Timed_Renderer::Pass_Gl::discard;
+            else if (faces && std::strcmp(value, "one-sample") == 0)
+                *how = Timed_Renderer::Pass_Gl::one_sample;
+            else {
+                std::fprintf(stderr, "render_frame: %s\n",
+                             faces ? "--faces-gl discard|one-sample" : "--lines-gl discard");
+                if (generated) std::filesystem::remove(path);
+                return 2;
+            }
+        }
         if (std::strcmp(argv[i], "--samples") == 0 && i + 1 < argc &&
             (std::sscanf(argv[++i], "%d", &samples) != 1 || samples < 0 || samples > 16)) {
             std::fprintf(stderr, "render_frame: --samples N, 0 to 16\n");
@@ -299,22 +350,28 @@ int main(int argc, char** argv) {
     }
     Timed_Renderer renderer(samples);
     renderer.timed = passes;
+    renderer.lines_gl = lines_gl;
+    renderer.faces_gl = faces_gl;
     renderer.sample_line_lists = !lines_as_listed;
     renderer.frame_workers = workers;
     renderer.faces_with_lines = !two_stages;
     renderer.turned_away_lines_out = !whole_lines;
     renderer.one_sample_while_moving = !samples_while_moving;
     const auto loaded = std::chrono::steady_clock::now();
+    const double cpu_loaded = process_cpu_ms();
     if (!show_fitted_view(renderer, tree, "render_frame", width, height)) return 1;
     complete_frame_ms(renderer);
     const double first_ms = ms_since(loaded);
     if (renderer.timed) renderer.print("first", first_ms);
+    if (renderer.timed) std::printf("cpu_first ms=%.1f\n", process_cpu_ms() - cpu_loaded);
     const double first_click_ms = click_ms(renderer);
     const double first_pick_ms = first_ms + first_click_ms + idle_identification_ms(renderer);
 
     renderer.clear();
+    const double cpu_full = process_cpu_ms();
     const double full_ms = complete_frame_ms(renderer);
     if (renderer.timed) renderer.print("full", full_ms);
+    if (renderer.timed) std::printf("cpu_full ms=%.1f\n", process_cpu_ms() - cpu_full);
 
     // The orbit frames are not timed by pass.
     const bool timed = std::exchange(renderer.timed, false);
@@ -345,8 +402,10 @@ int main(int argc, char** argv) {
     renderer.timed = timed;
     // The complete frame once the turning stops: the identification image is drawn again in it.
     renderer.clear();
+    const double cpu_settled = process_cpu_ms();
     const double settled_ms = complete_frame_ms(renderer);
     if (renderer.timed) renderer.print("settled", settled_ms);
+    if (renderer.timed) std::printf("cpu_settled ms=%.1f\n", process_cpu_ms() - cpu_settled);
     const double settled_click_ms = click_ms(renderer);
     const double settled_pick_ms = settled_ms + settled_click_ms + idle_identification_ms(renderer);
 
