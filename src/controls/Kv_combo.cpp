@@ -117,6 +117,17 @@ void KV_combo::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (!grid_.attached() && !view()->isVisible()) {
+        // Outside a grid, Escape with nothing to take back closes the dialog the combo sits in, and
+        // Ctrl+Tab or Ctrl+Page Up/Down turns its page, as beside any other field.
+        const bool page_key =
+            (mods & Qt::ControlModifier) && (key == Qt::Key_Tab || key == Qt::Key_Backtab ||
+                                             key == Qt::Key_PageUp || key == Qt::Key_PageDown);
+        if (page_key || (key == Qt::Key_Escape && text() == saved_)) {
+            event->ignore();
+            return;
+        }
+    }
     if (key == Qt::Key_Escape) {
         return_contents();
         if (AutoSelect && lineEdit() != nullptr) lineEdit()->selectAll();

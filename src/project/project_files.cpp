@@ -162,8 +162,14 @@ void relink_files_after_cache_read(Ifc_Tree& model, int sub_version, const Cache
         if (record == nullptr) continue;
         record->root = node;
         record->link_project();
-        // The classifications of the project's id range, in rising order.
-        const int32_t last = project->last_id > 0 ? project->last_id : max_entity_id;
+        // The classifications of the project's id range, in rising order. The first file's project
+        // keeps no end of its range: it ends where the next file's begins.
+        int32_t last = project->last_id > 0 ? project->last_id : max_entity_id;
+        if (project->last_id <= 0)
+            for (Ifc_Tree_Node* other : links.project_nodes)
+                if (const auto* later = static_cast<const Ifc_Project*>(other->entity);
+                    later != project && later->first_id > project->first_id && later->first_id <= last)
+                    last = later->first_id - 1;
         const auto from = std::lower_bound(links.classifications.begin(), links.classifications.end(),
                                            static_cast<uint32_t>(std::max<int32_t>(project->first_id, 1)));
         const auto to = std::upper_bound(from, links.classifications.end(), static_cast<uint32_t>(last));

@@ -444,4 +444,71 @@ BOOST_AUTO_TEST_CASE(cancel_through_the_options_command_stores_nothing_and_asks_
     BOOST_TEST(!std::filesystem::exists(file.folder / "main.cfg"));
 }
 
+// The keyboard alone: Tab to a choice field, then Escape closes the dialog unless it first takes
+// back a choice made there, and Ctrl+Tab turns the page from the field.
+struct Keyboard_Combo_Row {
+    const char* field;
+    int page;
+    KV_combo* Tfrm_options::*combo;
+};
+std::ostream& operator<<(std::ostream& os, const Keyboard_Combo_Row& row) {
+    return os << row.field;
+}
+const Keyboard_Combo_Row keyboard_combo_rows[] = {
+    {"code page", 0, &Tfrm_options::combo_codepage},
+    {"element type", 1, &Tfrm_options::cmb_element_type},
+};
+
+// Presses Tab until the keyboard reaches the field (at most once round the dialog).
+bool tab_to(QWidget& dialog, QWidget* field) {
+    for (int i = 0; i < 40 && QApplication::focusWidget() != field; ++i)
+        QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &dialog,
+                        Qt::Key_Tab);
+    return QApplication::focusWidget() == field;
+}
+
+BOOST_DATA_TEST_CASE(escape_in_a_choice_field_takes_back_the_choice_then_closes_the_dialog,
+                     bdata::make(keyboard_combo_rows), row) {
+    Ifc_Config config{UnicodeString()};
+    const auto codepage = config.default_codepage;
+    QTimer::singleShot(0, [&row] {
+        auto* dialog = dynamic_cast<Tfrm_options*>(QApplication::activeModalWidget());
+        BOOST_TEST_REQUIRE(dialog != nullptr);
+        QApplication::setActiveWindow(dialog);
+        for (int turn = 0; turn < row.page; ++turn)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        BOOST_TEST_REQUIRE(dialog->page_control->currentIndex() == row.page);
+        KV_combo* combo = dialog->*row.combo;
+        BOOST_TEST_REQUIRE(tab_to(*dialog, combo));
+        const int first = combo->currentIndex();
+        QTest::keyClick(combo, Qt::Key_Down);
+        BOOST_TEST(combo->currentIndex() != first);
+        QTest::keyClick(combo, Qt::Key_Escape);
+        BOOST_TEST(combo->currentIndex() == first);
+        BOOST_TEST(dialog->isVisible());
+        QTest::keyClick(combo, Qt::Key_Escape);
+        BOOST_TEST(!dialog->isVisible());
+        if (dialog->isVisible()) dialog->reject(); // the run goes on after a failed check
+    });
+    BOOST_TEST(!show_options_dialog(nullptr, config, {}));
+    BOOST_TEST(config.default_codepage == codepage);
+}
+
+BOOST_AUTO_TEST_CASE(ctrl_tab_in_a_choice_field_turns_the_page_both_ways) {
+    Ifc_Config config{UnicodeString()};
+    Tfrm_options dialog(nullptr, config);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    dialog.page_control->setCurrentIndex(1);
+    BOOST_TEST_REQUIRE(tab_to(dialog, dialog.cmb_element_type));
+    const int type = dialog.cmb_element_type->currentIndex();
+    QTest::keyClick(dialog.cmb_element_type, Qt::Key_Tab, Qt::ControlModifier);
+    BOOST_TEST(dialog.page_control->currentIndex() == 2);
+    dialog.page_control->setCurrentIndex(1);
+    BOOST_TEST_REQUIRE(tab_to(dialog, dialog.cmb_element_type));
+    QTest::keyClick(dialog.cmb_element_type, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    BOOST_TEST(dialog.page_control->currentIndex() == 0);
+    BOOST_TEST(dialog.cmb_element_type->currentIndex() == type);
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -1521,6 +1521,60 @@ BOOST_AUTO_TEST_CASE(a_classification_branch_opened_stays_open_after_rebuild_and
     save_screenshot(*w.window, "classification_branch_reopened");
 }
 
+// What the user classification command offers: each project of the model (as the setup window lists
+// them) with the names of its classifications, "P: Uniclass | compare_by_name_rev_1: ...".
+std::string offered_classifications(Tfrm_ifc_view& w) {
+    std::string offered;
+    const auto define = program_parts().define_classifications;
+    program_parts().define_classifications = [&offered](Tfrm_ifc_view&, Ifc_Tree& model, Lay_Tree*) {
+        for (Smp_Node* top = model.first(); top != nullptr; top = top->next_sibling()) {
+            auto* project = dynamic_cast<Ifc_Project*>(static_cast<Ifc_Tree_Node*>(top)->entity);
+            if (project == nullptr) continue;
+            offered += offered.empty() ? "" : " | ";
+            if (project->get_name() != nullptr)
+                offered += QString::fromStdU16String(project->get_name()).toStdString();
+            offered += ":";
+            for (const Ifc_Classification* c : project->classifications)
+                offered += " " + (c->caption != nullptr ? QString::fromStdU16String(c->caption).toStdString()
+                                                        : std::string());
+        }
+        return false;
+    };
+    click_ribbon_item(w, "btn_classif_user_def");
+    program_parts().define_classifications = define;
+    return offered;
+}
+
+struct Classified_Pair_Row {
+    bool classified_first;
+};
+std::ostream& operator<<(std::ostream& os, const Classified_Pair_Row& row) {
+    return os << (row.classified_first ? "the classified model first" : "the classified model added");
+}
+const Classified_Pair_Row classified_pair_rows[] = {{true}, {false}};
+
+// Two models with a classification each, saved and reopened from the project: the classification
+// setup still lists each classification under its own model, not the later models' under the first.
+BOOST_DATA_TEST_CASE(a_reopened_project_of_two_models_offers_each_its_own_classifications,
+                     bdata::make(classified_pair_rows), row) {
+    Classification_Parts parts;
+    Project_Window w;
+    const std::string classified = w.folder.file("classified.ifc");
+    std::ofstream(classified, std::ios::binary) << project_test::classified_model();
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(row.classified_first ? classified : rev_1)));
+    BOOST_TEST_REQUIRE(w.window->add_model_files({wide(row.classified_first ? rev_1 : classified)}));
+    main_config->tree = CTT_CLASSIFICATIONS;
+    w.window->arrange_tree_panel();
+    const std::string loaded = offered_classifications(*w.window);
+    BOOST_TEST_REQUIRE(loaded.find("Uniclass") != std::string::npos);
+    BOOST_TEST_REQUIRE(loaded.find("ARCHICAD Classification") != std::string::npos);
+    w.ui.save_path = w.folder.file("two.tsf");
+    w.click("btn_save_project_as");
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    BOOST_TEST_REQUIRE(w.window->open_recent_file(wide(w.ui.save_path)));
+    BOOST_TEST(offered_classifications(*w.window) == loaded);
+}
+
 BOOST_AUTO_TEST_CASE(closing_keeps_the_structure_panel_where_it_was_and_undocking_puts_it_there_again) {
     Project_Window w;
     BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
