@@ -227,23 +227,27 @@ struct Ordered_Face_Charges::Item {
     std::uint64_t spent[2] = {0, 0};
 };
 
+// What every worker changes, what the thread passing the closed items changes and what none
+// changes after the start are on lines of their own: sharing one, each charge and close of a
+// worker took the line from the others.
 struct Ordered_Face_Charges::State {
     explicit State(std::size_t n) : items(n), closed(n) {}
     std::vector<Item> items;
     // Set by each item's close, on any thread; read by the one thread that moves next past them.
     std::vector<std::atomic<std::uint8_t>> closed;
+    std::unordered_map<std::size_t, Text_Reason> refusals;
+    // Left when the charges began (UINT64_MAX: no bound).
+    alignas(64) std::uint64_t given[2] = {UINT64_MAX, UINT64_MAX};
+    alignas(64) std::uint64_t left[2] = {UINT64_MAX, UINT64_MAX}; // after the items before next
+    std::size_t next = 0;                                         // the first item not closed
+    alignas(64) std::atomic<std::uint64_t> left_now[2] = {UINT64_MAX, UINT64_MAX};
+    std::atomic<std::size_t> next_now{0};
+    alignas(64) std::atomic<std::uint64_t> charged[2] = {0, 0}; // every charge kept, taken or not
     // Whether a thread is moving next past the closed items: the others leave the items they
     // close to it. A lock every close took was most of a roof grid's waits on its workers (5,000
     // small extrusions closed by fifteen threads).
-    std::atomic<bool> moving{false};
-    std::unordered_map<std::size_t, Text_Reason> refusals;
-    std::uint64_t given[2] = {UINT64_MAX, UINT64_MAX}; // left when the charges began (UINT64_MAX: no bound)
-    std::uint64_t left[2] = {UINT64_MAX, UINT64_MAX};  // after the items before next
-    std::atomic<std::uint64_t> left_now[2] = {UINT64_MAX, UINT64_MAX};
-    std::atomic<std::uint64_t> charged[2] = {0, 0}; // every charge kept, taken or not
-    std::size_t next = 0;                           // the first item not closed
-    std::atomic<std::size_t> next_now{0};
-    std::mutex lock;
+    alignas(64) std::atomic<bool> moving{false};
+    alignas(64) std::mutex lock;
     std::condition_variable turned;
 };
 
