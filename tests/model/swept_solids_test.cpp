@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <latch>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -943,6 +944,37 @@ BOOST_DATA_TEST_CASE(items_spending_the_budgets_are_refused_in_their_order_whate
             got[i] = charges.refused(i).english_text().to_utf8();
     }
     BOOST_TEST(got == expected, boost::test_tools::per_element());
+}
+
+// Turns closed on eight threads at once, each taking every eighth turn in its own order: every
+// turn is passed however the closes meet, so the turn of the last item comes once the budget is
+// spent by the first, and only the first item is refused. A close that met a thread passing the
+// closed turns and left its turn to it unseen kept every later item waiting for ever.
+BOOST_AUTO_TEST_CASE(turns_closed_on_many_threads_at_once_are_all_passed) {
+    constexpr std::size_t items = 100000;
+    for (const bool forwards : {true, true, true, false}) {
+        const Swept_Faces_Budget faces(24, 20);
+        Ordered_Face_Charges charges(items);
+        {
+            const Item_Charges_Scope charging(&charges, 0);
+            BOOST_CHECK_THROW(take_tessellated_faces(25), OpenGL::Tess_Limit_Error);
+        }
+        std::vector<std::thread> threads;
+        std::latch started(8);
+        for (std::size_t t = 0; t < 8; ++t)
+            threads.emplace_back([&, t] {
+                started.arrive_and_wait();
+                for (std::size_t k = 0; k < items / 8; ++k)
+                    charges.close(8 * (forwards ? k : items / 8 - 1 - k) + t);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        bool waited = false;
+        charges.wait_turn(items - 1, [&] { return waited = true; });
+        BOOST_TEST(!waited, (forwards ? "forwards" : "backwards"));
+        BOOST_TEST(!charges.refused(0).english_text().is_empty());
+        BOOST_TEST(charges.refused(items - 1).english_text().is_empty());
+    }
 }
 
 BOOST_AUTO_TEST_CASE(degenerate_swept_disks_build_no_mesh) {

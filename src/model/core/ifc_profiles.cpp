@@ -34,6 +34,9 @@ constexpr Reason_Text limit_profile_nesting{"txt_limit_profile_nesting",
 constexpr uint8_t outline_unbuilt = 0;
 constexpr uint8_t outline_making = 1;
 constexpr uint8_t outline_built = 2;
+// Being made, and another thread waits for it: only then does the maker wake the waiters (the
+// wake of every outline made, on the roof grid's 5,000 profiles, read a line the workers share).
+constexpr uint8_t outline_making_waited = 3;
 
 // The profiles whose outlines this thread is making, innermost first, one link on each maker's
 // stack. A profile asked for again inside its own making is made again there, as the recursive
@@ -60,7 +63,11 @@ void Ifc_Profile_Def::build_outline() {
         for (uint8_t state = outline_state_.load(std::memory_order_acquire);;) {
             if (state == outline_built) return;
             if (state == outline_making) {
-                outline_state_.wait(outline_making, std::memory_order_acquire);
+                // Told before it waits: the maker's exchange then sees it and wakes it.
+                outline_state_.compare_exchange_weak(state, outline_making_waited, std::memory_order_acq_rel,
+                                                     std::memory_order_acquire);
+            } else if (state == outline_making_waited) {
+                outline_state_.wait(outline_making_waited, std::memory_order_acquire);
                 state = outline_state_.load(std::memory_order_acquire);
             } else if (outline_state_.compare_exchange_weak(state, outline_making, std::memory_order_acq_rel,
                                                             std::memory_order_acquire)) {
@@ -75,14 +82,14 @@ void Ifc_Profile_Def::build_outline() {
         outlines_making = link.outer;
         if (!nested) {
             // As the lock's release did: the next that asks makes it again.
-            outline_state_.store(outline_unbuilt, std::memory_order_release);
-            outline_state_.notify_all();
+            if (outline_state_.exchange(outline_unbuilt, std::memory_order_acq_rel) == outline_making_waited)
+                outline_state_.notify_all();
         }
         throw;
     }
     outlines_making = link.outer;
-    outline_state_.store(outline_built, std::memory_order_release);
-    outline_state_.notify_all();
+    if (outline_state_.exchange(outline_built, std::memory_order_acq_rel) == outline_making_waited)
+        outline_state_.notify_all();
 }
 int Ifc_Profile_Def::sub_profile_count() {
     return 1;

@@ -227,18 +227,27 @@ struct Ordered_Face_Charges::Item {
     std::uint64_t spent[2] = {0, 0};
 };
 
+// What every worker changes, what the thread passing the closed items changes and what none
+// changes after the start are on lines of their own: sharing one, each charge and close of a
+// worker took the line from the others.
 struct Ordered_Face_Charges::State {
-    explicit State(std::size_t n) : items(n), closed(n, 0) {}
+    explicit State(std::size_t n) : items(n), closed(n) {}
     std::vector<Item> items;
-    std::vector<std::uint8_t> closed;
+    // Set by each item's close, on any thread; read by the one thread that moves next past them.
+    std::vector<std::atomic<std::uint8_t>> closed;
     std::unordered_map<std::size_t, Text_Reason> refusals;
-    std::uint64_t given[2] = {UINT64_MAX, UINT64_MAX}; // left when the charges began (UINT64_MAX: no bound)
-    std::uint64_t left[2] = {UINT64_MAX, UINT64_MAX};  // after the items before next
-    std::atomic<std::uint64_t> left_now[2] = {UINT64_MAX, UINT64_MAX};
-    std::atomic<std::uint64_t> charged[2] = {0, 0}; // every charge kept, taken or not
-    std::size_t next = 0;                           // the first item not closed
+    // Left when the charges began (UINT64_MAX: no bound).
+    alignas(64) std::uint64_t given[2] = {UINT64_MAX, UINT64_MAX};
+    alignas(64) std::uint64_t left[2] = {UINT64_MAX, UINT64_MAX}; // after the items before next
+    std::size_t next = 0;                                         // the first item not closed
+    alignas(64) std::atomic<std::uint64_t> left_now[2] = {UINT64_MAX, UINT64_MAX};
     std::atomic<std::size_t> next_now{0};
-    std::mutex lock;
+    alignas(64) std::atomic<std::uint64_t> charged[2] = {0, 0}; // every charge kept, taken or not
+    // Whether a thread is moving next past the closed items: the others leave the items they
+    // close to it. A lock every close took was most of a roof grid's waits on its workers (5,000
+    // small extrusions closed by fifteen threads).
+    alignas(64) std::atomic<bool> moving{false};
+    alignas(64) std::mutex lock;
     std::condition_variable turned;
 };
 
@@ -325,29 +334,43 @@ bool Ordered_Face_Charges::wait_closed(std::size_t item) {
 
 void Ordered_Face_Charges::close(std::size_t item) {
     State& s = *state_;
-    {
-        const std::lock_guard hold(s.lock);
-        if (item >= s.items.size() || s.closed[item] != 0) return;
-        s.closed[item] = 1;
-        if (item != s.next) return;
-        for (; s.next < s.items.size() && s.closed[s.next] != 0; ++s.next) {
-            Item& closed = s.items[s.next];
-            for (const Charge& c : closed.charges) {
-                std::uint64_t& left = s.left[c.budget];
-                if (c.amount <= left) {
-                    left -= c.amount;
-                    continue;
+    if (item >= s.items.size() || s.closed[item].exchange(1) != 0) return;
+    // An item past the first one not closed is passed by the thread that closes that one, or by
+    // the one moving next now, which looks at the item next stops at once more after it is done
+    // (every access here is sequentially consistent: an item this thread marks before it finds
+    // next below it is seen there).
+    if (item > s.next_now.load()) return;
+    for (;;) {
+        if (s.moving.exchange(true)) return;
+        bool moved = false;
+        {
+            const std::lock_guard hold(s.lock);
+            for (; s.next < s.items.size() && s.closed[s.next].load() != 0; ++s.next) {
+                moved = true;
+                Item& closed = s.items[s.next];
+                for (const Charge& c : closed.charges) {
+                    std::uint64_t& left = s.left[c.budget];
+                    if (c.amount <= left) {
+                        left -= c.amount;
+                        continue;
+                    }
+                    s.refusals.emplace(s.next, faces_refusal(*c.reason, c.kind, c.shown, c.repeats, left));
+                    break;
                 }
-                s.refusals.emplace(s.next, faces_refusal(*c.reason, c.kind, c.shown, c.repeats, left));
-                break;
+                std::vector<Charge>().swap(closed.charges);
             }
-            std::vector<Charge>().swap(closed.charges);
+            if (moved) {
+                s.left_now[swept_budget].store(s.left[swept_budget], std::memory_order_release);
+                s.left_now[tessellated_budget].store(s.left[tessellated_budget], std::memory_order_release);
+                s.next_now.store(s.next);
+            }
         }
-        s.left_now[swept_budget].store(s.left[swept_budget], std::memory_order_release);
-        s.left_now[tessellated_budget].store(s.left[tessellated_budget], std::memory_order_release);
-        s.next_now.store(s.next, std::memory_order_release);
+        s.moving.store(false);
+        if (moved) s.turned.notify_all();
+        // An item closed while this thread moved next, where next stopped, is passed here.
+        const std::size_t next = s.next_now.load();
+        if (next >= s.items.size() || s.closed[next].load() == 0) return;
     }
-    s.turned.notify_all();
 }
 
 const Text_Reason& Ordered_Face_Charges::refused(std::size_t item) const {
