@@ -404,6 +404,65 @@ BOOST_AUTO_TEST_CASE(many_records_out_of_range_are_named_by_the_first_few_and_a_
     BOOST_TEST(said.find(" | 5 | ") != std::string::npos, said);
 }
 
+struct Instance_Number_Load_Row {
+    const char* what;
+    const char* old; // "" to add replacement
+    std::string replacement;
+    std::string named; // what the load's message says; "" for nothing
+    std::size_t walls; // nodes of the walls
+    bool wall_built;
+};
+std::ostream& operator<<(std::ostream& out, const Instance_Number_Load_Row& row) {
+    return out << row.what;
+}
+// A second wall numbered so, in the storey.
+std::string wall_b(const std::string& number) {
+    return "#" + number + "=IFCWALL('2Xj8ZrZ0nB8fKq2b8d0200',#5,'Wall B',$,$,#69,#66,$,.SOLIDWALL.);\n" +
+           "#201=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0201',#5,$,$,(#" + number + "),#45);\n";
+}
+const Instance_Number_Load_Row instance_number_load_rows[] = {
+    {"a record numbered 2^31 - 1", "", wall_b("2147483647"), "", 2, true},
+    {"a record numbered 2^31", "", wall_b("2147483648"), "", 2, true},
+    {"a record numbered 2^32", "", wall_b("4294967296"),
+     "(#4294967296 IfcWall) is left out: its instance number", 1, true},
+    {"a record numbered past 2^63", "", wall_b("9223372036854775808"),
+     "(#9223372036854775808 IfcWall) is left out", 1, true},
+    {"the wall's shape referred to past 2^32", "#69,#66,$,.SOLIDWALL.", "#69,#4294967296,$,.SOLIDWALL.",
+     "#70 IfcWall: its reference #4294967296 lies beyond #4,294,967,295", 1, false},
+    {"the wall's shape referred to by a thousand digits", "#69,#66,$,.SOLIDWALL.",
+     "#69,#" + std::string(1000, '9') + ",$,.SOLIDWALL.",
+     "#70 IfcWall: its reference #" + std::string(40, '9') + "... lies beyond", 1, false},
+    {"the slab's containment referred to past 2^63 in a list", "(#70,#89),#45",
+     "(#70,#89,#9223372036854775808),#45",
+     "#90 IfcRelContainedInSpatialStructure: its reference #9223372036854775808 lies beyond", 1, true},
+};
+
+// An instance number past the 4,294,967,295 a record may have, as a record's own number or in a
+// reference, refused the whole file. The file loads: such a record is left out, a reference to such
+// a number refers to no record, and the load's message names each; a number up to 4,294,967,295 is
+// a record's as any other.
+BOOST_DATA_TEST_CASE(instance_numbers_past_32_bits_load_the_rest_and_are_named,
+                     bdata::make(instance_number_load_rows), row) {
+    Loaded_Numbers loaded;
+    const std::string text =
+        *row.old != 0 ? building_replacing(row.old, row.replacement) : small_building_with(row.replacement);
+    BOOST_REQUIRE(loaded.load_text(text) == model_load_ok);
+    const std::string said = loaded.said();
+    if (row.named.empty())
+        BOOST_TEST(said.find("show_warning 64") == std::string::npos, said);
+    else
+        BOOST_TEST(said.find(row.named) != std::string::npos, said);
+    const std::vector<Ifc_Tree_Node*> walls = nodes_of_type(loaded.tree, IfcWall);
+    BOOST_TEST_REQUIRE(walls.size() == row.walls);
+    for (const Ifc_Tree_Node* wall : walls) {
+        OpenGL::Vector3d a, b;
+        const bool built = wall->get_product()->has_geometry();
+        if (built) wall->get_product()->get_bounding_box(a, b);
+        BOOST_TEST((built && std::isfinite(a.x) && b.x > a.x) == row.wall_built);
+    }
+    BOOST_TEST(std::isfinite(loaded.box_of(IfcSlab)[0]));
+}
+
 // A wall extruded 1E300 long: the test of its length squared the depth, found it infinite and
 // built nothing, and the wall was missing from the view without a word.
 BOOST_DATA_TEST_CASE(a_wall_extruded_past_any_square_of_its_length_is_left_out_and_named,
