@@ -322,6 +322,12 @@ BOOST_DATA_TEST_CASE(a_direction_of_a_ratio_past_what_a_double_holds_leaves_out_
     const std::string said = loaded.said();
     BOOST_TEST(said.find(std::string(row.record) + " IfcDirection: its number") != std::string::npos, said);
     BOOST_TEST(said.find("#315 IfcBuildingElementProxy 'Part'") != std::string::npos, said);
+    // Placed through the direction, the part is named at no finite place, not at the placement's
+    // origin.
+    if (std::string(row.record) == "#310" || std::string(row.record) == "#311")
+        BOOST_TEST(said.find("'Part' is placed at coordinates out of range (not finite).") !=
+                       std::string::npos,
+                   said);
     const std::vector<Ifc_Tree_Node*> parts = nodes_of_type(loaded.tree, IfcBuildingElementProxy);
     BOOST_TEST_REQUIRE(parts.size() == 1u);
     BOOST_TEST(std::isnan(loaded.box_of(IfcBuildingElementProxy)[0]));
