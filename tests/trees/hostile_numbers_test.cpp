@@ -222,6 +222,20 @@ const char* const shapes_with_one_point_out_of_range[] = {
     "#214=IFCPOLYLINE((#210,#211,#212,#213,#210));\n#215=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#214);\n"
     "#216=IFCEXTRUDEDAREASOLID(#215,#23,#21,500.);\n"
     "#202=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#216));\n",
+    // A polygonal face set, whose faces the tessellator made without the point.
+    "#220=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1000.,0.,0.),(1000.,1000.,0.),(0.,1000.,1.E400),(0.,0.,1000.))"
+    ");\n"
+    "#221=IFCINDEXEDPOLYGONALFACE((1,2,3,4));\n#222=IFCINDEXEDPOLYGONALFACE((1,2,5));\n"
+    "#223=IFCPOLYGONALFACESET(#220,$,(#221,#222),$);\n"
+    "#202=IFCSHAPEREPRESENTATION(#25,'Body','Tessellation',(#223));\n",
+    // The same face set mapped, as a type's shape is.
+    "#220=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1000.,0.,0.),(1000.,1000.,0.),(0.,1000.,-9.9E999),(0.,0.,1000."
+    ")));\n"
+    "#221=IFCINDEXEDPOLYGONALFACE((1,2,3,4));\n#222=IFCINDEXEDPOLYGONALFACE((1,2,5));\n"
+    "#223=IFCPOLYGONALFACESET(#220,$,(#221,#222),$);\n"
+    "#224=IFCSHAPEREPRESENTATION(#25,'Body','Tessellation',(#223));\n#225=IFCREPRESENTATIONMAP(#23,#224);\n"
+    "#226=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#20,1.,$);\n#227=IFCMAPPEDITEM(#225,#226);\n"
+    "#202=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#227));\n",
 };
 
 BOOST_DATA_TEST_CASE(a_shape_with_one_point_out_of_range_is_left_out_and_named,
