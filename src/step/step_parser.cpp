@@ -273,19 +273,31 @@ bool Step_Parser::append_reference(Step_Param_Scratch& params) {
     if (t.next_token() != step_token::integer) return false;
     int64_t n = t.integer_value();
     if (n < 0) return false;
-    // The tokenizer gives a longer run of digits as the largest int64, never a wrapped number.
-    if (n > std::numeric_limits<uint32_t>::max()) return fail(Reader_Text::reference_too_large);
+    // The tokenizer gives a longer run of digits as the largest int64, never a wrapped number. A
+    // number past those a record may have names no record: a reference to none (id 0, which no
+    // record has), and its record noted.
+    if (n > std::numeric_limits<uint32_t>::max()) {
+        if (out_of_range_text_.empty()) {
+            out_of_range_text_ = "#" + kept_token_text();
+            out_of_range_reference_ = true;
+        }
+        params.push().set_int(param_reference, 0);
+        return true;
+    }
     const auto id = static_cast<int32_t>(id_of(static_cast<uint32_t>(n)));
     params.push().set_int(param_reference, id);
     return true;
 }
 
+std::string Step_Parser::kept_token_text() const {
+    const std::size_t shown = std::min(tokenizer.text_length(), out_of_range_text_kept);
+    std::string text(tokenizer.text(), shown);
+    if (shown < tokenizer.text_length()) text += "...";
+    return text;
+}
+
 Step_Param Step_Parser::out_of_range_value(uint8_t tag) {
-    if (out_of_range_text_.empty()) {
-        const std::size_t shown = std::min(tokenizer.text_length(), out_of_range_text_kept);
-        out_of_range_text_.assign(tokenizer.text(), shown);
-        if (shown < tokenizer.text_length()) out_of_range_text_ += "...";
-    }
+    if (out_of_range_text_.empty()) out_of_range_text_ = kept_token_text();
     const bool holds_real = payload_form(tag) == Payload_Form::real && tag != param_unset &&
                             tag != param_count_measure && !is_list_tag(tag);
     Step_Param p;
@@ -496,14 +508,25 @@ Step_Entity* Step_Parser::parse_record(std::string_view text, Step_Entity* recor
     failure_ = Reader_Text::cannot_read_param_list;
     values_ = 0;
     out_of_range_text_.clear();
+    out_of_range_reference_ = false;
+    left_out_ = false;
     t.set_string_cache(&strings_);
     t.set_text(text.data(), text.size());
     const bool integer = t.next_token() == step_token::integer;
     bool numbered =
         integer && t.integer_value() >= 0 && t.integer_value() <= std::numeric_limits<uint32_t>::max();
-    // Past the ids a record may have (a number of more digits saturates): the number is what is wrong.
-    if (record && integer && t.integer_value() > std::numeric_limits<uint32_t>::max())
-        return fail_record(Reader_Text::instance_number_too_large);
+    // Past the ids a record may have (a number of more digits saturates): no reference can name the
+    // record, and it is left out with its type, the rest of the file read.
+    if (record && integer && t.integer_value() > std::numeric_limits<uint32_t>::max()) {
+        const std::string written = kept_token_text();
+        int16_t type = 0;
+        if (t.next_token() == step_token::equals && t.next_token() == step_token::keyword)
+            if (const int code = types_.find(token_text(t)); code != ifc_unknown_type)
+                type = static_cast<int16_t>(code);
+        note_left_out_record(record_number, type, written);
+        left_out_ = true;
+        return nullptr;
+    }
     uint32_t number = numbered ? static_cast<uint32_t>(t.integer_value()) : 0;
     if (!record || !numbered || t.next_token() != step_token::equals || t.next_token() != step_token::keyword)
         return fail_record(Reader_Text::expected_entity_name);
@@ -520,6 +543,7 @@ Step_Entity* Step_Parser::parse_record(std::string_view text, Step_Entity* recor
     if (t.broken_string()) return fail_record(failure_);
     if (t.replaced_string()) note_replaced_string(record_number);
     if (t.loose_number()) note_loose_number(record_number, number);
-    if (!out_of_range_text_.empty()) note_out_of_range_number(number, record->type_code, out_of_range_text_);
+    if (!out_of_range_text_.empty())
+        note_out_of_range_number(number, record->type_code, out_of_range_text_, out_of_range_reference_);
     return record;
 }

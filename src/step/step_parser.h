@@ -160,6 +160,9 @@ public:
     void set_scratch_room(void* begin, void* end);
     // Why the last parse failed.
     detail::Reader_Text failure() const { return failure_; }
+    // The last record parse_record gave none of was left out and noted (note_left_out_record),
+    // which fails no read: its instance number lies past what a record may have.
+    bool record_left_out() const { return left_out_; }
     // From now on the ids of the numbers come from ids, which this parser's thread shares with
     // others, counted in a tally of its own; null: from the id map (renumber_step_id).
     void take_ids_from(detail::File_Number_Ids* ids) {
@@ -185,6 +188,8 @@ private:
     // a real that is no number, under tag when its kind holds reals (else a plain real, which no
     // reader of integers takes), and its record noted once with the number as written.
     Step_Param out_of_range_value(uint8_t tag);
+    // The token's text as a note keeps it: its start, "..." after a cut.
+    std::string kept_token_text() const;
     uint32_t id_of(uint32_t number);
     // p becomes the list parse_param_list gave last, under tag.
     void set_parsed_list(Step_Param& p, uint8_t tag, const Step_Param_List& list) const;
@@ -201,6 +206,8 @@ private:
     std::size_t values_ = 0; // values of the record so far
     // The first number of the record past its kind's range, as written (empty: none).
     std::string out_of_range_text_;
+    bool out_of_range_reference_ = false; // that number is a reference
+    bool left_out_ = false;               // the last record parsed was left out (record_left_out)
     List_Numbers list_numbers_ = List_Numbers::none;
     std::size_t list_limit_;
     std::size_t values_limit_;

@@ -19,6 +19,8 @@ std::atomic<uint64_t> loose_number_record{0};
 std::mutex out_of_range_lock;
 std::vector<Out_Of_Range_Number> out_of_range_records;
 uint64_t out_of_range_count = 0;
+std::vector<Left_Out_Record> left_out_kept;
+uint64_t left_out_count = 0;
 thread_local Held_Step_Failure* held_failure = nullptr;
 thread_local Chunk_Record_Notes* chunk_notes = nullptr;
 
@@ -32,17 +34,27 @@ template <typename T> void keep_smallest(T& at, T value) {
     if (at == 0 || value < at) at = value;
 }
 
-// Adds the record to the kept ones (those of smallest instance number, in that order), once.
+// Adds the note to the kept ones (those of smallest key, in that order, at most limit), once a key.
+template <typename Note, typename Key>
+void keep_first(std::vector<Note>& kept, uint64_t& count, const Note& note, std::size_t limit, Key key) {
+    const auto at = std::lower_bound(kept.begin(), kept.end(), key(note),
+                                     [&key](const Note& k, uint32_t n) { return key(k) < n; });
+    if (at != kept.end() && key(*at) == key(note)) return;
+    ++count;
+    if (at == kept.end() && kept.size() >= limit) return;
+    kept.insert(at, note);
+    if (kept.size() > limit) kept.pop_back();
+}
+
 void keep_out_of_range(std::vector<Out_Of_Range_Number>& kept, uint64_t& count,
                        const Out_Of_Range_Number& note) {
-    const auto at =
-        std::lower_bound(kept.begin(), kept.end(), note.instance_number,
-                         [](const Out_Of_Range_Number& k, uint32_t n) { return k.instance_number < n; });
-    if (at != kept.end() && at->instance_number == note.instance_number) return;
-    ++count;
-    if (at == kept.end() && kept.size() >= out_of_range_records_kept) return;
-    kept.insert(at, note);
-    if (kept.size() > out_of_range_records_kept) kept.pop_back();
+    keep_first(kept, count, note, out_of_range_records_kept,
+               [](const Out_Of_Range_Number& n) { return n.instance_number; });
+}
+
+void keep_left_out(std::vector<Left_Out_Record>& kept, uint64_t& count, const Left_Out_Record& note) {
+    keep_first(kept, count, note, left_out_records_kept,
+               [](const Left_Out_Record& n) { return n.record_number; });
 }
 
 void apply_text(UnicodeString& to, const Held_Step_Failure::Text& t) {
@@ -114,10 +126,13 @@ void clear_step_error_text() {
     const std::lock_guard<std::mutex> numbers_guard(out_of_range_lock);
     out_of_range_records.clear();
     out_of_range_count = 0;
+    left_out_kept.clear();
+    left_out_count = 0;
 }
 
-void note_out_of_range_number(uint32_t instance_number, int16_t type_code, std::string_view written) {
-    const Out_Of_Range_Number note{instance_number, type_code, std::string(written)};
+void note_out_of_range_number(uint32_t instance_number, int16_t type_code, std::string_view written,
+                              bool reference) {
+    const Out_Of_Range_Number note{instance_number, type_code, std::string(written), reference};
     if (chunk_notes != nullptr) {
         keep_out_of_range(chunk_notes->out_of_range, chunk_notes->out_of_range_count, note);
         return;
@@ -134,6 +149,26 @@ std::vector<Out_Of_Range_Number> out_of_range_number_records() {
 uint64_t out_of_range_number_record_count() {
     const std::lock_guard<std::mutex> guard(out_of_range_lock);
     return out_of_range_count;
+}
+
+void note_left_out_record(uint32_t record_number, int16_t type_code, std::string_view written) {
+    const Left_Out_Record note{record_number, type_code, std::string(written)};
+    if (chunk_notes != nullptr) {
+        keep_left_out(chunk_notes->left_out, chunk_notes->left_out_count, note);
+        return;
+    }
+    const std::lock_guard<std::mutex> guard(out_of_range_lock);
+    keep_left_out(left_out_kept, left_out_count, note);
+}
+
+std::vector<Left_Out_Record> left_out_records() {
+    const std::lock_guard<std::mutex> guard(out_of_range_lock);
+    return left_out_kept;
+}
+
+uint64_t left_out_record_count() {
+    const std::lock_guard<std::mutex> guard(out_of_range_lock);
+    return left_out_count;
 }
 
 void note_replaced_string(uint32_t record_number) {
@@ -166,12 +201,18 @@ void add_chunk_record_notes(const Chunk_Record_Notes& notes, uint32_t records_be
         keep_smallest(replaced_string_record, records_before + notes.replaced_string_record);
     if (notes.loose_number_record != 0)
         keep_smallest(loose_number_record, notes.loose_number_record + (uint64_t{records_before} << 32));
-    if (notes.out_of_range_count == 0) return;
+    if (notes.out_of_range_count == 0 && notes.left_out_count == 0) return;
     // The chunks hold records of their own numbers: each is counted once.
     const std::lock_guard<std::mutex> guard(out_of_range_lock);
     for (const Out_Of_Range_Number& note : notes.out_of_range)
         keep_out_of_range(out_of_range_records, out_of_range_count, note);
     out_of_range_count += notes.out_of_range_count - notes.out_of_range.size();
+    // Their records count from the chunk's start.
+    for (Left_Out_Record note : notes.left_out) {
+        note.record_number += records_before;
+        keep_left_out(left_out_kept, left_out_count, note);
+    }
+    left_out_count += notes.left_out_count - notes.left_out.size();
 }
 
 Loose_Number_Record first_loose_number_record() {

@@ -78,17 +78,39 @@ Loose_Number_Record first_loose_number_record();
 // doubles, an integer beyond 32 bits), which reads as a real that is no number: by instance number,
 // with the first such number of the record as written (its start, "..." after a cut). Any thread;
 // cleared with the error text.
+// A reference past the numbers a record may have (beyond #4294967295) is noted so too, with
+// reference set and the reference as written ("#" and its digits); it reads as a reference to no
+// record.
 struct Out_Of_Range_Number {
     uint32_t instance_number = 0;
     int16_t type_code = 0;
     std::string written;
+    bool reference = false;
 };
-void note_out_of_range_number(uint32_t instance_number, int16_t type_code, std::string_view written);
+void note_out_of_range_number(uint32_t instance_number, int16_t type_code, std::string_view written,
+                              bool reference = false);
 // The records noted, the out_of_range_records_kept of smallest instance number in that order.
 std::vector<Out_Of_Range_Number> out_of_range_number_records();
 // How many records were noted.
 uint64_t out_of_range_number_record_count();
 constexpr std::size_t out_of_range_records_kept = 64;
+
+// The records of the current read left out for an instance number past what a record may have
+// (beyond 4294967295): by their number in messages, with their type (0 for a name the reader does
+// not know) and their instance number as written (its start, "..." after a cut). The rest of the
+// file is read; a reference to such a number is itself out of range. Any thread; cleared with
+// the error text.
+struct Left_Out_Record {
+    uint32_t record_number = 0;
+    int16_t type_code = 0;
+    std::string written;
+};
+void note_left_out_record(uint32_t record_number, int16_t type_code, std::string_view written);
+// The records noted, the left_out_records_kept of smallest record number in that order.
+std::vector<Left_Out_Record> left_out_records();
+// How many records were noted.
+uint64_t left_out_record_count();
+constexpr std::size_t left_out_records_kept = 64;
 
 // The notes above of one chunk of a read in chunks, whose records count from the chunk's start: the
 // read gives them the file's numbers once it knows how many records the chunks before held (noted
@@ -98,6 +120,8 @@ struct Chunk_Record_Notes {
     uint64_t loose_number_record = 0; // the record number in the high half, the instance's in the low
     std::vector<Out_Of_Range_Number> out_of_range; // as out_of_range_number_records
     uint64_t out_of_range_count = 0;
+    std::vector<Left_Out_Record> left_out; // as left_out_records, by the chunk's record numbers
+    uint64_t left_out_count = 0;
 };
 // While it lives, this thread's notes go to the chunk's.
 class Chunk_Record_Notes_Scope {

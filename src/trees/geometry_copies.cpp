@@ -142,9 +142,14 @@ bool placed_out_of_range(Ifc_Product& product, OpenGL::Vector3d& origin) {
     OpenGL::Matrix matrix;
     product.ObjectPlacement->get_matrix(matrix);
     origin = OpenGL::Vector3d(matrix.m[12], matrix.m[13], matrix.m[14]);
-    for (double v : matrix.m)
-        if (!(std::fabs(v) <= far_coordinate_limit)) return true;
-    return false;
+    bool out = false;
+    for (double v : matrix.m) {
+        // Axes that are no number (a direction read past what a double holds) leave the origin
+        // finite: the place is not finite all the same, and is not named by the origin.
+        if (!std::isfinite(v)) origin.x = v;
+        if (!(std::fabs(v) <= far_coordinate_limit)) out = true;
+    }
+    return out;
 }
 
 // The item as a mapped item, else null. A geometric item never is one, and a mapped item is

@@ -60,17 +60,45 @@ constexpr Reason_Text number_out_of_range{"txt_number_out_of_range",
                                           u"it is read as no number, and what is built of it is left out."};
 constexpr Reason_Text more_numbers_out_of_range{
     "txt_more_numbers_out_of_range", u"%d more records hold numbers beyond what their kind holds."};
+constexpr Reason_Text reference_out_of_range{
+    "txt_reference_out_of_range",
+    u"%s: its reference %s lies beyond #4,294,967,295, the last number a record "
+    u"may have; it is read as a reference to a record the file never defines."};
+constexpr Reason_Text record_number_out_of_range{"txt_record_number_out_of_range",
+                                                 u"Record %d (#%s %s) is left out: its instance number lies "
+                                                 u"beyond 4,294,967,295, the last a record may have."};
+constexpr Reason_Text more_record_numbers_out_of_range{
+    "txt_more_record_numbers_out_of_range",
+    u"%d more records are left out for instance numbers beyond 4,294,967,295."};
+constexpr Reason_Text unknown_record_type{"txt_unknown_record_type", u"of a type not known"};
+
+// The records left out for their instance numbers, a few by name and a count of the rest.
+void note_records_left_out() {
+    std::vector<Left_Out_Record> records = left_out_records();
+    if (records.size() > numbers_out_of_range_named) records.resize(numbers_out_of_range_named);
+    for (const Left_Out_Record& record : records)
+        note_item_part_left_out(shown_text(record_number_out_of_range,
+                                           {record.record_number, UnicodeString::from_utf8(record.written),
+                                            record.type_code != 0 ? ifc_type_caption(record.type_code)
+                                                                  : shown_text(unknown_record_type)})
+                                    .to_utf8());
+    const uint64_t count = left_out_record_count();
+    if (count > records.size())
+        note_item_part_left_out(
+            shown_text(more_record_numbers_out_of_range, {count - records.size()}).to_utf8());
+}
 
 // The records whose numbers the read found beyond their kind's range, named among the parts the
 // load leaves out (the products they reach are named again where their shapes are left out).
 void note_numbers_out_of_range() {
+    note_records_left_out();
     std::vector<Out_Of_Range_Number> records = out_of_range_number_records();
     // A few by name and a count of the rest: the message's heading counts its lines, and shows
     // only its first ones.
     if (records.size() > numbers_out_of_range_named) records.resize(numbers_out_of_range_named);
     for (const Out_Of_Range_Number& record : records)
         note_item_part_left_out(
-            shown_text(number_out_of_range,
+            shown_text(record.reference ? reference_out_of_range : number_out_of_range,
                        {UnicodeString::from_utf8("#" + std::to_string(record.instance_number) + " " +
                                                  ifc_type_caption(record.type_code).to_utf8()),
                         UnicodeString::from_utf8(record.written)})

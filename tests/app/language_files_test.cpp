@@ -206,6 +206,21 @@ const Reason_Row reason_rows[] = {
     {"txt_more_numbers_out_of_range", "%d more records hold numbers beyond what their kind holds.",
      "%d {kolejny rekord zawiera|kolejne rekordy zawierają|kolejnych rekordów zawiera} liczby spoza zakresu "
      "ich rodzaju."},
+    {"txt_reference_out_of_range",
+     "%s: its reference %s lies beyond #4,294,967,295, the last number a record may have; it is read as a "
+     "reference to a record the file never defines.",
+     "%s: jego odwołanie %s wykracza poza #4 294 967 295, ostatni numer, jaki może mieć rekord; odczytano je "
+     "jako odwołanie do rekordu, którego plik nie definiuje."},
+    {"txt_record_number_out_of_range",
+     "Record %d (#%s %s) is left out: its instance number lies beyond 4,294,967,295, the last a record may "
+     "have.",
+     "Rekord %d (#%s %s) pominięto: jego numer instancji wykracza poza 4 294 967 295, ostatni, jaki może "
+     "mieć rekord."},
+    {"txt_more_record_numbers_out_of_range",
+     "%d more records are left out for instance numbers beyond 4,294,967,295.",
+     "%d {kolejny rekord pominięto|kolejne rekordy pominięto|kolejnych rekordów pominięto} z powodu numerów "
+     "instancji powyżej 4 294 967 295."},
+    {"txt_unknown_record_type", "of a type not known", "nieznanego typu"},
     {"txt_left_out_mapped_endless", "%s: its mapped items map themselves again, or nest more than %d deep.",
      "%s: jego elementy mapowane mapują same siebie albo są zagnieżdżone głębiej niż %d "
      "{poziom|poziomy|poziomów}."},

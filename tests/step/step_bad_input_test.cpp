@@ -290,19 +290,112 @@ BOOST_AUTO_TEST_CASE(bad_record_is_quoted_by_its_start_and_its_number) {
     BOOST_TEST(message.size() < 400u, message.size());
 }
 
-// An instance number past the 4,294,967,295 a record may have was refused as "Expected an entity
-// name", which sent the reader of the message looking for a missing name.
-BOOST_DATA_TEST_CASE(instance_number_past_its_range_fails_naming_the_number,
-                     bdata::make({"4294967296", "9223372036854775808", "99999999999999999999999"}), number) {
+struct Instance_Number_Row {
+    std::string number;
+    bool held;           // a record may have it
+    std::string written; // as the note keeps it
+};
+std::ostream& operator<<(std::ostream& os, const Instance_Number_Row& r) {
+    return os << r.number.substr(0, 24);
+}
+const Instance_Number_Row instance_number_rows[] = {
+    {"2147483647", true, ""},
+    {"2147483648", true, ""},
+    {"4294967295", true, ""},
+    {"4294967296", false, "4294967296"},
+    {"9223372036854775808", false, "9223372036854775808"},
+    {"99999999999999999999999", false, "99999999999999999999999"},
+    {std::string(1000, '7'), false, std::string(40, '7') + "..."},
+};
+
+// An instance number past the 4,294,967,295 a record may have refused the whole file, as a
+// reference to such a number did. The record is left out and noted by its place in the file, its type
+// and its number as written; a reference to such a number (alone or in a list) refers to no record and
+// notes its record; the rest of the file reads as written. In order and in chunks on three threads
+// alike, after a hundred records more.
+BOOST_DATA_TEST_CASE(instance_numbers_past_their_range_leave_out_their_record_and_refer_to_none,
+                     bdata::make(instance_number_rows), row) {
+    std::string more;
+    for (int n = 100; n < 200; ++n)
+        more += "#" + std::to_string(n) + "=IFCWALL(#" + std::to_string(n - 1) + ");\n";
+    for (const Read_Split& split : read_splits) {
+        BOOST_TEST_CONTEXT("in chunks of " << split.chunk) {
+            Step_Read_Fixture f;
+            const Scoped_Read_Split in_chunks(split);
+            const std::string data = "#1=IFCWALL($);\n#" + row.number + "=IFCSLAB('x');\n" + "#3=IFCWALL(#" +
+                                     row.number + ");\n#4=IFCWALL((#1,#" + row.number +
+                                     ",#1));\n#99=IFCWALL($);\n" + more;
+            BOOST_TEST_REQUIRE(f.read_memory(step_file(data)) == 0, error_text());
+            BOOST_TEST(f.table.record_count() == (row.held ? 105u : 104u));
+            for (const uint32_t n : {1u, 3u, 4u, 99u, 199u})
+                BOOST_TEST(f.table.by_number(n) != nullptr, n);
+            const Step_Entity* single = f.table.by_number(3);
+            const Step_Entity* listed = f.table.by_number(4);
+            BOOST_TEST_REQUIRE((single != nullptr && listed != nullptr));
+            BOOST_TEST(step_param_at(single->params, 0)->tag == param_reference);
+            const Step_Entity* first = f.table.by_number(1);
+            BOOST_TEST(f.table.at(listed->get_list_reference_id(0, 0)) == first);
+            BOOST_TEST(f.table.at(listed->get_list_reference_id(0, 2)) == first);
+            const std::vector<Left_Out_Record> left_out = left_out_records();
+            const std::vector<Out_Of_Range_Number> noted = out_of_range_number_records();
+            if (row.held) {
+                const Step_Entity* slab = f.table.by_number(static_cast<uint32_t>(std::stoul(row.number)));
+                BOOST_TEST_REQUIRE(slab != nullptr);
+                BOOST_TEST(f.table.at(single->get_reference_id(0)) == slab);
+                BOOST_TEST(f.table.at(listed->get_list_reference_id(0, 1)) == slab);
+                BOOST_TEST(left_out.empty());
+                BOOST_TEST(noted.empty());
+                continue;
+            }
+            BOOST_TEST(f.table.at(single->get_reference_id(0)) == nullptr);
+            BOOST_TEST(f.table.at(listed->get_list_reference_id(0, 1)) == nullptr);
+            BOOST_TEST_REQUIRE(left_out.size() == 1u);
+            BOOST_TEST(left_out[0].record_number == unsigned{first_data_record + 1});
+            BOOST_TEST(left_out[0].type_code == IfcSlab);
+            BOOST_TEST(left_out[0].written == row.written);
+            BOOST_TEST(left_out_record_count() == 1u);
+            BOOST_TEST_REQUIRE(noted.size() == 2u);
+            for (std::size_t k = 0; k < 2; ++k) {
+                BOOST_TEST(noted[k].instance_number == 3u + k);
+                BOOST_TEST(noted[k].type_code == IfcWall);
+                BOOST_TEST(noted[k].reference);
+                BOOST_TEST(noted[k].written == "#" + row.written);
+            }
+            // No reference to a record never defined is counted for them.
+            for (const Ui_Call& call : f.ui.calls())
+                BOOST_TEST(call.kind != "error_box", call.text.to_utf8());
+        }
+    }
+    // The next read starts with none.
     Step_Read_Fixture f;
-    const std::string record = std::string("#") + number + "=IFCSLAB('x');";
-    BOOST_TEST(f.read_memory(step_file("#1=IFCWALL($);\n" + record + "\n")) == 2);
-    const std::string message = error_text();
-    BOOST_TEST(contains(message, "The instance number of record " + std::to_string(first_data_record + 1) +
-                                     " is beyond 4,294,967,295"),
-               message);
-    BOOST_TEST(contains(message, record), message);
-    BOOST_TEST(!contains(message, "entity name"), message);
+    BOOST_TEST_REQUIRE(f.read_memory(step_file("#1=IFCWALL($);\n")) == 0);
+    BOOST_TEST(left_out_records().empty());
+    BOOST_TEST(left_out_record_count() == 0u);
+}
+
+// Many records left out: the first by their place in the file are kept, the rest counted, in order
+// and in chunks alike (the chunks count their records from their own start).
+BOOST_AUTO_TEST_CASE(records_left_out_for_their_numbers_are_kept_by_their_place_in_the_file) {
+    std::string data;
+    const int records = 300;
+    for (int n = 1; n <= records; ++n)
+        data +=
+            "#" + (n % 2 == 0 ? std::to_string(n) : "5" + std::to_string(n) + "000000000") + "=IFCWALL($);\n";
+    for (const Read_Split& split : read_splits) {
+        BOOST_TEST_CONTEXT("in chunks of " << split.chunk) {
+            Step_Read_Fixture f;
+            const Scoped_Read_Split in_chunks(split);
+            BOOST_TEST_REQUIRE(f.read_memory(step_file(data)) == 0, error_text());
+            BOOST_TEST(f.table.record_count() == std::size_t{records / 2});
+            const std::vector<Left_Out_Record> left_out = left_out_records();
+            BOOST_TEST_REQUIRE(left_out.size() == left_out_records_kept);
+            for (std::size_t k = 0; k < left_out.size(); ++k) {
+                BOOST_TEST(left_out[k].record_number == first_data_record + 2 * k);
+                BOOST_TEST(left_out[k].written == "5" + std::to_string(2 * k + 1) + "000000000");
+            }
+            BOOST_TEST(left_out_record_count() == std::size_t{records / 2});
+        }
+    }
 }
 
 BOOST_AUTO_TEST_CASE(instance_number_at_the_edge_of_its_range_still_reads) {
@@ -621,8 +714,8 @@ BOOST_AUTO_TEST_CASE(record_with_too_many_values_fails_although_each_list_is_sho
 }
 
 BOOST_AUTO_TEST_CASE(after_a_failed_read_a_good_file_reads_whole) {
-    BOOST_TEST(read_memory(step_file(
-                   "#1=IFCCARTESIANPOINT((1.,0.,0.));\n#2=IFCCARTESIANPOINT(#99999999999);\n")) == 2);
+    BOOST_TEST(read_memory(step_file("#1=IFCCARTESIANPOINT((1.,0.,0.));\n#2=IFCCARTESIANPOINT((1.,#);\n")) ==
+               2);
     release_step_storage();
     table.release();
     BOOST_TEST_REQUIRE(read_memory(step_file("#1=IFCWALL('w');\n#2=IFCSLAB(#1);\n")) == 0);

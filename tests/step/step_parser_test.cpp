@@ -117,7 +117,7 @@ BOOST_AUTO_TEST_CASE(numbers_read_as_parse_real_reads_their_text) {
     // #1 (the records above) and #2 were seen first; then each reference in turn.
     for (uint32_t i = 6; i < 10; ++i)
         BOOST_TEST(r->get_reference_id(i) == static_cast<int>(i - 3), "parameter " << i);
-    for (const char* bad : {"#1=IFCWALL(#12.5);", "#1=IFCWALL(#12E3);", "#1=IFCWALL(#4294967296);"}) {
+    for (const char* bad : {"#1=IFCWALL(#12.5);", "#1=IFCWALL(#12E3);"}) {
         clear_step_error_text();
         BOOST_TEST(!parse(bad), bad);
         BOOST_TEST(!step_error_text().is_empty(), bad);
@@ -352,10 +352,6 @@ const Bad_Row bad_rows[] = {
     {"#1=IFCWALL(1,2", "Cannot read the parameter list: "},
     {"#1=IFCWALL(#);", "Cannot read the parameter list: "},
     {"#1=IFCWALL(#-4);", "Cannot read the parameter list: "},
-    // Beyond the instance numbers, and beyond 2^64 (which the digits must not wrap round to #70):
-    // said so, where it read as any syntax error.
-    {"#1=IFCWALL(#99999999999);", "A reference of record "},
-    {"#1=IFCWALL((#18446744073709551686));", "A reference of record "},
     {"#1=IFCWALL(..);", "Cannot read the parameter list: "},
 };
 
@@ -363,6 +359,34 @@ BOOST_DATA_TEST_CASE(syntax_errors_fail_the_record_with_a_message, bdata::make(b
     BOOST_TEST(parse(row.record) == nullptr);
     std::string message = step_error_text().to_utf8();
     BOOST_TEST(message.rfind(row.message_start, 0) == 0, message);
+}
+
+// Beyond the instance numbers, and beyond 2^64 (which the digits must not wrap round to #70): a
+// reference to no record (id 0), alone or in a list, the record read and noted with the reference
+// as written.
+BOOST_AUTO_TEST_CASE(references_past_the_instance_numbers_refer_to_no_record) {
+    const struct {
+        const char* record;
+        const char* written;
+    } rows[] = {{"#1=IFCWALL(#70,#4294967296);", "#4294967296"},
+                {"#1=IFCWALL(#70,#99999999999);", "#99999999999"},
+                {"#1=IFCWALL(#70,(#70,#18446744073709551686));", "#18446744073709551686"}};
+    for (const auto& row : rows) {
+        clear_step_error_text();
+        const Step_Entity* r = parse(row.record);
+        BOOST_TEST_REQUIRE(r, row.record);
+        BOOST_TEST(step_error_text().is_empty(), row.record);
+        const int32_t seventy = r->get_reference_id(0);
+        BOOST_TEST(seventy != 0);
+        const int32_t beyond = step_param_at(r->params, 1)->holds_list() ? r->get_list_reference_id(1, 1)
+                                                                         : r->get_reference_id(1);
+        BOOST_TEST(beyond == 0, row.record);
+        if (step_param_at(r->params, 1)->holds_list()) BOOST_TEST(r->get_list_reference_id(1, 0) == seventy);
+        const std::vector<Out_Of_Range_Number> noted = out_of_range_number_records();
+        BOOST_TEST_REQUIRE(noted.size() == 1u, row.record);
+        BOOST_TEST(noted[0].reference);
+        BOOST_TEST(noted[0].written == row.written);
+    }
 }
 
 BOOST_AUTO_TEST_CASE(only_the_first_message_is_kept) {

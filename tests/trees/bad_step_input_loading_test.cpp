@@ -28,8 +28,6 @@ std::string cut_before_endsec(const std::string& text) {
 const Broken_Row broken_rows[] = {
     {"truncated", cut_before_endsec(metre_model("")), "truncated"},
     {"broken escape", metre_model("#100=IFCWALL('a\\X2\\00E9');\n"), "#100=IFCWALL('a\\X2\\00E9')"},
-    {"reference past 32 bits", metre_model("#100=IFCCARTESIANPOINT(#12345678901234567890);\n"),
-     "beyond #4,294,967,295"},
     {"unknown entity", metre_model("#100=IFCNOSUCHENTITY((0.,0.,0.));\n"), "IFCNOSUCHENTITY"},
 };
 

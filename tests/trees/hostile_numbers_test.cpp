@@ -222,6 +222,20 @@ const char* const shapes_with_one_point_out_of_range[] = {
     "#214=IFCPOLYLINE((#210,#211,#212,#213,#210));\n#215=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#214);\n"
     "#216=IFCEXTRUDEDAREASOLID(#215,#23,#21,500.);\n"
     "#202=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#216));\n",
+    // A polygonal face set, whose faces the tessellator made without the point.
+    "#220=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1000.,0.,0.),(1000.,1000.,0.),(0.,1000.,1.E400),(0.,0.,1000.))"
+    ");\n"
+    "#221=IFCINDEXEDPOLYGONALFACE((1,2,3,4));\n#222=IFCINDEXEDPOLYGONALFACE((1,2,5));\n"
+    "#223=IFCPOLYGONALFACESET(#220,$,(#221,#222),$);\n"
+    "#202=IFCSHAPEREPRESENTATION(#25,'Body','Tessellation',(#223));\n",
+    // The same face set mapped, as a type's shape is.
+    "#220=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1000.,0.,0.),(1000.,1000.,0.),(0.,1000.,-9.9E999),(0.,0.,1000."
+    ")));\n"
+    "#221=IFCINDEXEDPOLYGONALFACE((1,2,3,4));\n#222=IFCINDEXEDPOLYGONALFACE((1,2,5));\n"
+    "#223=IFCPOLYGONALFACESET(#220,$,(#221,#222),$);\n"
+    "#224=IFCSHAPEREPRESENTATION(#25,'Body','Tessellation',(#223));\n#225=IFCREPRESENTATIONMAP(#23,#224);\n"
+    "#226=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#20,1.,$);\n#227=IFCMAPPEDITEM(#225,#226);\n"
+    "#202=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#227));\n",
 };
 
 BOOST_DATA_TEST_CASE(a_shape_with_one_point_out_of_range_is_left_out_and_named,
@@ -242,6 +256,114 @@ BOOST_DATA_TEST_CASE(a_shape_with_one_point_out_of_range_is_left_out_and_named,
     BOOST_TEST_REQUIRE(parts.size() == 1u);
     BOOST_TEST(parts[0]->get_product()->solids.empty());
     BOOST_TEST(std::isfinite(loaded.box_of(IfcWall)[0]));
+}
+
+// A part of its own beside the small building: a box 1000 x 500 extruded 300 along #304 from the
+// profile placed by #302 and the solid placed by #306, the part placed by #309.
+std::string part_with_directions(const std::string& replaced, const std::string& replacement) {
+    std::string records =
+        "#300=IFCCARTESIANPOINT((0.,0.));\n"
+        "#301=IFCDIRECTION((1.,0.));\n"
+        "#302=IFCAXIS2PLACEMENT2D(#300,#301);\n"
+        "#303=IFCRECTANGLEPROFILEDEF(.AREA.,$,#302,1000.,500.);\n"
+        "#304=IFCDIRECTION((0.,0.,1.));\n"
+        "#305=IFCDIRECTION((1.,0.,0.));\n"
+        "#306=IFCAXIS2PLACEMENT3D(#20,#304,#305);\n"
+        "#307=IFCEXTRUDEDAREASOLID(#303,#306,#304,300.);\n"
+        "#308=IFCCARTESIANPOINT((8000.,0.,0.));\n"
+        "#309=IFCAXIS2PLACEMENT3D(#308,#310,#311);\n"
+        "#310=IFCDIRECTION((0.,0.,1.));\n"
+        "#311=IFCDIRECTION((0.,1.,0.));\n"
+        "#312=IFCLOCALPLACEMENT(#44,#309);\n"
+        "#313=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#307));\n"
+        "#314=IFCPRODUCTDEFINITIONSHAPE($,$,(#313));\n"
+        "#315=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0315',#5,'Part',$,$,#312,#314,$,$);\n"
+        "#316=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0316',#5,$,$,(#315),#45);\n";
+    if (!replaced.empty()) {
+        const std::size_t at = records.find(replaced);
+        BOOST_TEST_REQUIRE(at != std::string::npos, replaced);
+        records.replace(at, replaced.size(), replacement);
+    }
+    return small_building_with(records);
+}
+
+struct Bad_Direction_Row {
+    const char* what;
+    const char* replaced;
+    const char* replacement;
+    const char* record; // the direction named for its number
+};
+std::ostream& operator<<(std::ostream& out, const Bad_Direction_Row& row) {
+    return out << row.what;
+}
+
+// A ratio past what a double holds reads as no number. Each direction the part is built of with
+// one such ratio: the placement fell back to the default axis (the part drawn turned, or where it
+// would be without the direction), the record named but not the part.
+const Bad_Direction_Row bad_direction_rows[] = {
+    {"the part's x axis", "#311=IFCDIRECTION((0.,1.,0.));", "#311=IFCDIRECTION((0.,1.E400,0.));", "#311"},
+    {"the part's x axis, its other ratio", "#311=IFCDIRECTION((0.,1.,0.));",
+     "#311=IFCDIRECTION((-9.9E999,1.,0.));", "#311"},
+    {"the part's z axis", "#310=IFCDIRECTION((0.,0.,1.));", "#310=IFCDIRECTION((0.,0.,1.E400));", "#310"},
+    {"the solid's x axis", "#305=IFCDIRECTION((1.,0.,0.));", "#305=IFCDIRECTION((1.E400,0.,0.));", "#305"},
+    {"the extrusion and the solid's z axis", "#304=IFCDIRECTION((0.,0.,1.));",
+     "#304=IFCDIRECTION((0.,0.,1.E400));", "#304"},
+    {"the extrusion alone", "#307=IFCEXTRUDEDAREASOLID(#303,#306,#304,300.);",
+     "#307=IFCEXTRUDEDAREASOLID(#303,#306,#317,300.);\n#317=IFCDIRECTION((0.,1.E400,1.));", "#317"},
+    {"the profile's x axis", "#301=IFCDIRECTION((1.,0.));", "#301=IFCDIRECTION((1.E400,1.));", "#301"},
+    {"a two-ratio x axis of the part", "#311=IFCDIRECTION((0.,1.,0.));", "#311=IFCDIRECTION((0.,1.E400));",
+     "#311"},
+    {"the first axis of a mapping", "#313=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#307));",
+     "#313=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#323));\n"
+     "#320=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#307));\n#321=IFCREPRESENTATIONMAP(#306,#320);\n"
+     "#322=IFCCARTESIANTRANSFORMATIONOPERATOR3D(#324,$,#20,1.,$);\n#323=IFCMAPPEDITEM(#321,#322);\n"
+     "#324=IFCDIRECTION((1.E400,0.,0.));",
+     "#324"},
+    {"the third axis of a mapping", "#313=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#307));",
+     "#313=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#323));\n"
+     "#320=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#307));\n#321=IFCREPRESENTATIONMAP(#306,#320);\n"
+     "#322=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#20,1.,#324);\n#323=IFCMAPPEDITEM(#321,#322);\n"
+     "#324=IFCDIRECTION((0.,-9.9E999,1.));",
+     "#324"},
+};
+
+BOOST_DATA_TEST_CASE(a_direction_of_a_ratio_past_what_a_double_holds_leaves_out_what_is_built_of_it,
+                     bdata::make(bad_direction_rows), row) {
+    Loaded_Numbers plain, loaded;
+    BOOST_REQUIRE(plain.load_text(part_with_directions("", "")) == model_load_ok);
+    BOOST_REQUIRE(loaded.load_text(part_with_directions(row.replaced, row.replacement)) == model_load_ok);
+    BOOST_TEST_REQUIRE(plain.box_of(IfcBuildingElementProxy)[0] == plain.box_of(IfcBuildingElementProxy)[0]);
+    const std::string said = loaded.said();
+    BOOST_TEST(said.find(std::string(row.record) + " IfcDirection: its number") != std::string::npos, said);
+    BOOST_TEST(said.find("#315 IfcBuildingElementProxy 'Part'") != std::string::npos, said);
+    // Placed through the direction, the part is named at no finite place, not at the placement's
+    // origin.
+    if (std::string(row.record) == "#310" || std::string(row.record) == "#311")
+        BOOST_TEST(said.find("'Part' is placed at coordinates out of range (not finite).") !=
+                       std::string::npos,
+                   said);
+    const std::vector<Ifc_Tree_Node*> parts = nodes_of_type(loaded.tree, IfcBuildingElementProxy);
+    BOOST_TEST_REQUIRE(parts.size() == 1u);
+    BOOST_TEST(std::isnan(loaded.box_of(IfcBuildingElementProxy)[0]));
+    // The building beside it is drawn as before (the model's centre moves with what is left out).
+    for (const int16_t type : {IfcWall, IfcSlab}) {
+        const std::array<double, 6> box = loaded.box_of(type), before = plain.box_of(type);
+        for (std::size_t i = 0; i < 3; ++i)
+            BOOST_TEST(std::fabs((box[i + 3] - box[i]) - (before[i + 3] - before[i])) <= 1e-9,
+                       "type " << type << " size along " << i);
+    }
+}
+
+// A direction of no length stays the default axis it was read as, and a sound part is named nowhere.
+BOOST_AUTO_TEST_CASE(a_direction_of_no_length_and_sound_directions_leave_nothing_out) {
+    for (const char* replacement : {"#311=IFCDIRECTION((0.,1.,0.));", "#311=IFCDIRECTION((0.,0.,0.));"}) {
+        Loaded_Numbers loaded;
+        BOOST_REQUIRE(loaded.load_text(part_with_directions("#311=IFCDIRECTION((0.,1.,0.));", replacement)) ==
+                      model_load_ok);
+        const std::string said = loaded.said();
+        BOOST_TEST(said.find("'Part'") == std::string::npos, said);
+        BOOST_TEST(std::isfinite(loaded.box_of(IfcBuildingElementProxy)[0]), replacement);
+    }
 }
 
 // Property and quantity values past their kind's range show as out of range, not as "nan"; the
@@ -300,6 +422,65 @@ BOOST_AUTO_TEST_CASE(many_records_out_of_range_are_named_by_the_first_few_and_a_
         BOOST_TEST(said.find(named) != std::string::npos, said);
     BOOST_TEST(said.find("#1004 IfcCartesianPoint") == std::string::npos, said);
     BOOST_TEST(said.find(" | 5 | ") != std::string::npos, said);
+}
+
+struct Instance_Number_Load_Row {
+    const char* what;
+    const char* old; // "" to add replacement
+    std::string replacement;
+    std::string named; // what the load's message says; "" for nothing
+    std::size_t walls; // nodes of the walls
+    bool wall_built;
+};
+std::ostream& operator<<(std::ostream& out, const Instance_Number_Load_Row& row) {
+    return out << row.what;
+}
+// A second wall numbered so, in the storey.
+std::string wall_b(const std::string& number) {
+    return "#" + number + "=IFCWALL('2Xj8ZrZ0nB8fKq2b8d0200',#5,'Wall B',$,$,#69,#66,$,.SOLIDWALL.);\n" +
+           "#201=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0201',#5,$,$,(#" + number + "),#45);\n";
+}
+const Instance_Number_Load_Row instance_number_load_rows[] = {
+    {"a record numbered 2^31 - 1", "", wall_b("2147483647"), "", 2, true},
+    {"a record numbered 2^31", "", wall_b("2147483648"), "", 2, true},
+    {"a record numbered 2^32", "", wall_b("4294967296"),
+     "(#4294967296 IfcWall) is left out: its instance number", 1, true},
+    {"a record numbered past 2^63", "", wall_b("9223372036854775808"),
+     "(#9223372036854775808 IfcWall) is left out", 1, true},
+    {"the wall's shape referred to past 2^32", "#69,#66,$,.SOLIDWALL.", "#69,#4294967296,$,.SOLIDWALL.",
+     "#70 IfcWall: its reference #4294967296 lies beyond #4,294,967,295", 1, false},
+    {"the wall's shape referred to by a thousand digits", "#69,#66,$,.SOLIDWALL.",
+     "#69,#" + std::string(1000, '9') + ",$,.SOLIDWALL.",
+     "#70 IfcWall: its reference #" + std::string(40, '9') + "... lies beyond", 1, false},
+    {"the slab's containment referred to past 2^63 in a list", "(#70,#89),#45",
+     "(#70,#89,#9223372036854775808),#45",
+     "#90 IfcRelContainedInSpatialStructure: its reference #9223372036854775808 lies beyond", 1, true},
+};
+
+// An instance number past the 4,294,967,295 a record may have, as a record's own number or in a
+// reference, refused the whole file. The file loads: such a record is left out, a reference to such
+// a number refers to no record, and the load's message names each; a number up to 4,294,967,295 is
+// a record's as any other.
+BOOST_DATA_TEST_CASE(instance_numbers_past_32_bits_load_the_rest_and_are_named,
+                     bdata::make(instance_number_load_rows), row) {
+    Loaded_Numbers loaded;
+    const std::string text =
+        *row.old != 0 ? building_replacing(row.old, row.replacement) : small_building_with(row.replacement);
+    BOOST_REQUIRE(loaded.load_text(text) == model_load_ok);
+    const std::string said = loaded.said();
+    if (row.named.empty())
+        BOOST_TEST(said.find("show_warning 64") == std::string::npos, said);
+    else
+        BOOST_TEST(said.find(row.named) != std::string::npos, said);
+    const std::vector<Ifc_Tree_Node*> walls = nodes_of_type(loaded.tree, IfcWall);
+    BOOST_TEST_REQUIRE(walls.size() == row.walls);
+    for (const Ifc_Tree_Node* wall : walls) {
+        OpenGL::Vector3d a, b;
+        const bool built = wall->get_product()->has_geometry();
+        if (built) wall->get_product()->get_bounding_box(a, b);
+        BOOST_TEST((built && std::isfinite(a.x) && b.x > a.x) == row.wall_built);
+    }
+    BOOST_TEST(std::isfinite(loaded.box_of(IfcSlab)[0]));
 }
 
 // A wall extruded 1E300 long: the test of its length squared the depth, found it infinite and

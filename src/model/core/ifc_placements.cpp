@@ -129,7 +129,11 @@ void Ifc_Cartesian_Point::apply_as_origin(OpenGL::Matrix& matrix, const OpenGL::
                                           const OpenGL::Vector3d& z_axis) const {
     matrix.translate(Coordinates.x, Coordinates.y, Coordinates.z);
     OpenGL::Vector3d x = x_direction != nullptr ? *x_direction : OpenGL::Vector3d(1, 0, 0);
-    if (along_axis(x, z_axis)) {
+    // A reference direction that is no number (a ratio past what a double holds) is no x axis
+    // along the z axis: it leaves the placement no number, as a point that is none does, so that
+    // what it places is left out and named rather than drawn turned to the default x axis.
+    const bool finite = std::isfinite(x.x) && std::isfinite(x.y) && std::isfinite(x.z);
+    if (finite && along_axis(x, z_axis)) {
         x = OpenGL::Vector3d(1, 0, 0);
         if (along_axis(x, z_axis)) x = OpenGL::Vector3d(0, 1, 0);
     }

@@ -16,6 +16,10 @@
 #include "step/step_entity.h"
 #include "step/step_param.h"
 
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
 namespace {
 
 constexpr int16_t tessellated_face_set_code = 912;
@@ -301,6 +305,26 @@ void Ifc_Polygonal_Face_Set::build_mesh() {
             if (const int32_t p = point_number(v); valid_index(p))
                 OpenGL::tess_vertex(Coordinates->point_address(static_cast<uint32_t>(p - 1)));
     };
+    const auto finite_loop = [&](const std::vector<int32_t>& loop) {
+        for (int32_t v : loop)
+            if (const int32_t p = point_number(v); valid_index(p)) {
+                const OpenGL::Vector3d& c = *Coordinates->point_address(static_cast<uint32_t>(p - 1));
+                if (!(std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z))) return false;
+            }
+        return true;
+    };
+    // A face with a point that is no number (written past what a double holds): the tessellator
+    // passes over such a point, and the face was drawn without it, or not at all, without a word.
+    // Its outer loop goes into the mesh as a fan, the point with it, as a triangulated set's
+    // triangles do, so that the product built of it is left out and named.
+    const auto add_fan = [&](const std::vector<int32_t>& loop) {
+        std::vector<OpenGL::Vector3d> corners;
+        for (int32_t v : loop)
+            if (const int32_t p = point_number(v); valid_index(p))
+                corners.push_back(Coordinates->point(static_cast<uint32_t>(p - 1)));
+        for (std::size_t k = 1; k + 1 < corners.size(); ++k)
+            mesh().add_triangle(corners[0], corners[k], corners[k + 1]);
+    };
     // A set may list one face any number of times.
     Face_Listings listings;
     for (const Ifc_Indexed_Polygonal_Face* face : Faces)
@@ -308,6 +332,14 @@ void Ifc_Polygonal_Face_Set::build_mesh() {
     for (Ifc_Indexed_Polygonal_Face* face : Faces)
         listings.make(face, mesh(), [&] {
             const std::uint32_t before = mesh().face_count;
+            bool finite = finite_loop(face->CoordIndex);
+            for (const std::vector<int32_t>& inner : face->InnerCoordIndices)
+                finite = finite && finite_loop(inner);
+            if (!finite) {
+                add_fan(face->CoordIndex);
+                take_tessellated_faces(mesh().face_count - before);
+                return;
+            }
             OpenGL::tess_begin_polygon(mesh());
             feed(face->CoordIndex);
             for (const std::vector<int32_t>& inner : face->InnerCoordIndices) {

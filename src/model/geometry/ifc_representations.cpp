@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -59,6 +60,13 @@ std::string read_counted_ansi(KvBuff& block) {
 // and a projection this short is no direction.
 constexpr double axis_tolerance = 1e-12;
 
+// Whether a ratio of the direction is no number or infinite (read past what a double holds).
+bool not_finite(const Ifc_Direction* direction) {
+    if (direction == nullptr) return false;
+    const OpenGL::Vector3d& r = direction->ratios;
+    return !(std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z));
+}
+
 // The direction given, of unit length, or null: an axis left out, of no length (which the schema
 // forbids and its normalisation leaves indeterminate) or not finite counts as not given.
 bool given_unit(const Ifc_Direction* direction, OpenGL::Vector3d& out) {
@@ -90,6 +98,13 @@ bool project_off(OpenGL::Vector3d& v, const OpenGL::Vector3d& u) {
 // other two) the default stands in for Axis1, and Axis3 x Axis1 for Axis2.
 void base_axes_3d(const Ifc_Direction* axis1, const Ifc_Direction* axis2, const Ifc_Direction* axis3,
                   OpenGL::Vector3d& x, OpenGL::Vector3d& y, OpenGL::Vector3d& z) {
+    // An axis that is no number is no default axis: the operator places nothing finite, and what
+    // it maps is left out and named (drawn with the default axis, it stood turned without a word).
+    if (not_finite(axis1) || not_finite(axis2) || not_finite(axis3)) {
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        x = y = z = OpenGL::Vector3d(none, none, none);
+        return;
+    }
     if (!given_unit(axis3, z)) z = OpenGL::Vector3d(0, 0, 1);
     if (!given_unit(axis1, x) || !project_off(x, z)) {
         x = OpenGL::Vector3d(1, 0, 0);
@@ -118,6 +133,11 @@ bool given_unit_2d(const Ifc_Direction* direction, OpenGL::Vector2d& out) {
 // to Axis1 as written is taken as it is.
 void base_axes_2d(const Ifc_Direction* axis1, const Ifc_Direction* axis2, OpenGL::Vector2d& x,
                   OpenGL::Vector2d& y) {
+    if (not_finite(axis1) || not_finite(axis2)) {
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        x = y = OpenGL::Vector2d(none, none);
+        return;
+    }
     OpenGL::Vector2d a, b;
     const bool has_a = given_unit_2d(axis1, a), has_b = given_unit_2d(axis2, b);
     if (has_a) {

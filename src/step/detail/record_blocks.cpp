@@ -102,6 +102,7 @@ Step_Entity* handle_record(Step_Parser& parser, const Record_Ref& ref, Step_Enti
     }
     Step_Entity* record = parser.parse_record(ref.text, storage, ref.record_number);
     if (!record) {
+        if (parser.record_left_out()) return nullptr;
         fail_read();
         stop_parsing();
         return nullptr;
@@ -184,7 +185,11 @@ bool Block_Parser::parse_records(const Record_Block& block, std::vector<Parsed_R
     for (const Record_Block::Span& s : block.spans) {
         const Record_Ref ref{block.record_text(s), s.record_number, s.entity};
         Step_Entity* record = parse_one(parser_, ref, s.entity ? storage_[next++] : nullptr, check_project);
-        if (!record) return false;
+        if (!record) {
+            // A record left out keeps its storage unused (zeroed, as a run's records no block took).
+            if (step_error_code == 0 && parser_.record_left_out()) continue;
+            return false;
+        }
         parsed.push_back({record, ref});
     }
     return true;
