@@ -5,6 +5,7 @@
 // click of a button from inside that button's own click.
 #include "plugin_window.h"
 
+#include "controls/kv_ui_services.h"
 #include "plugins/plugin_api.h"
 #include "plugins/plugin_api_geometry.h"
 #include "services/Error_report.h"
@@ -12,6 +13,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QtGlobal>
 
 #include <algorithm>
@@ -232,6 +234,27 @@ BOOST_AUTO_TEST_CASE(a_plugins_own_load_ifc_lets_its_on_model_clear_read_the_clo
     BOOST_TEST((info.global_id == nullptr));
     on_model_clear(loading_handle, nullptr);
     loading_handle = nullptr;
+}
+
+// Found in a trial: a close of the window while a plug-in's progress bar showed stopped the bar
+// and waited for it to go; a plug-in that heard the stop and ended its work without closing the
+// bar kept the window open for good, the user's Close and close_application alike, and the
+// program never ended. The bar goes as the plug-in hears of the stop, and the close comes.
+BOOST_AUTO_TEST_CASE(a_close_while_a_plugins_progress_bar_shows_comes_once_the_plugin_hears_the_stop) {
+    const Scoped_Ui_Services windows(kv_ui_services());
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    plugin::PluginHolder* h = w.handle();
+    show_progress_bar(h, 1, nullptr, u"Counting");
+    BOOST_TEST_REQUIRE(update_progress_bar(h, 10, u"Walls", 0, nullptr) == 1);
+    // The close waits for the bar, whose work it stops.
+    BOOST_TEST(!w.window->close());
+    BOOST_TEST(w.window->isVisible());
+    // The plug-in hears the stop and leaves the bar as it is.
+    BOOST_TEST(update_progress_bar(h, 20, u"Walls", 0, nullptr) == 0);
+    for (int i = 0; i < 1000 && w.window->isVisible(); ++i)
+        QCoreApplication::processEvents();
+    BOOST_TEST(!w.window->isVisible());
 }
 
 // A progress window shown or moved, or a project saved, inside on_draw painted its window inside the
