@@ -181,13 +181,22 @@ void call_if_free(const Plugin& p, Plain_Fn callback) {
 } // namespace
 
 void Plugin::event_on_model_clear() {
-    // The user objects belong to the model going away, also when the callback is held back.
     if (in_call_count != 0) {
-        model_clear_held = true;
         // A load held before belongs to the model now going.
         model_load_held = false;
+        // Inside a call of its own that lets the model go (its load_ifc, a progress bar, a
+        // box or a dialog it waits in) the plug-in hears it now, while the closing model can
+        // still be read, as it would outside: told once the call returned, it found the new
+        // model open under the old one's ids and path. Its own code is on the stack below
+        // either way. Only while the plug-ins unload is it held (and then never told).
+        if (container->unloading())
+            model_clear_held = true;
+        else if (callbacks.on_model_clear != nullptr)
+            call_as_plugin(file_name, callbacks.on_model_clear);
+    } else {
+        call_if_free(*this, callbacks.on_model_clear);
     }
-    call_if_free(*this, callbacks.on_model_clear);
+    // The user objects belong to the model going away, whenever the plug-in is told.
     user_object_ids.clear();
     reset_geometry();
 }

@@ -131,7 +131,8 @@ public:
     void cleanup();
 
     // The events; each one held back while the plug-in is inside an API call of
-    // its own (in_call_count not 0), which the plug-ins rely on. Nothing a plug-in throws
+    // its own (in_call_count not 0), which the plug-ins rely on, but the model clear,
+    // told while the closing model can still be read. Nothing a plug-in throws
     // gets past them.
     // The model-load export and callback, not held back; from_container when the
     // model came from the project container open for reading (reading).
@@ -191,8 +192,9 @@ public:
     std::int32_t clicked_control = 0;
     // 1 while the plug-in's model-load handlers run.
     std::uint32_t in_model_load = 0;
-    // A model that went, and one that came, while the plug-in was inside a call of
-    // its own (its load_ifc among them): told once that call returns, in this order.
+    // A model that came while the plug-in was inside a call of its own (its load_ifc
+    // among them): told once that call returns. The model that went then is told at
+    // once (event_on_model_clear), but for one that went while the plug-ins unload.
     bool model_clear_held = false;
     bool model_load_held = false;
     // What the plug-in changed that its next invalidate applies: the view's colours

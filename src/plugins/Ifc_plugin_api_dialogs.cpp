@@ -70,11 +70,20 @@ std::uint8_t update_bars(Plugin_Dialogs& d, std::int32_t position, const char16_
         // Both bars move even when the first reports the stop button.
         const bool inner = bar.set_position(position);
         const bool outer = bar.set_position2(position2);
-        return inner && outer ? 1 : 0;
+        if (inner && outer) return 1;
+        // Stopped: the window goes with the answer (below).
+        d.double_bar.reset();
+        return 0;
     }
     if (d.single_bar != nullptr) {
         if (text != nullptr) d.single_bar->set_text(UnicodeString(text));
-        return d.single_bar->set_position(position) ? 1 : 0;
+        if (d.single_bar->set_position(position)) return 1;
+        // Stopped, by the user or by a close of the window (which stops every progress window
+        // and waits for it to go): the window goes as the plug-in hears of the stop. Left up
+        // by a plug-in that ends its work without closing it, it held the close for good: the
+        // window's Close and close_application did nothing, and the program never ended.
+        d.single_bar.reset();
+        return 0;
     }
     return 0;
 }

@@ -655,6 +655,9 @@ bool field_of_view_fits(const Plugin& p, const char* function, std::int32_t degr
 
 } // namespace
 
+const double plugin::smallest_camera_scale = 1e-12;
+const double plugin::largest_camera_scale = 1e12;
+
 double plugin::model_length_factor(const Plugin& p) {
     const auto* model = dynamic_cast<const Ifc_Tree*>(open_model(p));
     const auto* first = model != nullptr ? static_cast<const Ifc_Tree_Node*>(model->first()) : nullptr;
@@ -682,6 +685,11 @@ const char* plugin::camera_record_fault(const Camera_Pos& record, double length_
     if (c.scale == 0) return "a scale of 0";
     // A positive scale near the largest double, divided by a unit below a metre.
     if (!std::isfinite(c.scale)) return "a scale beyond any number in the model's length unit";
+    // The view's own scales, orthographic zoom and perspective alike, lie far inside this band;
+    // one outside drew the model as a point or past every plane, and a wheel step or a fit only
+    // moved the broken camera on.
+    if (c.scale < smallest_camera_scale || c.scale > largest_camera_scale)
+        return "a scale outside 1E-12 to 1E12 in the view's units";
     // Codes 1 to 3 are the plan mode and the orthographic projections.
     const bool perspective = record.projection == 0 || record.projection > 3;
     if (!perspective) return nullptr;
@@ -737,9 +745,10 @@ void set_camera_pos(PluginHolder* h, const Camera_Pos* in) {
                 return;
             const double length_factor = model_length_factor(p);
             if (const char* fault = camera_record_fault(*record, length_factor)) {
-                log_refused_call(p, "set_camera_pos", fault,
-                                 "pass a scale other than 0 and, for a perspective, an eye apart from "
-                                 "the target (a record get_camera_pos filled is one)");
+                log_refused_call(
+                    p, "set_camera_pos", fault,
+                    "pass a scale of 1E-12 to 1E12 (its size) and, for a perspective, an eye apart from "
+                    "the target (a record get_camera_pos filled is one)");
                 return;
             }
             CentralCam& cam = view->camera;
@@ -830,6 +839,13 @@ void set_direction_camera(PluginHolder* h, const Camera_Direction_Record* in) {
                 return;
             Camera_Direction d;
             d.scale = record->fov != 0 ? 1000.0 : record->zoom * 8;
+            // The orthographic zoom is the view's scale over 8: a zoom of 0 or below, or one
+            // outside the view's scales, drew the model as a point or mirrored.
+            if (!(d.scale >= smallest_camera_scale && d.scale <= largest_camera_scale)) {
+                log_refused_call(p, "set_direction_camera", "a zoom outside 1.25E-13 to 1.25E11",
+                                 "pass the zoom get_direction_camera filled, or a positive one within it");
+                return;
+            }
             d.position = OpenGL::Vector3d{record->position[0], record->position[1], record->position[2]} -
                          coordinate_offset;
             d.position *= d.scale;

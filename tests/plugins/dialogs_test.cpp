@@ -307,10 +307,15 @@ BOOST_AUTO_TEST_CASE(one_bar_shows_the_plugins_text_and_position_until_the_user_
     BOOST_TEST(bar.position() == 40);
     BOOST_TEST(bar.line_label(1)->text().toStdString() == "Wall 4 of 10");
     bar.grab().save(screenshot("plugin_progress_one_bar.png"));
-    QTest::mouseClick(bar.stop_button(), Qt::LeftButton);
-    BOOST_TEST(update_progress_bar(w.handle(), 50, nullptr, 0, nullptr) == 0);
     // A null text leaves the line as it was.
+    BOOST_TEST(update_progress_bar(w.handle(), 45, nullptr, 0, nullptr) == 1);
     BOOST_TEST(bar.line_label(1)->text().toStdString() == "Wall 4 of 10");
+    BOOST_TEST(bar.position() == 45);
+    QTest::mouseClick(bar.stop_button(), Qt::LeftButton);
+    // The stop is answered once the window has gone, so that a plug-in that ends its work
+    // without closing it leaves no window behind.
+    BOOST_TEST(update_progress_bar(w.handle(), 50, nullptr, 0, nullptr) == 0);
+    BOOST_TEST(shown_wait_windows().empty());
     show_progress_bar(w.handle(), 0, nullptr, nullptr);
     BOOST_TEST(shown_wait_windows().empty());
     BOOST_TEST(update_progress_bar(w.handle(), 60, nullptr, 0, nullptr) == 0);
@@ -337,7 +342,10 @@ BOOST_AUTO_TEST_CASE(a_double_marker_replaces_the_single_bar_by_two_bars_with_th
     bar.grab().save(screenshot("plugin_progress_two_bars.png"));
     QTest::mouseClick(bar.stop_button(), Qt::LeftButton);
     BOOST_TEST(update_progress_bar(w.handle(), 40, nullptr, 80, nullptr) == 0);
+    BOOST_TEST(shown_wait_windows().empty());
     // Unloading the plug-in closes its window.
+    show_progress_bar(w.handle(), 1, &marker, nullptr);
+    BOOST_TEST(shown_wait_windows().size() == 1u);
     w.container->unload_all();
     BOOST_TEST(shown_wait_windows().empty());
 }

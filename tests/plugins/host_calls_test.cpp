@@ -164,18 +164,24 @@ BOOST_AUTO_TEST_CASE(the_tab_sheet_and_offset_calls_write_their_answer_into_a_ca
     BOOST_TEST(worker == gui);
 }
 
-BOOST_AUTO_TEST_CASE(a_held_back_model_clear_still_drops_the_plugins_user_objects) {
+// A plug-in inside a call of its own that lets the model go hears the clear at once, as one
+// waiting for events does, and its user objects go with the model either way; nothing is left
+// over for the call's end.
+BOOST_AUTO_TEST_CASE(a_model_clear_inside_a_plugins_own_call_is_told_at_once_and_drops_its_objects) {
     Program_Folder folder;
     PluginContainer c(nullptr, folder.options());
     Hand_Made made(c);
     Plugin& busy = made.add(u"busy");
     busy.callbacks.on_model_clear = count_clear;
-    busy.user_object_ids.insert(9);
-    busy.in_call_count = 1;
-    clear_calls = 0;
-    c.on_model_clear();
-    BOOST_TEST(clear_calls == 0);
-    BOOST_TEST(busy.user_object_ids.empty());
+    for (const int calls : {1, 0}) {
+        busy.user_object_ids.insert(9);
+        busy.in_call_count = calls;
+        clear_calls = 0;
+        c.on_model_clear();
+        BOOST_TEST(clear_calls == 1, calls);
+        BOOST_TEST(busy.user_object_ids.empty(), calls);
+        BOOST_TEST(!busy.model_clear_held, calls);
+    }
     busy.in_call_count = 0;
 }
 
@@ -219,41 +225,65 @@ BOOST_AUTO_TEST_CASE(a_tab_sheet_event_hands_its_record_to_the_plugin_unless_it_
 }
 
 // What the plug-ins heard while a plug-in's own load_ifc replaced the model, in
-// order, with "(inside)" for what reached them while the window was still opening.
+// order, with "(inside)" for what reached them while the window was still opening,
+// and the file each clear found open.
 std::vector<std::string> heard;
 bool inside_own_call = false;
+UnicodeString open_path;
+PluginContainer* hearing_host = nullptr;
+// Each plug-in asks with its own handle.
+void heard_clear_by(std::size_t index) {
+    const char16_t* path = get_loaded_ifc_path(hearing_host->holders[index]);
+    heard.push_back(std::string(inside_own_call ? "clear (inside)" : "clear") + " of " +
+                    UnicodeString(path != nullptr ? path : u"").to_utf8());
+}
 void heard_clear() {
-    heard.push_back(inside_own_call ? "clear (inside)" : "clear");
+    heard_clear_by(0);
+}
+void other_heard_clear_of() {
+    heard_clear_by(1);
 }
 void heard_load() {
     heard.push_back(inside_own_call ? "load (inside)" : "load");
 }
 
-BOOST_AUTO_TEST_CASE(a_plugins_own_load_ifc_tells_it_of_the_model_that_went_and_came_once_it_returns) {
+// Found in a trial: told only as its load_ifc returned, the caller's on_model_clear found the
+// new model open, so what it read of the closing model (its path, its objects by id) was the
+// new one's. It hears the clear where the other plug-ins do, before the old model goes, and
+// of the new model as its call returns.
+BOOST_AUTO_TEST_CASE(
+    a_plugins_own_load_ifc_clears_the_old_model_at_once_and_tells_the_new_one_as_it_returns) {
     Program_Folder folder;
     plugin::Host_Options o = folder.options();
     PluginContainer* host = nullptr;
+    open_path = u"/models/a.ifc";
+    o.current_file_path = [] { return open_path; };
     // The window's open: the old model goes, the new one is announced, all before it returns.
-    o.open_file = [&host](const UnicodeString&, const char*, int) {
+    o.open_file = [&host](const UnicodeString& path, const char*, int) {
         inside_own_call = true;
         host->on_model_clear();
+        open_path = path;
         host->notify_model_load();
         inside_own_call = false;
         return true;
     };
     PluginContainer c(nullptr, std::move(o));
     host = &c;
+    hearing_host = &c;
     Hand_Made made(c);
     Plugin& caller = made.add(u"caller", u"caller.so");
     Plugin& other = made.add(u"other", u"other.so");
-    for (Plugin* p : {&caller, &other}) {
-        p->callbacks.on_model_clear = heard_clear;
+    caller.callbacks.on_model_clear = heard_clear;
+    other.callbacks.on_model_clear = other_heard_clear_of;
+    for (Plugin* p : {&caller, &other})
         p->callbacks.on_model_load = heard_load;
-    }
-    // The other plug-in hears of both at once, the caller once the open is done, as its call returns.
+    // Both hear the clear with the old file open; the other plug-in hears the load at once, the
+    // caller once the open is done, as its call returns.
     heard.clear();
     BOOST_TEST(load_ifc(c.holders[0], u"/models/b.ifc") == 1);
-    BOOST_TEST(heard == (std::vector<std::string>{"clear (inside)", "load (inside)", "clear", "load"}),
+    BOOST_TEST(heard ==
+                   (std::vector<std::string>{"clear (inside) of /models/a.ifc",
+                                             "clear (inside) of /models/a.ifc", "load (inside)", "load"}),
                boost::test_tools::per_element());
     BOOST_TEST(!caller.model_clear_held);
     BOOST_TEST(!caller.model_load_held);
@@ -262,6 +292,7 @@ BOOST_AUTO_TEST_CASE(a_plugins_own_load_ifc_tells_it_of_the_model_that_went_and_
     get_selected_id(c.holders[0]);
     BOOST_TEST(heard.empty());
     (void)other;
+    hearing_host = nullptr;
 }
 
 // What each plug-in heard when one of them loaded a model inside its own on_model_load.

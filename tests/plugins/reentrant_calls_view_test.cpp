@@ -5,6 +5,7 @@
 // click of a button from inside that button's own click.
 #include "plugin_window.h"
 
+#include "controls/kv_ui_services.h"
 #include "plugins/plugin_api.h"
 #include "plugins/plugin_api_geometry.h"
 #include "services/Error_report.h"
@@ -12,6 +13,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QtGlobal>
 
 #include <algorithm>
@@ -111,6 +113,19 @@ void keep_warning(QtMsgType type, const QMessageLogContext& context, const QStri
     if (earlier_handler != nullptr) earlier_handler(type, context, text);
 }
 
+// What the plug-in read of the closing model in the on_model_clear its own load_ifc brought:
+// the file open then, and the GlobalId of the wall it kept by id.
+plugin::PluginHolder* loading_handle = nullptr;
+std::uint64_t kept_wall = 0;
+std::vector<std::string> read_in_clear;
+void read_closing_model() {
+    const char16_t* path = get_loaded_ifc_path(loading_handle);
+    plugin::Object_Info2_Record info{};
+    get_object_info2(loading_handle, &kept_wall, &info, 1);
+    read_in_clear.push_back(std::filesystem::path(path != nullptr ? path : u"").filename().string() + " " +
+                            (info.global_id != nullptr ? UnicodeString(info.global_id).to_utf8() : "none"));
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(reentrant_calls_view, *boost::unit_test::precondition(On_X_Server()))
@@ -193,6 +208,53 @@ BOOST_AUTO_TEST_CASE(a_model_load_asked_inside_on_draw_is_refused_and_logged) {
     BOOST_TEST(actions.to_utf8().find("load_ifc (inside on_draw)") != std::string::npos);
     // Outside on_draw the same load opens the model.
     BOOST_TEST(load_ifc(drawing_handle, u"" TESSALINE_SOURCE_DIR "/samples/small_building.ifc") == 1);
+}
+
+// Found in a trial: the on_model_clear of a model the plug-in replaced with its own load_ifc came
+// only as the call returned, with the new model open: the path named the new file and the kept id
+// named the new model's object or nothing. It comes inside the call, before the old model goes.
+BOOST_AUTO_TEST_CASE(a_plugins_own_load_ifc_lets_its_on_model_clear_read_the_closing_model) {
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    loading_handle = w.handle();
+    kept_wall = calculate_object_id(loading_handle, "2Xj8ZrZ0nB8fKq2b8d0008");
+    BOOST_TEST_REQUIRE(kept_wall != 0u);
+    read_in_clear.clear();
+    on_model_clear(loading_handle, &read_closing_model);
+    const std::string second =
+        TESSALINE_SAMPLES_DIR "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
+    BOOST_TEST_REQUIRE(load_ifc(loading_handle, UnicodeString::from_utf8(second).c_str()) == 1);
+    BOOST_TEST(read_in_clear == (std::vector<std::string>{"small_building.ifc 2Xj8ZrZ0nB8fKq2b8d0008"}),
+               boost::test_tools::per_element());
+    // Once the call is back the new model is open and the kept id names nothing.
+    const char16_t* now = get_loaded_ifc_path(loading_handle);
+    BOOST_TEST(UnicodeString(now != nullptr ? now : u"").to_utf8() == second);
+    plugin::Object_Info2_Record info{};
+    get_object_info2(loading_handle, &kept_wall, &info, 1);
+    BOOST_TEST((info.global_id == nullptr));
+    on_model_clear(loading_handle, nullptr);
+    loading_handle = nullptr;
+}
+
+// Found in a trial: a close of the window while a plug-in's progress bar showed stopped the bar
+// and waited for it to go; a plug-in that heard the stop and ended its work without closing the
+// bar kept the window open for good, the user's Close and close_application alike, and the
+// program never ended. The bar goes as the plug-in hears of the stop, and the close comes.
+BOOST_AUTO_TEST_CASE(a_close_while_a_plugins_progress_bar_shows_comes_once_the_plugin_hears_the_stop) {
+    const Scoped_Ui_Services windows(kv_ui_services());
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    plugin::PluginHolder* h = w.handle();
+    show_progress_bar(h, 1, nullptr, u"Counting");
+    BOOST_TEST_REQUIRE(update_progress_bar(h, 10, u"Walls", 0, nullptr) == 1);
+    // The close waits for the bar, whose work it stops.
+    BOOST_TEST(!w.window->close());
+    BOOST_TEST(w.window->isVisible());
+    // The plug-in hears the stop and leaves the bar as it is.
+    BOOST_TEST(update_progress_bar(h, 20, u"Walls", 0, nullptr) == 0);
+    for (int i = 0; i < 1000 && w.window->isVisible(); ++i)
+        QCoreApplication::processEvents();
+    BOOST_TEST(!w.window->isVisible());
 }
 
 // A progress window shown or moved, or a project saved, inside on_draw painted its window inside the

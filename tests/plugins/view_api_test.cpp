@@ -733,6 +733,19 @@ const Camera_Fault_Row camera_fault_rows[] = {
     {"an orthographic eye on its target", 2, -2, true, 0, nullptr},
     {"an oblique eye on its target", 3, -2, true, 0, nullptr},
     {"an orthographic eye of scale 1 on its target", 2, -1, true, 250, nullptr},
+    // Finite scales that drew the model as a point or past every plane.
+    {"a perspective of scale -1E-300", 45, -1e-300, false, 0,
+     "a scale outside 1E-12 to 1E12 in the view's units"},
+    {"an orthographic camera of scale 1E-300", 2, 1e-300, false, 0,
+     "a scale outside 1E-12 to 1E12 in the view's units"},
+    {"an orthographic camera of scale -1E-13", 2, -1e-13, false, 0,
+     "a scale outside 1E-12 to 1E12 in the view's units"},
+    {"a perspective of scale 1E300", 45, 1e300, false, 0,
+     "a scale outside 1E-12 to 1E12 in the view's units"},
+    {"an oblique camera of scale -2E12", 3, -2e12, false, 0,
+     "a scale outside 1E-12 to 1E12 in the view's units"},
+    {"the smallest scale taken", 2, -1e-12, false, 0, nullptr},
+    {"the largest scale taken", 45, -1e12, false, 0, nullptr},
 };
 
 BOOST_DATA_TEST_CASE(a_camera_that_shows_nothing_to_turn_about_is_refused, bdata::make(camera_fault_rows),
@@ -771,6 +784,49 @@ BOOST_DATA_TEST_CASE(a_camera_that_shows_nothing_to_turn_about_is_refused, bdata
         const std::string line = std::string("set_camera_pos (") + row.refusal + ")";
         BOOST_TEST(text.find(line) != std::string::npos, text);
     }
+}
+
+// The orthographic zoom of a direction camera is the view's scale over 8: a zoom of 0 drew
+// the model as a point, a negative one mirrored the eye through the origin, and finite ones
+// far out drew nothing. A perspective's zoom is not read.
+struct Direction_Zoom_Row {
+    const char* name;
+    int fov;
+    double zoom;
+    bool taken;
+};
+std::ostream& operator<<(std::ostream& os, const Direction_Zoom_Row& row) {
+    return os << row.name;
+}
+const Direction_Zoom_Row direction_zoom_rows[] = {
+    {"an orthographic zoom of 0", 0, 0.0, false},
+    {"an orthographic zoom of -2", 0, -2.0, false},
+    {"an orthographic zoom of 1E-300", 0, 1e-300, false},
+    {"an orthographic zoom of 1E300", 0, 1e300, false},
+    {"the smallest orthographic zoom", 0, 1.25e-13, true},
+    {"the largest orthographic zoom", 0, 1.25e11, true},
+    {"a perspective's zoom of 0", 45, 0.0, true},
+    {"a perspective's zoom of 1E-300", 45, 1e-300, true},
+};
+
+BOOST_DATA_TEST_CASE(a_direction_camera_zoom_the_view_cannot_show_is_refused,
+                     bdata::make(direction_zoom_rows), row) {
+    World w;
+    CentralCam& cam = w.view.camera;
+    cam.field_of_view = 45;
+    cam.position = {7, 8, 9};
+    cam.scale = 3;
+    plugin::Camera_Direction_Record d{};
+    d.position[0] = 2, d.direction[2] = -1, d.up[1] = 1, d.zoom = row.zoom, d.fov = row.fov;
+    Standard_Error_Capture errors;
+    set_direction_camera(w.handle(), &d);
+    const std::string text = errors.text();
+    BOOST_TEST((cam.scale == 3.0) == !row.taken);
+    BOOST_TEST(cam.field_of_view == (row.taken ? row.fov : 45));
+    if (row.taken && row.fov == 0) BOOST_TEST(cam.scale == row.zoom * 8);
+    const bool refused =
+        text.find("set_direction_camera (a zoom outside 1.25E-13 to 1.25E11)") != std::string::npos;
+    BOOST_TEST(refused == !row.taken, text);
 }
 
 // Found in a trial: set_camera_pos read a positive scale as a negative one. A positive scale
@@ -852,16 +908,19 @@ BOOST_DATA_TEST_CASE(a_positive_camera_scale_counts_in_the_models_length_unit, b
     BOOST_TEST(told.find("call refused") == std::string::npos, told);
 
     // A positive scale that the unit's division takes beyond any number leaves the camera
-    // where it is (a unit below a metre; a negative one is its size, as it stands).
+    // where it is (a unit below a metre; a negative one is its size, as it stands), and so
+    // does one of 1E308 that stays a number: far past the view's scales.
     plugin::Camera_Pos huge = r;
     huge.scale = std::copysign(1e308, row.scale);
     Standard_Error_Capture huge_errors;
     set_camera_pos(m.h(), &huge);
     const std::string huge_told = huge_errors.text();
     const bool beyond = row.scale > 0 && row.metres < 1;
-    BOOST_TEST(cam.scale == (beyond ? placed.scale : 1e308));
+    BOOST_TEST(cam.scale == placed.scale);
     const bool refused = huge_told.find("set_camera_pos (a scale beyond any number") != std::string::npos;
     BOOST_TEST(refused == beyond, huge_told);
+    const bool outside = huge_told.find("set_camera_pos (a scale outside 1E-12 to 1E12") != std::string::npos;
+    BOOST_TEST(outside == !beyond, huge_told);
 }
 
 BOOST_AUTO_TEST_CASE(zoom_to_objects_with_no_known_id_leaves_the_camera_where_it_is) {

@@ -391,7 +391,9 @@ typedef void (*tessaline_set_save_dialog_default_extension)(tessaline_handle han
 typedef uint8_t (*tessaline_save_dialog)(tessaline_handle handle, uint8_t folder);
 typedef const tessaline_char* (*tessaline_get_save_dialog_name)(tessaline_handle handle);
 /* A progress window of two bars when double_marker is not null, else of one;
-   update answers 0 once the user pressed its stop button, and without one. Inside
+   update answers 0 once the user pressed its stop button (or the window is being
+   closed, which stops every progress window), and without one; the window goes with
+   that first 0, so the work ends there, with or without show 0 after it. Inside
    on_draw a bar is neither shown nor moved (update answers 0; the refusal is logged). */
 typedef void (*tessaline_show_progress_bar)(tessaline_handle handle, uint8_t show, const void* double_marker,
                                             const tessaline_char* caption);
@@ -401,8 +403,11 @@ typedef uint8_t (*tessaline_update_progress_bar)(tessaline_handle handle, int32_
 /* Materials, the type object, layers, zones, systems and groups. A handle names a
    thing of the open model and is accepted back only until the next model load; a
    member list writes the ids of the members that are objects and counts every
-   member for a null array. get_object_type_style answers 1 when the object has a
-   type object (the record is written when the pointer is not null). */
+   member for a null array. An object's materials are the ones given to it alone and
+   the layers of its layer set (IfcMaterialLayerSetUsage), each layer with its
+   thickness; a layer without a name of its own carries its material's.
+   get_object_type_style answers 1 when the object has a type object (the record is
+   written when the pointer is not null). */
 typedef struct {
     uint64_t handle;
     const tessaline_char* name;

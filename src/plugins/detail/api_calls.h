@@ -41,9 +41,15 @@ Camera_Placement camera_placement(const Camera_Pos& record, double length_factor
 // Why a camera record cannot be shown, null when it can: a scale of 0 draws the scene
 // as one point, and a perspective eye standing on the point it turns about has no
 // direction to turn, pan or zoom towards (as the view places it, camera_placement: eye
-// against target times the scale). An orthographic eye on its target is the usual state
+// against target times the scale), and a scale outside smallest_camera_scale to
+// largest_camera_scale draws the model as a point or past the far plane. An orthographic
+// eye on its target is the usual state
 // there. The record's numbers are finite and its projection fits.
 const char* camera_record_fault(const Camera_Pos& record, double length_factor);
+// The scales a camera may be given, in the view's units (CentralCam::scale): the view's
+// own, from the widest model's orthographic zoom to a perspective's, lie far inside.
+extern const double smallest_camera_scale;
+extern const double largest_camera_scale;
 
 // The container the exports serve: the one built last and not yet destroyed;
 // null when there is none. Any thread.
