@@ -5,7 +5,6 @@
 #include "plugins/plugin_api.h"
 
 #include "model/core/ifc_roots.h"
-#include "model/product/ifc_materials.h"
 #include "model/product/ifc_spatial.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/detail/api_calls.h"
@@ -109,36 +108,15 @@ const char* type_name(int type_code) {
 
 namespace {
 
-bool is_layer_node(const Ifc_Tree_Node& node) {
-    return (node.type_code == IfcMaterialLayer || node.type_code == IfcMaterialLayerWithOffsets) &&
-           dynamic_cast<const Ifc_Material_Layer*>(node.entity) != nullptr;
-}
-
-// The object's materials: those given to it alone, and the layers of a layer set (the usual
-// material of a wall or slab, IfcMaterialLayerSetUsage), which sit below the set's node. A
-// wall of three layers answered no material at all.
 std::vector<Ifc_Tree_Node*> material_nodes(const Plugin& p, std::uint64_t id) {
     std::vector<Ifc_Tree_Node*> out;
     const Ifc_Tree_Node* node = p.container->find_object(id);
     if (node == nullptr) return out;
-    for (Smp_Node* c = node->first_child(); c != nullptr; c = c->next_sibling()) {
-        auto* child = static_cast<Ifc_Tree_Node*>(c);
-        if (child->type_code == KV_LayerNode && child->entity != nullptr) {
+    for (Smp_Node* c = node->first_child(); c != nullptr; c = c->next_sibling())
+        if (auto* child = static_cast<Ifc_Tree_Node*>(c);
+            child->type_code == KV_LayerNode && child->entity != nullptr)
             out.push_back(child);
-        } else if (child->type_code == IfcMaterialLayerSet && child->entity != nullptr) {
-            for (Smp_Node* l = child->first_child(); l != nullptr; l = l->next_sibling())
-                if (auto* layer = static_cast<Ifc_Tree_Node*>(l); is_layer_node(*layer)) out.push_back(layer);
-        }
-    }
     return out;
-}
-
-// A layer without a name of its own (every layer of an IFC2X3 file) goes by its material's.
-Pooled_Text material_name_of(const Ifc_Node& e) {
-    const Pooled_Text own = e.get_name();
-    if (own != nullptr) return own;
-    const auto* layer = dynamic_cast<const Ifc_Material_Layer*>(&e);
-    return layer != nullptr ? layer->material_name : own;
 }
 
 // The three material lists: level 1 to 3 of the record.
@@ -154,7 +132,7 @@ std::int32_t list_materials(Plugin& p, std::uint64_t id, void* out, std::int32_t
         Ifc_Tree_Node* node = nodes[static_cast<std::size_t>(i)];
         const Ifc_Node* e = node->entity;
         p.container->handles.enter(Handle_Kind::material, e, id);
-        const Material_Info info{handle_of(e), material_name_of(*e), e->get_description()};
+        const Material_Info info{handle_of(e), e->get_name(), e->get_description()};
         if (level == 1) {
             static_cast<Material_Info*>(out)[i] = info;
         } else if (level == 2) {

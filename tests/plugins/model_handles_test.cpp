@@ -14,7 +14,6 @@
 
 #include "model/core/ifc_placements.h"
 #include "model/product/ifc_classifications.h"
-#include "model/product/ifc_materials.h"
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/plugin_api.h"
@@ -26,7 +25,6 @@
 
 #include "step/generated/ifc_entity_types.h"
 
-#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
@@ -36,11 +34,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
-
-namespace bdata = boost::unit_test::data;
 
 namespace {
 
@@ -216,13 +211,6 @@ BOOST_AUTO_TEST_CASE(materials_and_type_objects_of_a_sample_follow_its_model_tre
         for (Smp_Node* c = n->first_child(); c != nullptr; c = c->next_sibling()) {
             const auto* child = static_cast<const Ifc_Tree_Node*>(c);
             if (child->type_code == KV_LayerNode && child->entity != nullptr) layers.push_back(child);
-            // The layers of a layer set, below the set's node.
-            if (child->type_code == IfcMaterialLayerSet && child->entity != nullptr)
-                for (Smp_Node* l = child->first_child(); l != nullptr; l = l->next_sibling())
-                    if (const auto* layer = static_cast<const Ifc_Tree_Node*>(l);
-                        layer->type_code == IfcMaterialLayer ||
-                        layer->type_code == IfcMaterialLayerWithOffsets)
-                        layers.push_back(layer);
             if (type == nullptr && child->is_element_type()) type = child;
         }
         BOOST_TEST_REQUIRE(get_object_materials(h, id, nullptr, 0) ==
@@ -234,11 +222,7 @@ BOOST_AUTO_TEST_CASE(materials_and_type_objects_of_a_sample_follow_its_model_tre
         for (std::size_t i = 0; i < layers.size(); ++i) {
             const Ifc_Node* e = layers[i]->entity;
             BOOST_TEST(materials[i].info.info.handle == address_of(e));
-            // A layer without a name goes by its material's.
-            const auto* layer = dynamic_cast<const Ifc_Material_Layer*>(e);
-            const Pooled_Text name =
-                e->get_name() != nullptr || layer == nullptr ? e->get_name() : layer->material_name;
-            BOOST_TEST((materials[i].info.info.name == name));
+            BOOST_TEST((materials[i].info.info.name == e->get_name()));
             BOOST_TEST(std::string(materials[i].info.ifc_type) == std::string(ifc_type_name(e->type_code)));
             BOOST_TEST(materials[i].thickness == layers[i]->get_thickness());
             // The material's own rows are those of its property node.
@@ -318,68 +302,6 @@ BOOST_AUTO_TEST_CASE(a_material_layers_thickness_comes_in_the_display_length_uni
                                  << row.thickness);
         }
     }
-}
-
-// Found in a trial: a wall given a layer set (IfcMaterialLayerSetUsage, how most programs give
-// walls and slabs their materials) answered no material, only one given alone: the set's layers
-// sit below the set's node. Each layer comes with its thickness, one without a name of its own
-// under its material's. The small building's wall A has its concrete besides.
-struct Material_Row {
-    const char* name;
-    const char* records;               // #920 Core 0.2 m, #921 unnamed brick 0.1 m, #923 their set
-    const char* related;               // what #925 gives to the wall
-    std::vector<std::string> expected; // name|thickness|ifc type, sorted
-};
-std::ostream& operator<<(std::ostream& os, const Material_Row& row) {
-    return os << row.name;
-}
-const char* const layer_records = "#920=IFCMATERIALLAYER(#110,0.2,$,'Core',$,$,$);\n"
-                                  "#922=IFCMATERIAL('Brick',$,$);\n"
-                                  "#921=IFCMATERIALLAYER(#922,0.1,.T.,$,$,$,$);\n"
-                                  "#923=IFCMATERIALLAYERSET((#920,#921),'Double',$);\n"
-                                  "#924=IFCMATERIALLAYERSETUSAGE(#923,.AXIS2.,.POSITIVE.,0.,$);\n";
-const Material_Row material_rows[] = {
-    {"a layer set usage",
-     layer_records,
-     "#924",
-     {"Brick|0.1|IfcMaterialLayer|1", "Concrete|0|IfcMaterial|0", "Core|0.2|IfcMaterialLayer|0"}},
-    {"a layer set",
-     layer_records,
-     "#923",
-     {"Brick|0.1|IfcMaterialLayer|1", "Concrete|0|IfcMaterial|0", "Core|0.2|IfcMaterialLayer|0"}},
-    {"a layer alone", layer_records, "#920", {"Concrete|0|IfcMaterial|0", "Core|0.2|IfcMaterialLayer|0"}},
-};
-
-BOOST_DATA_TEST_CASE(the_layers_of_a_layer_set_are_the_objects_materials, bdata::make(material_rows), row) {
-    const std::string text = building_with(
-        std::string(row.records) + "#925=IFCRELASSOCIATESMATERIAL('2Xj8ZrZ0nB8fKq2b8d0925',#5,$,$,(#70)," +
-            row.related + ");\n",
-        length_unit_records::millimetre, length_unit_records::metre);
-    Model_Fixture f(nullptr, text);
-    PluginHolder* h = f.handle();
-    main_config->inter_unit = UTIN_SI;
-    std::uint64_t wall = 0;
-    for (const Ifc_Tree_Node* n : f.objects())
-        if (utf8(n->get_name()) == "Wall A") wall = n->get_object_id();
-    BOOST_TEST_REQUIRE(wall != 0u);
-    const std::int32_t n = get_object_materials3(h, wall, nullptr, 0);
-    BOOST_TEST(get_object_materials(h, wall, nullptr, 0) == n);
-    BOOST_TEST(get_object_materials2(h, wall, nullptr, 0) == n);
-    std::vector<plugin::Material_Info3> materials(static_cast<std::size_t>(std::max(n, 0)) + 1);
-    BOOST_TEST_REQUIRE(get_object_materials3(h, wall, materials.data(), n + 1) == n);
-    std::vector<std::string> seen;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const plugin::Material_Info3& m = materials[static_cast<std::size_t>(i)];
-        char thickness[32];
-        std::snprintf(thickness, sizeof thickness, "%g", m.thickness);
-        seen.push_back(utf8(m.info.info.name) + "|" + thickness + "|" +
-                       (m.info.ifc_type != nullptr ? m.info.ifc_type : "") + "|" +
-                       std::to_string(int(m.ventilated)));
-        // Each handle is one the material calls take back.
-        BOOST_TEST(get_material_properties(h, m.info.info.handle, 2, nullptr, 0) >= 0);
-    }
-    std::sort(seen.begin(), seen.end());
-    BOOST_TEST(seen == row.expected, boost::test_tools::per_element());
 }
 
 BOOST_AUTO_TEST_CASE(a_type_object_asked_without_a_record_is_not_handed_out) {

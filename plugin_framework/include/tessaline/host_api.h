@@ -403,11 +403,8 @@ typedef uint8_t (*tessaline_update_progress_bar)(tessaline_handle handle, int32_
 /* Materials, the type object, layers, zones, systems and groups. A handle names a
    thing of the open model and is accepted back only until the next model load; a
    member list writes the ids of the members that are objects and counts every
-   member for a null array. An object's materials are the ones given to it alone and
-   the layers of its layer set (IfcMaterialLayerSetUsage), each layer with its
-   thickness; a layer without a name of its own carries its material's.
-   get_object_type_style answers 1 when the object has a type object (the record is
-   written when the pointer is not null). */
+   member for a null array. get_object_type_style answers 1 when the object has a
+   type object (the record is written when the pointer is not null). */
 typedef struct {
     uint64_t handle;
     const tessaline_char* name;
