@@ -73,6 +73,16 @@ private:
     std::uint64_t before_left_, before_given_;
     std::uint32_t before_records_;
 };
+// The steps the living Clothoid_Steps_Budget has left (UINT64_MAX without one), and the taking of
+// steps spent elsewhere from it (never below none): the ordered charges of a build
+// (Ordered_Face_Charges) take its steps item by item and give it what the items spent at their end.
+std::uint64_t clothoid_steps_left();
+void take_spent_clothoid_steps(std::uint64_t steps);
+// The refusal of a charge of steps of integration when left remain: reason is
+// limit_curve_steps_budget (named alone) or a clothoid's, which names its constant, its points, its
+// steps, those left and the budget's size and records.
+Text_Reason curve_steps_refusal(const Reason_Text& reason, double constant, std::uint64_t points,
+                                std::uint64_t steps, std::uint64_t left);
 // Takes steps of integration from the living Clothoid_Steps_Budget for a point of another curve
 // than a clothoid's own (a curve segment's stretch of a clothoid, a curvature spiral or a
 // horizontal cubic); false, taking none, when fewer are left: the point is then not made, and
