@@ -254,7 +254,8 @@ thread_local Ordered_Face_Charges::Item* charging_item = nullptr;
 
 // The refusal of a charge when left remain.
 Text_Reason charge_refusal(const Ordered_Face_Charges::Charge& c, std::uint64_t left) {
-    if (c.budget == curve_steps_budget) return curve_steps_refusal(*c.reason, c.constant, c.shown, c.amount, left);
+    if (c.budget == curve_steps_budget)
+        return curve_steps_refusal(*c.reason, c.constant, c.shown, c.amount, left);
     return faces_refusal(*c.reason, c.kind, c.shown, c.repeats, left);
 }
 

@@ -194,10 +194,11 @@ private:
     std::uint64_t before_tessellated_left_;
 };
 // The items of one build take the two face budgets (the swept solids' and the faces'; see below)
-// and the clothoids' steps of integration (Clothoid_Steps_Budget) in the order of their numbers, whichever worker builds them: while one lives, the charges made
-// inside an Item_Charges_Scope are kept by item, and an item is built or refused as it would be
-// were every item built on one thread in that order. Each item's charges are checked against what
-// the items before it certainly left: an item they certainly exceed is refused at once (on one
+// and the clothoids' steps of integration (Clothoid_Steps_Budget) in the order of their numbers,
+// whichever worker builds them: while one lives, the charges made inside an Item_Charges_Scope
+// are kept by item, and an item is built or refused as it would be were every item built on one
+// thread in that order. Each item's charges are checked against what the items before it
+// certainly left: an item they certainly exceed is refused at once (on one
 // worker that is where it would have been), one they may fit is built on, and closed items are
 // given the budget in their order: the first charge that finds no room refuses its item, the
 // charges before it staying taken (refused(item)). While the charges taken or waiting pass a

@@ -65,7 +65,8 @@ void check_clothoid_intervals(double total, double a, std::size_t points) {
     do {
         if (left == UINT64_MAX) return;
         if (steps > left)
-            throw OpenGL::Tess_Limit_Error(curve_steps_refusal(limit_clothoid_budget, a, points, steps, left));
+            throw OpenGL::Tess_Limit_Error(
+                curve_steps_refusal(limit_clothoid_budget, a, points, steps, left));
     } while (!budget_steps_left.compare_exchange_weak(left, left - steps, std::memory_order_relaxed));
 }
 
@@ -192,8 +193,9 @@ void take_spent_clothoid_steps(std::uint64_t steps) {
 Text_Reason curve_steps_refusal(const Reason_Text& reason, double constant, std::uint64_t points,
                                 std::uint64_t steps, std::uint64_t left) {
     if (&reason == &limit_curve_steps_budget) return Text_Reason(reason);
-    return Text_Reason(reason, {constant, points, steps, left, budget_steps_given.load(std::memory_order_relaxed),
-                                budget_records.load(std::memory_order_relaxed)});
+    return Text_Reason(reason,
+                       {constant, points, steps, left, budget_steps_given.load(std::memory_order_relaxed),
+                        budget_records.load(std::memory_order_relaxed)});
 }
 
 bool take_curve_steps(std::uint64_t steps) {
