@@ -885,7 +885,8 @@ std::string spending_records() {
 // The refusals of the items from #20 on of a model's text, each built inside its turn under a
 // budget of 24 faces and triangles: in their order, backwards (a worker that reached the later
 // ones first) or on eight threads at once.
-std::vector<std::string> refusals_in_turns(const std::string& text, std::size_t count, const std::string& order) {
+std::vector<std::string> refusals_in_turns(const std::string& text, std::size_t count,
+                                           const std::string& order) {
     Model_Fixture model;
     BOOST_TEST_REQUIRE(model.load(text) == 0);
     const Swept_Faces_Budget faces(24, 20);
@@ -963,7 +964,8 @@ BOOST_DATA_TEST_CASE(breps_sharing_a_shell_are_refused_in_their_order_whatever_o
         for (int k = 1; k < items[i]; ++k)
             faces += ",#12";
         text += "#" + std::to_string(20 + i) + "=" +
-                (items[i] == 0 ? std::string("IFCFACETEDBREP(#8)") : "IFCPOLYGONALFACESET(#11,.F.,(" + faces + "),$)") +
+                (items[i] == 0 ? std::string("IFCFACETEDBREP(#8)")
+                               : "IFCPOLYGONALFACESET(#11,.F.,(" + faces + "),$)") +
                 ";\n";
     }
     const std::vector<std::string> in_order = refusals_in_turns(text, std::size(items), "in order");

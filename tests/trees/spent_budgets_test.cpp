@@ -1,5 +1,6 @@
-// A file whose solids together spend the swept solids' budget of faces, or the clothoids' budget of
-// steps of integration: the solids built and those refused, and the lines naming the refused, are
+// A file whose solids together spend the swept solids' budget of faces, the clothoids' budget of
+// steps of integration, or the B-reps' budget of triangles with shells that pairs of them share: the
+// solids built and those refused, and the lines naming the refused, are
 // the same whatever the number of workers, the budget given out in the products' order (the
 // triangles' budget of face sets and B-reps is given out by the same turns:
 // tests/model/swept_solids_test.cpp).
@@ -64,7 +65,7 @@ std::string clothoid_disks(int k, int first) {
 // Two large products after one another name one closed shell, listing a face of 100 points on a
 // circle 760 times (74,480 triangles): the first in the products' order pays for its faces,
 // the other for a copy, whichever builds it first; a small one is the wall's box. The budget
-// of a file of some 500 records is 2,000,000 triangles, 13 pairs' and a half.
+// of a file of some 500 records is 2,000,000 triangles, 13 pairs' and some.
 std::string shared_shells(int k, int first) {
     if (!is_large(k)) return swept_solids(k, first);
     const int pair = k / 3;
@@ -83,8 +84,9 @@ std::string shared_shells(int k, int first) {
     if (k == 0)
         for (int i = 0; i < 100; ++i) {
             const double a = 2 * 3.14159265358979 * i / 100;
-            text += "#" + std::to_string(6000 + i) + "=IFCCARTESIANPOINT((" + std::to_string(1000 * std::cos(a)) +
-                    "," + std::to_string(1000 * std::sin(a)) + ",0.));\n";
+            text += "#" + std::to_string(6000 + i) + "=IFCCARTESIANPOINT((" +
+                    std::to_string(1000 * std::cos(a)) + "," + std::to_string(1000 * std::sin(a)) +
+                    ",0.));\n";
         }
     return text;
 }

@@ -224,7 +224,7 @@ struct Ordered_Face_Charges::Charge {
     const Reason_Text* reason = nullptr;
     const Reason_Text* kind = nullptr;
     int budget = swept_budget;
-    double constant = 0;                          // a clothoid's, for the steps' budget
+    double constant = 0;                           // a clothoid's, for the steps' budget
     const Shared_Result_Charges* shared = nullptr; // in place of the others: a shared result's use
 };
 
@@ -267,9 +267,10 @@ std::uint64_t added(std::uint64_t a, std::uint64_t b) {
 }
 
 // Adds a charge to a list: points along curves name nothing, so a run of their charges is one.
-void add_charge(std::vector<Ordered_Face_Charges::Charge>& charges, const Ordered_Face_Charges::Charge& charge) {
-    if (charge.budget == curve_steps_budget && charge.reason == &limit_curve_steps_budget && !charges.empty() &&
-        charges.back().reason == charge.reason && charges.back().shared == nullptr) {
+void add_charge(std::vector<Ordered_Face_Charges::Charge>& charges,
+                const Ordered_Face_Charges::Charge& charge) {
+    if (charge.budget == curve_steps_budget && charge.reason == &limit_curve_steps_budget &&
+        !charges.empty() && charges.back().reason == charge.reason && charges.back().shared == nullptr) {
         charges.back().amount = added(charges.back().amount, charge.amount);
         return;
     }
@@ -371,7 +372,8 @@ Shared_Result_Charges::~Shared_Result_Charges() = default;
 void Shared_Result_Charges::set_copy_triangles(std::size_t triangles) {
     kept->copy.clear();
     if (triangles != 0)
-        kept->copy.push_back({triangles, triangles, 0, &limit_tessellated_shell, nullptr, tessellated_budget});
+        kept->copy.push_back(
+            {triangles, triangles, 0, &limit_tessellated_shell, nullptr, tessellated_budget});
 }
 
 bool Shared_Result_Charges::charge_use() {
@@ -395,7 +397,8 @@ bool Shared_Result_Charges::charge_use() {
         state->charged[b].fetch_add(std::min(least, state->given[b]), std::memory_order_relaxed);
         if (spent > left || least > left - spent) {
             const std::uint64_t rest = left - std::min(spent, left);
-            throw OpenGL::Tess_Limit_Error(charge_refusal(kept->copy.empty() ? kept->built.front() : kept->copy.front(), rest));
+            throw OpenGL::Tess_Limit_Error(
+                charge_refusal(kept->copy.empty() ? kept->built.front() : kept->copy.front(), rest));
         }
     }
     return true;
