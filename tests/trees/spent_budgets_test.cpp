@@ -1,9 +1,8 @@
 // A file whose solids together spend the swept solids' budget of faces, the clothoids' budget of
 // steps of integration, or the B-reps' budget of triangles with shells that pairs of them share: the
-// solids built and those refused, and the lines naming the refused, are
-// the same whatever the number of workers, the budget given out in the products' order (the
-// triangles' budget of face sets and B-reps is given out by the same turns:
-// tests/model/swept_solids_test.cpp).
+// solids built and those refused, and the lines naming the refused, are the same whatever the
+// number of workers, the budget given out in the products' order (the triangles' budget of face
+// sets and B-reps is given out by the same turns: tests/model/swept_solids_test.cpp).
 #include "trees_test_support.h"
 
 #include "trees/ifc_tree.h"
