@@ -882,46 +882,6 @@ std::string spending_records() {
     return text;
 }
 
-// The refusals of the items from #20 on of a model's text, each built inside its turn under a
-// budget of 24 faces and triangles: in their order, backwards (a worker that reached the later
-// ones first) or on eight threads at once.
-std::vector<std::string> refusals_in_turns(const std::string& text, std::size_t count,
-                                           const std::string& order) {
-    Model_Fixture model;
-    BOOST_TEST_REQUIRE(model.load(text) == 0);
-    const Swept_Faces_Budget faces(24, 20);
-    std::vector<std::string> got(count);
-    Ordered_Face_Charges charges(count);
-    const auto build = [&](std::size_t i) {
-        const Item_Charges_Scope charging(&charges, i);
-        try {
-            model.get<Ifc_Geometric_Representation_Item>(static_cast<uint32_t>(20 + i))->build_mesh();
-        } catch (const OpenGL::Tess_Limit_Error&) {
-            // Refused for certain; named once its turn is closed.
-        }
-        charges.close(i);
-    };
-    if (order == "in order")
-        for (std::size_t i = 0; i < count; ++i)
-            build(i);
-    else if (order == "backwards")
-        for (std::size_t i = count; i-- > 0;)
-            build(i);
-    else {
-        std::vector<std::thread> threads;
-        for (std::size_t t = 0; t < 8; ++t)
-            threads.emplace_back([&, t] {
-                for (std::size_t i = count - 1 - t; i < count; i -= std::min<std::size_t>(8, i + 1))
-                    build(i);
-            });
-        for (std::thread& thread : threads)
-            thread.join();
-    }
-    for (std::size_t i = 0; i < count; ++i)
-        got[i] = charges.refused(i).english_text().to_utf8();
-    return got;
-}
-
 BOOST_DATA_TEST_CASE(items_spending_the_budgets_are_refused_in_their_order_whatever_order_builds_them,
                      bdata::make({"in order", "backwards", "on eight threads"}), how) {
     const std::string text = spending_records();
@@ -946,37 +906,43 @@ BOOST_DATA_TEST_CASE(items_spending_the_budgets_are_refused_in_their_order_whate
         std::find_if(expected.begin(), expected.end(), [](const std::string& t) { return !t.empty(); });
     BOOST_TEST(std::any_of(first_refused, expected.end(), [](const std::string& t) { return t.empty(); }));
 
-    const std::vector<std::string> got = refusals_in_turns(text, spending_count, how);
-    BOOST_TEST(got == expected, boost::test_tools::per_element());
-}
-
-// B-reps naming one closed shell (the square listed three times: six triangles) between face sets:
-// the first B-rep in their order pays for the shell's faces and the others for a copy, whichever
-// of them built it, so that they are refused alike in any order of their builds (a B-rep built
-// first by a later worker paid for the faces, and the first in order for a copy).
-BOOST_DATA_TEST_CASE(breps_sharing_a_shell_are_refused_in_their_order_whatever_order_builds_them,
-                     bdata::make({"backwards", "on eight threads"}), how) {
-    // By item from #20: 0 a B-rep of the shared shell, else the times a face set lists the square.
-    constexpr int items[] = {0, 3, 0, 1, 0, 2, 0, 1};
-    std::string text = spending_items + "#8=IFCCLOSEDSHELL((#7,#7,#7));\n";
-    for (std::size_t i = 0; i < std::size(items); ++i) {
-        std::string faces = "#12";
-        for (int k = 1; k < items[i]; ++k)
-            faces += ",#12";
-        text += "#" + std::to_string(20 + i) + "=" +
-                (items[i] == 0 ? std::string("IFCFACETEDBREP(#8)")
-                               : "IFCPOLYGONALFACESET(#11,.F.,(" + faces + "),$)") +
-                ";\n";
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(text) == 0);
+    const Swept_Faces_Budget faces(24, 20);
+    std::vector<std::string> got(spending_count);
+    {
+        Ordered_Face_Charges charges(spending_count);
+        const auto build = [&](std::size_t i) {
+            const Item_Charges_Scope charging(&charges, i);
+            try {
+                model.get<Ifc_Geometric_Representation_Item>(static_cast<uint32_t>(20 + i))->build_mesh();
+            } catch (const OpenGL::Tess_Limit_Error&) {
+                // Refused for certain; named once its turn is closed.
+            }
+            charges.close(i);
+        };
+        const std::string order = how;
+        if (order == "in order")
+            for (std::size_t i = 0; i < spending_count; ++i)
+                build(i);
+        else if (order == "backwards")
+            for (std::size_t i = spending_count; i-- > 0;)
+                build(i);
+        else {
+            std::vector<std::thread> threads;
+            for (std::size_t t = 0; t < 8; ++t)
+                threads.emplace_back([&, t] {
+                    for (std::size_t i = spending_count - 1 - t; i < spending_count;
+                         i -= std::min<std::size_t>(8, i + 1))
+                        build(i);
+                });
+            for (std::thread& thread : threads)
+                thread.join();
+        }
+        for (std::size_t i = 0; i < spending_count; ++i)
+            got[i] = charges.refused(i).english_text().to_utf8();
     }
-    const std::vector<std::string> in_order = refusals_in_turns(text, std::size(items), "in order");
-    // 6, 6 and a copy's 6 of 24 taken, the next set's 2: the third B-rep's copy finds 4 left.
-    BOOST_TEST(in_order[4].find("A shell of 6 triangles, built for another solid and copied for this one, is "
-                                "more than the 4 left") == 0,
-               in_order[4]);
-    for (std::size_t i : {0u, 1u, 2u, 3u, 5u})
-        BOOST_TEST(in_order[i].empty(), "#" << 20 + i << ": " << in_order[i]);
-    BOOST_TEST(!in_order[6].empty());
-    BOOST_TEST(refusals_in_turns(text, std::size(items), how) == in_order, boost::test_tools::per_element());
+    BOOST_TEST(got == expected, boost::test_tools::per_element());
 }
 
 BOOST_AUTO_TEST_CASE(degenerate_swept_disks_build_no_mesh) {

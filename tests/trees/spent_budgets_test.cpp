@@ -1,8 +1,8 @@
-// A file whose solids together spend the swept solids' budget of faces, the clothoids' budget of
-// steps of integration, or the B-reps' budget of triangles with shells that pairs of them share: the
-// solids built and those refused, and the lines naming the refused, are the same whatever the
-// number of workers, the budget given out in the products' order (the triangles' budget of face
-// sets and B-reps is given out by the same turns: tests/model/swept_solids_test.cpp).
+// A file whose solids together spend the swept solids' budget of faces, or the clothoids' budget of
+// steps of integration: the solids built and those refused, and the lines naming the refused, are
+// the same whatever the number of workers, the budget given out in the products' order (the
+// triangles' budget of face sets and B-reps is given out by the same turns:
+// tests/model/swept_solids_test.cpp).
 #include "trees_test_support.h"
 
 #include "trees/ifc_tree.h"
@@ -61,35 +61,6 @@ std::string clothoid_disks(int k, int first) {
            ref(4) + ",0.1,$,$,$);\n";
 }
 
-// Two large products after one another name one closed shell, listing a face of 100 points on a
-// circle 760 times (74,480 triangles): the first in the products' order pays for its faces,
-// the other for a copy, whichever builds it first; a small one is the wall's box. The budget
-// of a file of some 500 records is 2,000,000 triangles, 13 pairs' and some.
-std::string shared_shells(int k, int first) {
-    if (!is_large(k)) return swept_solids(k, first);
-    const int pair = k / 3;
-    const std::string loop = "#" + std::to_string(6200 + 4 * pair);
-    const auto ref = [&](int i) { return "#" + std::to_string(6200 + 4 * pair + i); };
-    std::string text = "#" + std::to_string(first) + "=IFCFACETEDBREP(" + ref(3) + ");\n";
-    if (k % 3 != 0) return text;
-    text += loop + "=IFCPOLYLOOP((";
-    for (int i = 0; i < 100; ++i)
-        text += std::string(i == 0 ? "#" : ",#") + std::to_string(6000 + i);
-    text += "));\n" + ref(1) + "=IFCFACEOUTERBOUND(" + loop + ",.T.);\n" + ref(2) + "=IFCFACE((" + ref(1) +
-            "));\n" + ref(3) + "=IFCCLOSEDSHELL((";
-    for (int i = 0; i < 760; ++i)
-        text += (i == 0 ? "" : ",") + ref(2);
-    text += "));\n";
-    if (k == 0)
-        for (int i = 0; i < 100; ++i) {
-            const double a = 2 * 3.14159265358979 * i / 100;
-            text += "#" + std::to_string(6000 + i) + "=IFCCARTESIANPOINT((" +
-                    std::to_string(1000 * std::cos(a)) + "," + std::to_string(1000 * std::sin(a)) +
-                    ",0.));\n";
-        }
-    return text;
-}
-
 struct Spending_Row {
     const char* name;
     std::string (*item)(int k, int first);
@@ -101,7 +72,6 @@ std::ostream& operator<<(std::ostream& out, const Spending_Row& row) {
 const Spending_Row spending_rows[] = {
     {"swept disks", swept_solids, "faces the swept solids of a file of"},
     {"disks along clothoids", clothoid_disks, "the clothoids of a file of"},
-    {"B-reps sharing closed shells", shared_shells, "the faces of the boundary representations"},
 };
 
 std::string spending_file(const Spending_Row& row) {

@@ -219,8 +219,6 @@ struct Ifc_Closed_Shell::Built {
     std::uint8_t oriented = 0;
     double volume_factor = 1.0;
     std::exception_ptr failure;
-    // What its build charged the budgets, paid in the B-reps' order (see Shared_Result_Charges).
-    Shared_Result_Charges charges;
 };
 
 namespace {
@@ -257,7 +255,7 @@ void Ifc_Closed_Shell::build_outer(OpenGL::Solid& mesh) {
     case Built::State::failed:
         std::rethrow_exception(b.failure);
     case Built::State::kept: {
-        if (!b.charges.charge_use()) take_copied_shell_faces(b.triangles.size());
+        take_copied_shell_faces(b.triangles.size());
         // As the tessellator's polygons would leave it.
         mesh.oriented = b.oriented;
         mesh.volume_factor = b.volume_factor;
@@ -279,8 +277,6 @@ void Ifc_Closed_Shell::build_outer(OpenGL::Solid& mesh) {
         break;
     }
     try {
-        // Charged apart: the first B-rep in the build's order pays for the faces, whichever built them.
-        const Shared_Charges_Scope apart(b.charges);
         tessellate();
     } catch (const OpenGL::Tess_Limit_Error&) {
         b.state = Built::State::failed;
@@ -296,8 +292,6 @@ void Ifc_Closed_Shell::build_outer(OpenGL::Solid& mesh) {
     b.bounds = mesh.bounds;
     b.oriented = mesh.oriented;
     b.volume_factor = mesh.volume_factor;
-    b.charges.set_copy_triangles(b.triangles.size());
-    b.charges.charge_use();
 }
 
 Ifc_Manifold_Solid_Brep::Ifc_Manifold_Solid_Brep(const Step_Entity& record) : Ifc_Solid_Model(record) {

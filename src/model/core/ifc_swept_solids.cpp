@@ -25,7 +25,6 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 using OpenGL::Vector3d;
@@ -224,14 +223,7 @@ struct Ordered_Face_Charges::Charge {
     const Reason_Text* reason = nullptr;
     const Reason_Text* kind = nullptr;
     int budget = swept_budget;
-    double constant = 0;                           // a clothoid's, for the steps' budget
-    const Shared_Result_Charges* shared = nullptr; // in place of the others: a shared result's use
-};
-
-struct Shared_Result_Charges::Kept {
-    std::vector<Ordered_Face_Charges::Charge> built; // the charges of its build
-    std::uint64_t built_spent[3] = {0, 0, 0};
-    std::vector<Ordered_Face_Charges::Charge> copy; // those of a copy
+    double constant = 0; // a clothoid's, for the steps' budget
 };
 
 struct Ordered_Face_Charges::Item {
@@ -244,7 +236,6 @@ struct Ordered_Face_Charges::State {
     std::vector<Item> items;
     std::vector<std::uint8_t> closed;
     std::unordered_map<std::size_t, Text_Reason> refusals;
-    std::unordered_set<const Shared_Result_Charges*> claimed; // paid for by the first item using them
     // Left when the charges began (UINT64_MAX: no bound).
     std::uint64_t given[ordered_budgets] = {UINT64_MAX, UINT64_MAX, UINT64_MAX};
     std::uint64_t left[ordered_budgets] = {UINT64_MAX, UINT64_MAX, UINT64_MAX}; // after the items before next
@@ -260,22 +251,6 @@ namespace {
 
 thread_local Ordered_Face_Charges::State* charging_state = nullptr;
 thread_local Ordered_Face_Charges::Item* charging_item = nullptr;
-thread_local Shared_Result_Charges* capturing = nullptr;
-
-std::uint64_t added(std::uint64_t a, std::uint64_t b) {
-    return b > UINT64_MAX - a ? UINT64_MAX : a + b;
-}
-
-// Adds a charge to a list: points along curves name nothing, so a run of their charges is one.
-void add_charge(std::vector<Ordered_Face_Charges::Charge>& charges,
-                const Ordered_Face_Charges::Charge& charge) {
-    if (charge.budget == curve_steps_budget && charge.reason == &limit_curve_steps_budget &&
-        !charges.empty() && charges.back().reason == charge.reason && charges.back().shared == nullptr) {
-        charges.back().amount = added(charges.back().amount, charge.amount);
-        return;
-    }
-    charges.push_back(charge);
-}
 
 // The refusal of a charge when left remain.
 Text_Reason charge_refusal(const Ordered_Face_Charges::Charge& c, std::uint64_t left) {
@@ -291,26 +266,20 @@ Ordered_Charge keep_charge(const Ordered_Face_Charges::Charge& charge, std::uint
     if (state == nullptr || charging_item == nullptr) return Ordered_Charge::not_charging;
     const int budget = charge.budget;
     if (state->given[budget] == UINT64_MAX) return Ordered_Charge::kept;
-    const std::uint64_t amount = charge.amount;
-    state->charged[budget].fetch_add(std::min(amount, state->given[budget]), std::memory_order_relaxed);
-    if (capturing != nullptr) {
-        // A shared result's build: bound by the whole budget, the same whichever item builds it.
-        Shared_Result_Charges::Kept& kept = *capturing->kept;
-        const std::uint64_t whole = state->given[budget];
-        const std::uint64_t spent = kept.built_spent[budget];
-        add_charge(kept.built, charge);
-        kept.built_spent[budget] = added(spent, amount);
-        if (spent > whole || amount > whole - spent) {
-            left_to_it = whole - std::min(spent, whole);
-            return Ordered_Charge::refused;
-        }
-        return Ordered_Charge::kept;
-    }
     Ordered_Face_Charges::Item& item = *charging_item;
     const std::uint64_t left = state->left_now[budget].load(std::memory_order_acquire);
     const std::uint64_t spent = item.spent[budget];
-    add_charge(item.charges, charge);
-    item.spent[budget] = added(spent, amount);
+    const std::uint64_t amount = charge.amount;
+    // Points along curves name nothing: a run of their charges is one.
+    if (charge.budget == curve_steps_budget && charge.reason == &limit_curve_steps_budget &&
+        !item.charges.empty() && item.charges.back().reason == charge.reason) {
+        std::uint64_t& last = item.charges.back().amount;
+        last = amount > UINT64_MAX - last ? UINT64_MAX : last + amount;
+    } else {
+        item.charges.push_back(charge);
+    }
+    item.spent[budget] = amount > UINT64_MAX - spent ? UINT64_MAX : spent + amount;
+    state->charged[budget].fetch_add(std::min(amount, state->given[budget]), std::memory_order_relaxed);
     if (spent > left || amount > left - spent) {
         left_to_it = left - std::min(spent, left);
         return Ordered_Charge::refused;
@@ -366,52 +335,6 @@ Ordered_Charge charge_curve_steps_in_order(const Reason_Text& reason, double con
     return keep_charge({steps, points, 0, &reason, nullptr, curve_steps_budget, constant}, left);
 }
 
-Shared_Result_Charges::Shared_Result_Charges() : kept(std::make_unique<Kept>()) {}
-Shared_Result_Charges::~Shared_Result_Charges() = default;
-
-void Shared_Result_Charges::set_copy_triangles(std::size_t triangles) {
-    kept->copy.clear();
-    if (triangles != 0)
-        kept->copy.push_back(
-            {triangles, triangles, 0, &limit_tessellated_shell, nullptr, tessellated_budget});
-}
-
-bool Shared_Result_Charges::charge_use() {
-    Ordered_Face_Charges::State* state = charging_state;
-    if (state == nullptr || charging_item == nullptr || capturing != nullptr) return false;
-    if (kept->built.empty() && kept->copy.empty()) return true;
-    Ordered_Face_Charges::Item& item = *charging_item;
-    Ordered_Face_Charges::Charge use;
-    use.shared = this;
-    item.charges.push_back(use);
-    // It costs the item its build's charges or a copy's: the lesser is spent for certain.
-    std::uint64_t copy_spent[ordered_budgets] = {0, 0, 0};
-    for (const Ordered_Face_Charges::Charge& c : kept->copy)
-        copy_spent[c.budget] = added(copy_spent[c.budget], c.amount);
-    for (int b = 0; b < ordered_budgets; ++b) {
-        if (state->given[b] == UINT64_MAX) continue;
-        const std::uint64_t least = std::min(kept->built_spent[b], copy_spent[b]);
-        const std::uint64_t left = state->left_now[b].load(std::memory_order_acquire);
-        const std::uint64_t spent = item.spent[b];
-        item.spent[b] = added(spent, least);
-        state->charged[b].fetch_add(std::min(least, state->given[b]), std::memory_order_relaxed);
-        if (spent > left || least > left - spent) {
-            const std::uint64_t rest = left - std::min(spent, left);
-            throw OpenGL::Tess_Limit_Error(
-                charge_refusal(kept->copy.empty() ? kept->built.front() : kept->copy.front(), rest));
-        }
-    }
-    return true;
-}
-
-Shared_Charges_Scope::Shared_Charges_Scope(Shared_Result_Charges& into) : before_(capturing) {
-    capturing = &into;
-}
-
-Shared_Charges_Scope::~Shared_Charges_Scope() {
-    capturing = before_;
-}
-
 Ordered_Face_Charges::Ordered_Face_Charges(std::size_t items) : state_(std::make_unique<State>(items)) {
     const std::uint64_t given[ordered_budgets] = {swept_faces_left.load(), tessellated_faces_left.load(),
                                                   clothoid_steps_left()};
@@ -453,26 +376,16 @@ void Ordered_Face_Charges::close(std::size_t item) {
         if (item >= s.items.size() || s.closed[item] != 0) return;
         s.closed[item] = 1;
         if (item != s.next) return;
-        const auto take = [&s](const Charge& c) {
-            std::uint64_t& left = s.left[c.budget];
-            if (c.amount <= left) {
-                left -= c.amount;
-                return true;
-            }
-            s.refusals.emplace(s.next, charge_refusal(c, left));
-            return false;
-        };
         for (; s.next < s.items.size() && s.closed[s.next] != 0; ++s.next) {
             Item& closed = s.items[s.next];
             for (const Charge& c : closed.charges) {
-                if (c.shared == nullptr) {
-                    if (!take(c)) break;
+                std::uint64_t& left = s.left[c.budget];
+                if (c.amount <= left) {
+                    left -= c.amount;
                     continue;
                 }
-                // A shared result: its build's charges for the first item that reaches it.
-                const Shared_Result_Charges::Kept& kept = *c.shared->kept;
-                const auto& paid = s.claimed.insert(c.shared).second ? kept.built : kept.copy;
-                if (!std::all_of(paid.begin(), paid.end(), take)) break;
+                s.refusals.emplace(s.next, charge_refusal(c, left));
+                break;
             }
             std::vector<Charge>().swap(closed.charges);
         }

@@ -272,39 +272,6 @@ void take_repeated_tessellated_faces(std::size_t triangles, std::size_t repeats)
 // A shell built for one B-rep and copied for another takes the triangles of the copy before it
 // is made: throws OpenGL::Tess_Limit_Error naming the counts when they are not left. Any thread.
 void take_copied_shell_faces(std::size_t triangles);
-// The charges of a result built once and copied for several items (a closed shell named by many
-// B-reps) while an Ordered_Face_Charges lives: the charges of its build are kept apart, and the
-// first of its items in their order pays them, the others the charge of a copy, whichever item
-// built it. A result that is built first by a later item is then paid as one worker would.
-class Shared_Result_Charges {
-public:
-    Shared_Result_Charges();
-    ~Shared_Result_Charges();
-    Shared_Result_Charges(const Shared_Result_Charges&) = delete;
-    Shared_Result_Charges& operator=(const Shared_Result_Charges&) = delete;
-    // A copy of the result takes this many triangles from the faces' budget.
-    void set_copy_triangles(std::size_t triangles);
-    // Keeps the result's charges in the item this thread builds: false when there is none (no
-    // Item_Charges_Scope, no ordered charges), the caller then taking what it needs itself. Throws
-    // the refusal when the items before certainly leave no room for the least it may cost.
-    bool charge_use();
-
-    struct Kept;
-    std::unique_ptr<Kept> kept;
-};
-// While one lives on this thread under an Item_Charges_Scope, the charges made go into the
-// shared result's build instead of the item's, each refused at once only when the whole budget
-// given to the build has no room for it (the same whichever item builds it).
-class Shared_Charges_Scope {
-public:
-    explicit Shared_Charges_Scope(Shared_Result_Charges& into);
-    ~Shared_Charges_Scope();
-    Shared_Charges_Scope(const Shared_Charges_Scope&) = delete;
-    Shared_Charges_Scope& operator=(const Shared_Charges_Scope&) = delete;
-
-private:
-    Shared_Result_Charges* before_;
-};
 // Throws OpenGL::Tess_Limit_Error, naming the counts, when points at every one of steps make more
 // faces than max_swept_faces, or than the living Swept_Faces_Budget has left; kind names the solid
 // in the message (swept_kind_revolution: "A revolution").
