@@ -87,7 +87,9 @@ Text_Reason curve_steps_refusal(const Reason_Text& reason, double constant, std:
 // than a clothoid's own (a curve segment's stretch of a clothoid, a curvature spiral or a
 // horizontal cubic); false, taking none, when fewer are left: the point is then not made, and
 // curve_steps_refused_here tells the thread's caller. Without a budget every point is made (only the bounds
-// of each point hold). Any thread.
+// of each point hold). Inside an item's turn (Item_Charges_Scope) the steps are charged to the item and
+// refused only where the items before it certainly leave none (charge_curve_steps_in_order); a clothoid's
+// own points are charged so too. Any thread.
 bool take_curve_steps(std::uint64_t steps);
 // How many points take_curve_steps has refused on this thread so far.
 std::uint64_t curve_steps_refused_here();
