@@ -610,12 +610,13 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs&
     const std::size_t spiral_jobs = plan.spirals.size();
     // Each worker's plain extrusions met so far in this stage, freed with it.
     std::vector<Extrusion_Twins> twins(static_cast<std::size_t>(builder_threads) + 1);
-    // The tops take the faces' budgets in the order one worker would build them, the jobs' order:
-    // which tops a file that spends a budget builds and which it refuses is the same on any number
-    // of workers.
+    // The alignments' lines, the spirals and the tops take the budgets of faces and of steps of
+    // integration in the order one worker would build them, the jobs' order: which of them a file
+    // that spends a budget builds and which it refuses is the same on any number of workers. The
+    // lines' jobs and the spirals' take the first turns, in their order.
     constexpr uint32_t in_no_job = UINT32_MAX;
     std::vector<uint32_t> turn(plan.tops.size(), in_no_job);
-    uint32_t turns = 0;
+    uint32_t turns = static_cast<uint32_t>(line_jobs + spiral_jobs);
     for (const std::vector<uint32_t>& job : plan.jobs)
         for (uint32_t top : job)
             if (turn[top] == in_no_job) turn[top] = turns++;
@@ -628,11 +629,19 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs&
     };
     const auto build_job = [&](std::size_t job, int index) {
         if (job < line_jobs) {
+            const Turn_Closed closed{charges, static_cast<uint32_t>(job)};
+            if (OpenGL::walk_stopped()) return;
+            charges.wait_turn(job, [] { return OpenGL::walk_stopped(); });
+            const Item_Charges_Scope charging(&charges, job);
             make_alignment_lines(lines, job);
             return;
         }
-        job -= line_jobs;
-        if (job < spiral_jobs) {
+        if (job < line_jobs + spiral_jobs) {
+            const Turn_Closed closed{charges, static_cast<uint32_t>(job)};
+            if (OpenGL::walk_stopped()) return;
+            charges.wait_turn(job, [] { return OpenGL::walk_stopped(); });
+            const Item_Charges_Scope charging(&charges, job);
+            job -= line_jobs;
             try {
                 plan.spirals[job]->build_mesh();
             } catch (const std::exception&) {
@@ -642,7 +651,7 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs&
             }
             return;
         }
-        job -= spiral_jobs;
+        job -= line_jobs + spiral_jobs;
         const OpenGL::Worker_Index_Scope worker(index);
         const Extrusion_Twins_Scope shapes(index >= 0 && static_cast<std::size_t>(index) < twins.size()
                                                ? &twins[static_cast<std::size_t>(index)]
@@ -685,8 +694,22 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs&
         }
     };
     const bool done = claim_on_workers(line_jobs + spiral_jobs + plan.jobs.size(), progress, build_job);
-    // A top the budgets refused is named with the charge that found no room, as its build on one
-    // worker would have thrown it.
+    // An alignment's lines, a spiral or a top the budgets refused is named with the charge that
+    // found no room, as its build on one worker would have thrown it (a spiral fails the curve
+    // reaching it).
+    for (std::size_t job = 0; job < line_jobs; ++job) {
+        const Text_Reason& refused = charges.refused(job);
+        if (refused.empty()) continue;
+        lines.made[job] = 0;
+        lines.made_early[job]->pending_layout_lines = Alignment_Layout_Lines{};
+        try {
+            lines.limits[job] = refused.shown_text();
+        } catch (const std::exception&) {
+            lines.limits[job] = UnicodeString::ascii("?");
+        }
+    }
+    for (std::size_t job = 0; job < spiral_jobs; ++job)
+        if (!charges.refused(line_jobs + job).empty()) top_failed[plan.spiral_tops[job]] = 1;
     for (std::size_t top = 0; top < plan.tops.size(); ++top) {
         if (turn[top] == in_no_job) continue;
         const Text_Reason& refused = charges.refused(turn[top]);

@@ -842,9 +842,9 @@ BOOST_AUTO_TEST_CASE(clothoids_past_the_steps_of_integration_of_a_file_are_left_
     Loaded loaded;
     BOOST_REQUIRE(loaded.load_text(small_building_with(records), "spirals.ifc") == model_load_ok);
     const std::string lines = parts_left_out_lines(loaded, "1");
-    // What is left when the last comes depends on how far the builder threads took the other
-    // curves' own points (their segments' stretches take steps from the same budget): at most the
-    // 774,484 the four disks leave.
+    // What is left when the last comes is what the four disks before it left, their segments'
+    // stretches taking steps from the same budget as the clothoids' own points: at most the 774,484
+    // their own points leave.
     const std::string refusal = " IfcBuildingElementProxy 'Spiral' is not built: A clothoid of constant 5 in "
                                 "4001 points takes 4000683 steps of integration, more than the ";
     const std::size_t at = lines.find(refusal);

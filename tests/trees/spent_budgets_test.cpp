@@ -1,7 +1,8 @@
-// A file whose solids together spend the swept solids' budget of faces: the solids built and those
-// refused, and the lines naming the refused, are the same whatever the number of workers, the
-// budget given out in the products' order (the triangles' budget of face sets and B-reps is given
-// out by the same turns: tests/model/swept_solids_test.cpp).
+// A file whose solids together spend the swept solids' budget of faces, or the clothoids' budget of
+// steps of integration: the solids built and those refused, and the lines naming the refused, are
+// the same whatever the number of workers, the budget given out in the products' order (the
+// triangles' budget of face sets and B-reps is given out by the same turns:
+// tests/model/swept_solids_test.cpp).
 #include "trees_test_support.h"
 
 #include "trees/ifc_tree.h"
@@ -47,6 +48,19 @@ std::string shared_records() {
     return path + "),$);\n#1001=IFCINDEXEDPOLYCURVE(#1000,$,$);\n";
 }
 
+// A disk along a curve segment of a clothoid of constant 13 for a large product (the clothoid's
+// points take 591,363 steps of integration), the wall's box for a small one; the clothoids' budget
+// of a file of some 450 records is 16,777,216 steps, 28 large ones' and what their segments take.
+std::string clothoid_disks(int k, int first) {
+    if (!is_large(k)) return swept_solids(k, first);
+    const auto ref = [k](int i) { return "#" + std::to_string(5000 + 8 * k + i); };
+    return ref(0) + "=IFCCARTESIANPOINT((0.,0.));\n" + ref(1) + "=IFCAXIS2PLACEMENT2D(" + ref(0) + ",$);\n" +
+           ref(2) + "=IFCCLOTHOID(" + ref(1) + ",13.);\n" + ref(3) + "=IFCCURVESEGMENT(.CONTINUOUS.," +
+           ref(1) + ",IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(10.)," + ref(2) + ");\n" + ref(4) +
+           "=IFCCOMPOSITECURVE((" + ref(3) + "),.F.);\n#" + std::to_string(first) + "=IFCSWEPTDISKSOLID(" +
+           ref(4) + ",0.1,$,$,$);\n";
+}
+
 struct Spending_Row {
     const char* name;
     std::string (*item)(int k, int first);
@@ -57,6 +71,7 @@ std::ostream& operator<<(std::ostream& out, const Spending_Row& row) {
 }
 const Spending_Row spending_rows[] = {
     {"swept disks", swept_solids, "faces the swept solids of a file of"},
+    {"disks along clothoids", clothoid_disks, "the clothoids of a file of"},
 };
 
 std::string spending_file(const Spending_Row& row) {

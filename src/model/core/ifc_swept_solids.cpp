@@ -6,6 +6,7 @@
 #include "model/core/ifc_parameterized_profiles.h"
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_profiles.h"
+#include "model/geometry/ifc_spirals.h"
 #include "model/registry/ifc_entity_registry.h"
 
 #include "geometry/face_pool.h"
@@ -196,6 +197,8 @@ constexpr Reason_Text limit_tessellated_shell{
 // The budgets the ordered charges keep apart.
 constexpr int swept_budget = 0;
 constexpr int tessellated_budget = 1;
+constexpr int curve_steps_budget = 2;
+constexpr int ordered_budgets = 3;
 
 // The refusal of faces (or triangles listed repeats times more: 0 names none) when left remain,
 // naming the budget's size and its records (after the solid's kind when there is one).
@@ -220,11 +223,12 @@ struct Ordered_Face_Charges::Charge {
     const Reason_Text* reason = nullptr;
     const Reason_Text* kind = nullptr;
     int budget = swept_budget;
+    double constant = 0; // a clothoid's, for the steps' budget
 };
 
 struct Ordered_Face_Charges::Item {
     std::vector<Charge> charges;
-    std::uint64_t spent[2] = {0, 0};
+    std::uint64_t spent[ordered_budgets] = {0, 0, 0};
 };
 
 // What every worker changes, what the thread passing the closed items changes and what none
@@ -237,12 +241,14 @@ struct Ordered_Face_Charges::State {
     std::vector<std::atomic<std::uint8_t>> closed;
     std::unordered_map<std::size_t, Text_Reason> refusals;
     // Left when the charges began (UINT64_MAX: no bound).
-    alignas(64) std::uint64_t given[2] = {UINT64_MAX, UINT64_MAX};
-    alignas(64) std::uint64_t left[2] = {UINT64_MAX, UINT64_MAX}; // after the items before next
-    std::size_t next = 0;                                         // the first item not closed
-    alignas(64) std::atomic<std::uint64_t> left_now[2] = {UINT64_MAX, UINT64_MAX};
+    alignas(64) std::uint64_t given[ordered_budgets] = {UINT64_MAX, UINT64_MAX, UINT64_MAX};
+    alignas(64) std::uint64_t left[ordered_budgets] = {UINT64_MAX, UINT64_MAX,
+                                                       UINT64_MAX}; // after the items before next
+    std::size_t next = 0;                                           // the first item not closed
+    alignas(64) std::atomic<std::uint64_t> left_now[ordered_budgets] = {UINT64_MAX, UINT64_MAX, UINT64_MAX};
     std::atomic<std::size_t> next_now{0};
-    alignas(64) std::atomic<std::uint64_t> charged[2] = {0, 0}; // every charge kept, taken or not
+    alignas(64) std::atomic<std::uint64_t> charged[ordered_budgets] = {0, 0,
+                                                                       0}; // every charge kept, taken or not
     // Whether a thread is moving next past the closed items: the others leave the items they
     // close to it. A lock every close took was most of a roof grid's waits on its workers (5,000
     // small extrusions closed by fifteen threads).
@@ -256,22 +262,55 @@ namespace {
 thread_local Ordered_Face_Charges::State* charging_state = nullptr;
 thread_local Ordered_Face_Charges::Item* charging_item = nullptr;
 
-// Keeps a charge in the item this thread builds: true when there is one. Throws the refusal when
-// the items before it certainly leave no room for it.
-bool charge_item(int budget, const Reason_Text& reason, const Reason_Text* kind, std::uint64_t amount,
-                 std::uint64_t shown, std::uint64_t repeats) {
+// The refusal of a charge when left remain.
+Text_Reason charge_refusal(const Ordered_Face_Charges::Charge& c, std::uint64_t left) {
+    if (c.budget == curve_steps_budget)
+        return curve_steps_refusal(*c.reason, c.constant, c.shown, c.amount, left);
+    return faces_refusal(*c.reason, c.kind, c.shown, c.repeats, left);
+}
+
+// Keeps a charge in the item this thread builds: kept or refused (left then what the items before
+// it leave it) when there is one, not_charging otherwise.
+Ordered_Charge keep_charge(const Ordered_Face_Charges::Charge& charge, std::uint64_t& left_to_it) {
     Ordered_Face_Charges::State* state = charging_state;
-    if (state == nullptr || charging_item == nullptr) return false;
-    if (state->given[budget] == UINT64_MAX) return true;
+    if (state == nullptr || charging_item == nullptr) return Ordered_Charge::not_charging;
+    const int budget = charge.budget;
+    if (state->given[budget] == UINT64_MAX) return Ordered_Charge::kept;
     Ordered_Face_Charges::Item& item = *charging_item;
     const std::uint64_t left = state->left_now[budget].load(std::memory_order_acquire);
     const std::uint64_t spent = item.spent[budget];
-    item.charges.push_back({amount, shown, repeats, &reason, kind, budget});
+    const std::uint64_t amount = charge.amount;
+    // Points along curves name nothing: a run of their charges is one.
+    if (charge.budget == curve_steps_budget && charge.reason == &limit_curve_steps_budget &&
+        !item.charges.empty() && item.charges.back().reason == charge.reason) {
+        std::uint64_t& last = item.charges.back().amount;
+        last = amount > UINT64_MAX - last ? UINT64_MAX : last + amount;
+    } else {
+        item.charges.push_back(charge);
+    }
     item.spent[budget] = amount > UINT64_MAX - spent ? UINT64_MAX : spent + amount;
     state->charged[budget].fetch_add(std::min(amount, state->given[budget]), std::memory_order_relaxed);
-    if (spent > left || amount > left - spent)
-        throw OpenGL::Tess_Limit_Error(
-            faces_refusal(reason, kind, shown, repeats, left - std::min(spent, left)));
+    if (spent > left || amount > left - spent) {
+        left_to_it = left - std::min(spent, left);
+        return Ordered_Charge::refused;
+    }
+    return Ordered_Charge::kept;
+}
+
+// Keeps a charge of faces in the item this thread builds: true when there is one. Throws the
+// refusal when the items before it certainly leave no room for it.
+bool charge_item(int budget, const Reason_Text& reason, const Reason_Text* kind, std::uint64_t amount,
+                 std::uint64_t shown, std::uint64_t repeats) {
+    const Ordered_Face_Charges::Charge charge{amount, shown, repeats, &reason, kind, budget};
+    std::uint64_t left = 0;
+    switch (keep_charge(charge, left)) {
+    case Ordered_Charge::not_charging:
+        return false;
+    case Ordered_Charge::refused:
+        throw OpenGL::Tess_Limit_Error(charge_refusal(charge, left));
+    case Ordered_Charge::kept:
+        break;
+    }
     return true;
 }
 
@@ -301,12 +340,18 @@ void take_spent(std::atomic<std::uint64_t>& budget, std::uint64_t spent) {
 
 } // namespace
 
+Ordered_Charge charge_curve_steps_in_order(const Reason_Text& reason, double constant, std::uint64_t points,
+                                           std::uint64_t steps, std::uint64_t& left) {
+    return keep_charge({steps, points, 0, &reason, nullptr, curve_steps_budget, constant}, left);
+}
+
 Ordered_Face_Charges::Ordered_Face_Charges(std::size_t items) : state_(std::make_unique<State>(items)) {
-    const std::uint64_t swept = swept_faces_left.load(), tessellated = tessellated_faces_left.load();
-    state_->given[swept_budget] = state_->left[swept_budget] = swept;
-    state_->given[tessellated_budget] = state_->left[tessellated_budget] = tessellated;
-    state_->left_now[swept_budget].store(swept);
-    state_->left_now[tessellated_budget].store(tessellated);
+    const std::uint64_t given[ordered_budgets] = {swept_faces_left.load(), tessellated_faces_left.load(),
+                                                  clothoid_steps_left()};
+    for (int b = 0; b < ordered_budgets; ++b) {
+        state_->given[b] = state_->left[b] = given[b];
+        state_->left_now[b].store(given[b]);
+    }
 }
 
 Ordered_Face_Charges::~Ordered_Face_Charges() {
@@ -316,11 +361,13 @@ Ordered_Face_Charges::~Ordered_Face_Charges() {
     if (state_->given[tessellated_budget] != UINT64_MAX)
         take_spent(tessellated_faces_left,
                    state_->given[tessellated_budget] - state_->left[tessellated_budget]);
+    if (state_->given[curve_steps_budget] != UINT64_MAX)
+        take_spent_clothoid_steps(state_->given[curve_steps_budget] - state_->left[curve_steps_budget]);
 }
 
 bool Ordered_Face_Charges::may_begin(std::size_t item) const {
     if (state_->next_now.load(std::memory_order_acquire) >= item) return true;
-    for (int b : {swept_budget, tessellated_budget})
+    for (int b = 0; b < ordered_budgets; ++b)
         if (state_->given[b] != UINT64_MAX &&
             state_->charged[b].load(std::memory_order_relaxed) >= state_->given[b])
             return false;
@@ -354,14 +401,14 @@ void Ordered_Face_Charges::close(std::size_t item) {
                         left -= c.amount;
                         continue;
                     }
-                    s.refusals.emplace(s.next, faces_refusal(*c.reason, c.kind, c.shown, c.repeats, left));
+                    s.refusals.emplace(s.next, charge_refusal(c, left));
                     break;
                 }
                 std::vector<Charge>().swap(closed.charges);
             }
             if (moved) {
-                s.left_now[swept_budget].store(s.left[swept_budget], std::memory_order_release);
-                s.left_now[tessellated_budget].store(s.left[tessellated_budget], std::memory_order_release);
+                for (int b = 0; b < ordered_budgets; ++b)
+                    s.left_now[b].store(s.left[b], std::memory_order_release);
                 s.next_now.store(s.next);
             }
         }

@@ -194,10 +194,11 @@ private:
     std::uint64_t before_tessellated_left_;
 };
 // The items of one build take the two face budgets (the swept solids' and the faces'; see below)
-// in the order of their numbers, whichever worker builds them: while one lives, the charges made
-// inside an Item_Charges_Scope are kept by item, and an item is built or refused as it would be
-// were every item built on one thread in that order. Each item's charges are checked against what
-// the items before it certainly left: an item they certainly exceed is refused at once (on one
+// and the clothoids' steps of integration (Clothoid_Steps_Budget) in the order of their numbers,
+// whichever worker builds them: while one lives, the charges made inside an Item_Charges_Scope
+// are kept by item, and an item is built or refused as it would be were every item built on one
+// thread in that order. Each item's charges are checked against what the items before it
+// certainly left: an item they certainly exceed is refused at once (on one
 // worker that is where it would have been), one they may fit is built on, and closed items are
 // given the budget in their order: the first charge that finds no room refuses its item, the
 // charges before it staying taken (refused(item)). While the charges taken or waiting pass a
@@ -245,6 +246,17 @@ private:
     void* before_;
     void* before_state_;
 };
+// What charge_curve_steps_in_order did with a charge.
+enum class Ordered_Charge { not_charging, kept, refused };
+// Keeps a charge of steps of integration (for a clothoid's points, or other points along a curve:
+// reason tells them apart, see curve_steps_refusal) in the item an Item_Charges_Scope names on this
+// thread, taken from the clothoids' budget in the items' order: kept, or refused when the items
+// before it certainly leave no room, left then being what they leave to this charge (the charge is
+// kept all the same and refuses its item); not_charging outside such a scope or without a budget.
+// The charges of points along curves, which name nothing, are kept as one while they follow one
+// another.
+Ordered_Charge charge_curve_steps_in_order(const Reason_Text& reason, double constant, std::uint64_t points,
+                                           std::uint64_t steps, std::uint64_t& left);
 // The faces of boundary representations and polygonal face sets have a budget of the same size
 // beside it, which the same object sets: a face is one record, but any number of shells (or face
 // sets) may list it and any number of solids one shell. A face of 2,000 holes listed by 2,000 voids

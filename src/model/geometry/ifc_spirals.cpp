@@ -1,6 +1,7 @@
 #include "model/geometry/ifc_spirals.h"
 
 #include "model/core/ifc_placements.h"
+#include "model/core/ifc_swept_solids.h"
 #include "model/geometry/ifc_curve_lines.h"
 #include "model/registry/ifc_entity_registry.h"
 
@@ -51,14 +52,21 @@ void check_clothoid_intervals(double total, double a, std::size_t points) {
         throw OpenGL::Tess_Limit_Error({limit_clothoid_steps, {a, points, max_clothoid_steps}});
     // Within max_clothoid_steps, so a whole number a 64-bit count holds.
     const auto steps = static_cast<std::uint64_t>(total);
-    std::uint64_t left = budget_steps_left.load(std::memory_order_relaxed);
+    std::uint64_t left = 0;
+    switch (charge_curve_steps_in_order(limit_clothoid_budget, a, points, steps, left)) {
+    case Ordered_Charge::kept:
+        return;
+    case Ordered_Charge::refused:
+        throw OpenGL::Tess_Limit_Error(curve_steps_refusal(limit_clothoid_budget, a, points, steps, left));
+    case Ordered_Charge::not_charging:
+        break;
+    }
+    left = budget_steps_left.load(std::memory_order_relaxed);
     do {
         if (left == UINT64_MAX) return;
         if (steps > left)
             throw OpenGL::Tess_Limit_Error(
-                {limit_clothoid_budget,
-                 {a, points, steps, left, budget_steps_given.load(std::memory_order_relaxed),
-                  budget_records.load(std::memory_order_relaxed)}});
+                curve_steps_refusal(limit_clothoid_budget, a, points, steps, left));
     } while (!budget_steps_left.compare_exchange_weak(left, left - steps, std::memory_order_relaxed));
 }
 
@@ -170,7 +178,37 @@ const Reason_Text limit_curve_steps_budget{
     u"A curve segment along a clothoid, a spiral or a cubic takes more steps of integration than are "
     u"left of those the curves of a file of this size may take together."};
 
+std::uint64_t clothoid_steps_left() {
+    return budget_steps_left.load(std::memory_order_relaxed);
+}
+
+void take_spent_clothoid_steps(std::uint64_t steps) {
+    std::uint64_t left = budget_steps_left.load(std::memory_order_relaxed);
+    do {
+        if (left == UINT64_MAX) return;
+    } while (!budget_steps_left.compare_exchange_weak(left, left - std::min(left, steps),
+                                                      std::memory_order_relaxed));
+}
+
+Text_Reason curve_steps_refusal(const Reason_Text& reason, double constant, std::uint64_t points,
+                                std::uint64_t steps, std::uint64_t left) {
+    if (&reason == &limit_curve_steps_budget) return Text_Reason(reason);
+    return Text_Reason(reason,
+                       {constant, points, steps, left, budget_steps_given.load(std::memory_order_relaxed),
+                        budget_records.load(std::memory_order_relaxed)});
+}
+
 bool take_curve_steps(std::uint64_t steps) {
+    std::uint64_t unused = 0;
+    switch (charge_curve_steps_in_order(limit_curve_steps_budget, 0, 0, steps, unused)) {
+    case Ordered_Charge::kept:
+        return true;
+    case Ordered_Charge::refused:
+        ++refused_here;
+        return false;
+    case Ordered_Charge::not_charging:
+        break;
+    }
     std::uint64_t left = budget_steps_left.load(std::memory_order_relaxed);
     do {
         if (left == UINT64_MAX) break;

@@ -73,11 +73,23 @@ private:
     std::uint64_t before_left_, before_given_;
     std::uint32_t before_records_;
 };
+// The steps the living Clothoid_Steps_Budget has left (UINT64_MAX without one), and the taking of
+// steps spent elsewhere from it (never below none): the ordered charges of a build
+// (Ordered_Face_Charges) take its steps item by item and give it what the items spent at their end.
+std::uint64_t clothoid_steps_left();
+void take_spent_clothoid_steps(std::uint64_t steps);
+// The refusal of a charge of steps of integration when left remain: reason is
+// limit_curve_steps_budget (named alone) or a clothoid's, which names its constant, its points, its
+// steps, those left and the budget's size and records.
+Text_Reason curve_steps_refusal(const Reason_Text& reason, double constant, std::uint64_t points,
+                                std::uint64_t steps, std::uint64_t left);
 // Takes steps of integration from the living Clothoid_Steps_Budget for a point of another curve
 // than a clothoid's own (a curve segment's stretch of a clothoid, a curvature spiral or a
 // horizontal cubic); false, taking none, when fewer are left: the point is then not made, and
 // curve_steps_refused_here tells the thread's caller. Without a budget every point is made (only the bounds
-// of each point hold). Any thread.
+// of each point hold). Inside an item's turn (Item_Charges_Scope) the steps are charged to the item and
+// refused only where the items before it certainly leave none (charge_curve_steps_in_order); a clothoid's
+// own points are charged so too. Any thread.
 bool take_curve_steps(std::uint64_t steps);
 // How many points take_curve_steps has refused on this thread so far.
 std::uint64_t curve_steps_refused_here();
