@@ -247,8 +247,8 @@ struct Ordered_Face_Charges::State {
     std::size_t next = 0;                                           // the first item not closed
     alignas(64) std::atomic<std::uint64_t> left_now[ordered_budgets] = {UINT64_MAX, UINT64_MAX, UINT64_MAX};
     std::atomic<std::size_t> next_now{0};
-    alignas(64) std::atomic<std::uint64_t> charged[ordered_budgets] = {0, 0,
-                                                                       0}; // every charge kept, taken or not
+    // Every charge kept, taken or not.
+    alignas(64) std::atomic<std::uint64_t> charged[ordered_budgets] = {0, 0, 0};
     // Whether a thread is moving next past the closed items: the others leave the items they
     // close to it. A lock every close took was most of a roof grid's waits on its workers (5,000
     // small extrusions closed by fifteen threads).
