@@ -255,6 +255,18 @@ const char* const mapped_proxy =
     "#990=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0990',#5,'Mapped',$,$,#987,#986,$,$);\n"
     "#991=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0991',#5,$,$,(#990),#45);\n";
 
+// The same proxy with its map turned about z and scaled (its copies' boxes are not their corners'
+// boxes moved).
+const char* const turned_proxy =
+    "#980=IFCCARTESIANPOINT((0.,0.,3000.));\n#981=IFCAXIS2PLACEMENT3D(#980,$,$);\n"
+    "#979=IFCDIRECTION((0.6,0.8,0.));\n"
+    "#982=IFCREPRESENTATIONMAP(#82,#84);\n#983=IFCCARTESIANTRANSFORMATIONOPERATOR3D(#979,$,#20,1.5,$);\n"
+    "#984=IFCMAPPEDITEM(#982,#983);\n"
+    "#985=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#984));\n"
+    "#986=IFCPRODUCTDEFINITIONSHAPE($,$,(#985));\n#987=IFCLOCALPLACEMENT(#44,#981);\n"
+    "#990=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0990',#5,'Mapped',$,$,#987,#986,$,$);\n"
+    "#991=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0991',#5,$,$,(#990),#45);\n";
+
 // The proxy placing the mapped item moved by (x, 0, 0), its kept box left as loaded.
 std::function<void(Ifc_Tree&)> mapped_proxy_moved(double x) {
     return [x](Ifc_Tree& model) {
@@ -284,11 +296,11 @@ std::function<void(Ifc_Tree&)> wall_meshes_moved(double x) {
     };
 }
 
-// The wall's kept box changed in the cache's boxes item.
+// A product's kept box changed in the cache's boxes item (the wall's unless named).
 std::function<void(std::string&, const Loaded&)>
-wall_box_changed(const std::function<void(double (&)[6])>& change) {
-    return [change](std::string& b, const Loaded& l) {
-        const int32_t wall = wall_of(const_cast<Ifc_Tree&>(l.model))->id;
+wall_box_changed(const std::function<void(double (&)[6])>& change, const char* global_id = wall_id) {
+    return [change, global_id](std::string& b, const Loaded& l) {
+        const int32_t wall = product_of(const_cast<Ifc_Tree&>(l.model), global_id)->id;
         for (std::size_t i = 0; i < l.whole; ++i) {
             if (static_cast<int32_t>(le32_at(b, l.entry(i))) != wall) continue;
             double v[6];
@@ -297,7 +309,7 @@ wall_box_changed(const std::function<void(double (&)[6])>& change) {
             std::memcpy(b.data() + l.entry(i) + 4, v, sizeof v);
             return;
         }
-        BOOST_FAIL("the wall's box is not kept");
+        BOOST_FAIL("the product's box is not kept");
     };
 }
 
