@@ -334,6 +334,13 @@ const Lie lies[] = {
          }
      }),
      false},
+    {"the box moved by 0.5",
+     {},
+     wall_box_changed([](double (&v)[6]) {
+         for (double& c : v)
+             c += 0.5;
+     }),
+     false},
     {"the box moved far from its meshes",
      {},
      wall_box_changed([](double (&v)[6]) {
@@ -355,7 +362,57 @@ const Lie lies[] = {
      true,
      mapped_proxy,
      mapped_id},
+    {"a mapped item's box a hair smaller than its meshes",
+     {},
+     wall_box_changed([](double (&v)[6]) { v[4] = std::nextafter(v[4], -DBL_MAX); }, mapped_id),
+     false,
+     mapped_proxy,
+     mapped_id},
+    {"a turned mapped item's box a hair smaller than its meshes",
+     {},
+     wall_box_changed([](double (&v)[6]) { v[1] = std::nextafter(v[1], DBL_MAX); }, mapped_id),
+     false,
+     turned_proxy,
+     mapped_id},
+    {"a turned mapped item's box grown",
+     {},
+     wall_box_changed(
+         [](double (&v)[6]) {
+             v[0] -= 2000;
+             v[4] += 2000;
+         },
+         mapped_id),
+     false,
+     turned_proxy,
+     mapped_id},
+    {"a turned mapped item's meshes placed 1E8 from their box",
+     mapped_proxy_moved(1e8),
+     {},
+     false,
+     turned_proxy,
+     mapped_id},
+    {"a turned mapped item's meshes placed out of range, their box kept small",
+     mapped_proxy_moved(1e16),
+     {},
+     true,
+     turned_proxy,
+     mapped_id},
 };
+
+// Every kept box of a cache as the load wrote it is taken, the products placing mapped items
+// moved, turned and scaled among them.
+BOOST_DATA_TEST_CASE(every_box_as_the_load_kept_it_is_taken, bdata::make({"", mapped_proxy, turned_proxy}),
+                     extra) {
+    const Loaded loaded({}, extra);
+    BOOST_TEST_REQUIRE(loaded.mark_at != std::string::npos);
+    Ifc_Tree read;
+    const Cache_Read_Result result = read_model_cache_bytes(
+        reinterpret_cast<const uint8_t*>(loaded.bytes.data()), loaded.bytes.size(), read);
+    BOOST_TEST_REQUIRE(result.ok, result.error.to_utf8());
+    BOOST_TEST(result.boxes_not_taken == 0u);
+    BOOST_TEST(result.left_out.empty());
+    BOOST_TEST((boxes_standing(read) == loaded.boxes));
+}
 
 BOOST_DATA_TEST_CASE(a_kept_box_its_meshes_contradict_is_not_taken, bdata::make(lies), lie) {
     const Loaded loaded(lie.before_write, lie.extra);
