@@ -30,6 +30,7 @@ bool same_box(const OpenGL::Vector3d& min_a, const OpenGL::Vector3d& max_a, cons
 // holds the placed mesh, and the mesh's own points lowest and highest along each axis, whose
 // images the placed mesh holds.
 struct Mesh_Reach {
+    bool faced = false; // whether the item holds faces (else it may be drawn as lines)
     OpenGL::Vector3d low, high;
     std::vector<OpenGL::Vector3d> extremes;
     bool any = false;
@@ -91,7 +92,8 @@ bool reaches_beyond_solids(const Ifc_Product_Representation& representation);
 // `outer` its corners' box placed. A placement that only moves a mesh gives both its box.
 class Product_Reach {
 public:
-    explicit Product_Reach(std::unordered_map<const OpenGL::Solid*, Mesh_Reach>& meshes) : meshes_(meshes) {}
+    explicit Product_Reach(std::unordered_map<const Ifc_Geometric_Representation_Item*, Mesh_Reach>& meshes)
+        : meshes_(meshes) {}
 
     void walk(Ifc_Product& product) {
         OpenGL::init_min_max(inner_min, inner_max);
@@ -115,10 +117,22 @@ private:
         OpenGL::Vector3d lo, hi;
         if (item.has_line_geometry() && item.extend_line_bounds(matrix, lo, hi)) both(lo, hi);
     }
-    void mesh(const OpenGL::Solid& solid, const OpenGL::Packed_Faces* packed, const OpenGL::Matrix& m) {
-        auto found = meshes_.find(&solid);
-        if (found == meshes_.end()) found = meshes_.emplace(&solid, reach_of(solid, packed)).first;
-        const Mesh_Reach& r = found->second;
+    // The item's mesh read once, however often it is placed: what its faces reach.
+    const Mesh_Reach& reach_of_item(Ifc_Geometric_Representation_Item& item) {
+        auto found = meshes_.find(&item);
+        if (found != meshes_.end()) return found->second;
+        item.held_mesh();
+        Mesh_Reach r;
+        item.read_held_faces([&r](const OpenGL::Solid& held, const OpenGL::Packed_Faces* packed) {
+            r.faced = held.first_face != nullptr || packed != nullptr;
+            if (r.faced) {
+                r = reach_of(held, packed);
+                r.faced = true;
+            }
+        });
+        return meshes_.emplace(&item, std::move(r)).first->second;
+    }
+    void mesh(const Mesh_Reach& r, const OpenGL::Matrix& m) {
         if (!r.any) return;
         for (const OpenGL::Vector3d& p : r.extremes)
             include(inner_min, inner_max, m, p);
@@ -145,18 +159,16 @@ private:
             for (Ifc_Representation_Item* leaf : inner->Items) {
                 Ifc_Geometric_Representation_Item* g = leaf != nullptr ? leaf->as_geometric_item() : nullptr;
                 if (g == nullptr) continue;
-                g->held_mesh();
-                bool faced = false;
-                g->read_held_faces([&](const OpenGL::Solid& held, const OpenGL::Packed_Faces* packed) {
-                    faced = held.first_face != nullptr || packed != nullptr;
-                    if (faced && !own_geometry_) mesh(held, packed, stack.top());
-                });
-                if (!faced) lines(*g, stack.top());
+                const Mesh_Reach& r = reach_of_item(*g);
+                if (!r.faced)
+                    lines(*g, stack.top());
+                else if (!own_geometry_)
+                    mesh(r, stack.top());
             }
             stack.pop();
         }
     }
-    std::unordered_map<const OpenGL::Solid*, Mesh_Reach>& meshes_;
+    std::unordered_map<const Ifc_Geometric_Representation_Item*, Mesh_Reach>& meshes_;
     bool own_geometry_ = false;
 };
 
@@ -214,7 +226,7 @@ std::size_t hold_kept_boxes_to_meshes(const std::vector<Ifc_Product*>& products)
         in_file = add_placed(in_file, placed);
         kept.push_back({p, placed});
     }
-    std::unordered_map<const OpenGL::Solid*, Mesh_Reach> meshes;
+    std::unordered_map<const Ifc_Geometric_Representation_Item*, Mesh_Reach> meshes;
     Product_Reach reach(meshes);
     for (const Kept& k : kept) {
         Ifc_Product& p = *k.product;
