@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,13 @@ public:
     // The corners, normal and texture slot of the index-th face (0 to face_count - 1).
     void face(std::uint32_t index, Vector3d& p0, Vector3d& p1, Vector3d& p2, Vector3f& normal,
               std::uint32_t& texture_slot) const noexcept;
+    // The index-th of the distinct corners (0 to corner_count - 1), in the order the faces first
+    // name them: a walk of these meets every face's corners, each value once.
+    Vector3d corner(std::uint32_t index) const noexcept {
+        Vector3d p;
+        std::memcpy(&p, body() + std::size_t{index} * sizeof(Vector3d), sizeof(Vector3d));
+        return p;
+    }
     // Appends the faces, in their order, after mesh's last face (mesh's list is usually empty).
     // Throws std::bad_alloc, adding nothing.
     void unpack_into(Solid& mesh) const;

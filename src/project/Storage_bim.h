@@ -128,6 +128,8 @@ struct Cache_Read_Result {
     // A line for each product left out of the view, as a load of its file names it; read_model_cache
     // shows them as the load does (message 64).
     std::vector<std::string> left_out;
+    // The kept product boxes not taken, for not being the box of the meshes the cache gives.
+    std::size_t boxes_not_taken = 0;
     // What went wrong, for the one message the caller shows; empty on success.
     UnicodeString error;
 };

@@ -28,6 +28,7 @@
 #include "project/cache_texts.h"
 #include "project/cacheable_types.h"
 #include "project/detail/cache_items.h"
+#include "project/kept_product_boxes.h"
 #include "project/project_files.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/spare_blocks.h"
@@ -234,6 +235,7 @@ private:
     int sub_version_ = 0;
     std::optional<Cache_View_Settings> view_;
     std::vector<std::string> left_out_;
+    std::size_t boxes_not_taken_ = 0;
     bool model_finished_ = false;
     Cache_Read_Stages stages_;
     Cache_Read_Workers* workers_ = nullptr;
@@ -332,6 +334,7 @@ Cache_Read_Result Cache_Reader::run() {
     result.stages = stages_;
     result.view = view_;
     result.left_out = std::move(left_out_);
+    result.boxes_not_taken = boxes_not_taken_;
     return result;
 }
 
@@ -1008,6 +1011,8 @@ void Cache_Reader::finish_model() {
     resolve_revision_links(links_.tree_products);
     std::sort(links_.classifications.begin(), links_.classifications.end());
     relink_files_after_cache_read(model_, sub_version_, links_);
+    // A kept box stands only for the meshes it was made from.
+    boxes_not_taken_ = hold_kept_boxes_to_meshes(links_.products);
     // A cache without the marks of what its load left out (written before them, or made so) shows
     // no more than the load did.
     left_out_ = leave_out_read_products(links_.products);

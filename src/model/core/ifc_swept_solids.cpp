@@ -242,9 +242,9 @@ struct Ordered_Face_Charges::State {
     std::unordered_map<std::size_t, Text_Reason> refusals;
     // Left when the charges began (UINT64_MAX: no bound).
     alignas(64) std::uint64_t given[ordered_budgets] = {UINT64_MAX, UINT64_MAX, UINT64_MAX};
-    alignas(64) std::uint64_t left[ordered_budgets] = {UINT64_MAX, UINT64_MAX,
-                                                       UINT64_MAX}; // after the items before next
-    std::size_t next = 0;                                           // the first item not closed
+    // Left after the items before next, the first item not closed.
+    alignas(64) std::uint64_t left[ordered_budgets] = {UINT64_MAX, UINT64_MAX, UINT64_MAX};
+    std::size_t next = 0;
     alignas(64) std::atomic<std::uint64_t> left_now[ordered_budgets] = {UINT64_MAX, UINT64_MAX, UINT64_MAX};
     std::atomic<std::size_t> next_now{0};
     // Every charge kept, taken or not.
