@@ -360,6 +360,8 @@ void Tfrm_ifc_view::localize() {
         page_control->setTabText(i, text_of(sheet_keys[i]));
     static_range->setToolTip(text_of("txt_range_of_selection"));
     static_time->setToolTip(text_of("txt_time_of_drawing_frame"));
+    // The minimap's caption along its right edge; the renderer draws none while it is empty.
+    renderer().minimap_caption = item_text("minimap.front", QStringLiteral("Przód")).toStdU32String();
     // The step button's own caption is only the name of the step list: it shows the step.
     show_cut_step();
 }

@@ -20,6 +20,27 @@ void call(unsigned list) {
     if (list != 0) glCallList(list);
 }
 
+// The minimap's texts lie flat on its square at their pixel sizes, whatever the view's labels
+// do: a text that faces the viewer undoes the caption's turn and runs out of the square.
+class Flat_Minimap_Texts {
+public:
+    explicit Flat_Minimap_Texts(OpenGL::Render& render)
+        : render_(render), billboard_(render.billboard_text), scaled_(render.scale_text) {
+        render_.billboard_text = false;
+        render_.scale_text = true;
+    }
+    ~Flat_Minimap_Texts() {
+        render_.billboard_text = billboard_;
+        render_.scale_text = scaled_;
+    }
+    Flat_Minimap_Texts(const Flat_Minimap_Texts&) = delete;
+    Flat_Minimap_Texts& operator=(const Flat_Minimap_Texts&) = delete;
+
+private:
+    OpenGL::Render& render_;
+    bool billboard_, scaled_;
+};
+
 bool shown(const Ifc_Product& p) {
     return p.tree_node == nullptr || (p.tree_node->is_active() && p.tree_node->is_visible());
 }
@@ -167,6 +188,7 @@ void IfcRenderer::draw_minimap_background(int size) {
 }
 
 void IfcRenderer::draw_minimap_texts(const Storey& storey, bool from_selection, int size) {
+    const Flat_Minimap_Texts flat(*render_);
     const bool dark = colour_scheme == 3 || colour_scheme == 4;
     glEnable(GL_BLEND);
     if (from_selection)

@@ -1027,6 +1027,60 @@ BOOST_DATA_TEST_CASE(each_copy_of_a_shared_mesh_shows_its_file_colour, bdata::ma
     BOOST_TEST((b.red() < 80 && b.green() > 150 && b.blue() < 80), b.name().toStdString());
 }
 
+namespace {
+
+// The pixels of the area in the minimap caption's grey (40, 40, 40 on the light schemes).
+int caption_grey_pixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() >= 30 && c.red() <= 55 && std::abs(c.red() - c.green()) <= 4 &&
+                     std::abs(c.green() - c.blue()) <= 4;
+        }
+    return count;
+}
+
+} // namespace
+
+// The minimap switched on from the view's drop-down shows the plan of the storey with its caption
+// written up its right edge; the caption was left empty and the strip stayed blank.
+BOOST_AUTO_TEST_CASE(the_minimap_shows_its_caption_along_its_right_edge) {
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    Display_Settings settings;
+    Tfrm_ifc_view window;
+    window.resize(1100, 750);
+    window.show();
+    BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
+    IfcRenderer& r = window.renderer();
+    (void)QTest::qWaitFor([&] { return r.render() != nullptr; }, 60000);
+    // Opened as the user opens it, so that the view knows the model's storeys.
+    const std::string path =
+        std::string(TESSALINE_SAMPLES_DIR) + "/opensourceBIM-TestFiles/compare_by_name_rev_1.ifc";
+    BOOST_TEST_REQUIRE(window.open_file(QString::fromStdString(path).toStdWString()));
+    BOOST_TEST_REQUIRE(!r.storeys().empty());
+    BOOST_TEST_REQUIRE(!main_config->minimap_visible);
+    press(window, "btn_minimap");
+    BOOST_TEST_REQUIRE(main_config->minimap_visible);
+    whole_frame(r);
+    const QImage frame = whole_frame(r);
+    QDir().mkpath(QStringLiteral("screenshots"));
+    BOOST_TEST(frame.save(QStringLiteral("screenshots/display_minimap_caption.png")));
+    // The minimap is the square of its size in the bottom left corner; the caption's strip is a
+    // band up its right edge around the middle, clear of the plan's margin and the storey's name.
+    const int size = r.minimap.size;
+    BOOST_TEST_REQUIRE(frame.width() > size);
+    BOOST_TEST_REQUIRE(frame.height() > size);
+    const QRect strip(size - 24, frame.height() - size / 2 - 70, 20, 140);
+    BOOST_TEST(caption_grey_pixels(frame, strip) > 20);
+    // Off again, the strip shows the model's view, without the caption.
+    press(window, "btn_minimap");
+    BOOST_TEST_REQUIRE(!main_config->minimap_visible);
+    whole_frame(r);
+    BOOST_TEST(caption_grey_pixels(whole_frame(r), strip) < caption_grey_pixels(frame, strip));
+}
+
 BOOST_AUTO_TEST_CASE(the_transparency_and_storey_bars_drop_down_from_their_buttons) {
     Display_Settings settings;
     Tfrm_ifc_view window;
