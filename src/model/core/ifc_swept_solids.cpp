@@ -213,13 +213,22 @@ Text_Reason faces_refusal(const Reason_Text& reason, const Reason_Text* kind, st
 
 } // namespace
 
+// A run of equal charges one after the other, kept once with their number: a B-rep's faces each
+// charge their triangles, mostly two, and SampleHouse4's items held 360 KB of charges of 48 bytes
+// one by one while they waited for their turns.
 struct Ordered_Face_Charges::Charge {
-    std::uint64_t amount = 0;  // taken from the budget
+    std::uint64_t amount = 0;  // taken from the budget, by each charge of the run
     std::uint64_t shown = 0;   // the count its refusal names first
     std::uint64_t repeats = 0; // 0: none named
     const Reason_Text* reason = nullptr;
     const Reason_Text* kind = nullptr;
+    std::uint32_t count = 1; // the charges of the run
     int budget = swept_budget;
+
+    bool same(const Charge& other) const {
+        return amount == other.amount && shown == other.shown && repeats == other.repeats &&
+               reason == other.reason && kind == other.kind && budget == other.budget;
+    }
 };
 
 struct Ordered_Face_Charges::Item {
@@ -257,7 +266,11 @@ bool charge_item(int budget, const Reason_Text& reason, const Reason_Text* kind,
     Ordered_Face_Charges::Item& item = *charging_item;
     const std::uint64_t left = state->left_now[budget].load(std::memory_order_acquire);
     const std::uint64_t spent = item.spent[budget];
-    item.charges.push_back({amount, shown, repeats, &reason, kind, budget});
+    const Ordered_Face_Charges::Charge charge{amount, shown, repeats, &reason, kind, 1, budget};
+    if (!item.charges.empty() && item.charges.back().same(charge) && item.charges.back().count < UINT32_MAX)
+        ++item.charges.back().count;
+    else
+        item.charges.push_back(charge);
     item.spent[budget] = amount > UINT64_MAX - spent ? UINT64_MAX : spent + amount;
     state->charged[budget].fetch_add(std::min(amount, state->given[budget]), std::memory_order_relaxed);
     if (spent > left || amount > left - spent)
@@ -333,11 +346,12 @@ void Ordered_Face_Charges::close(std::size_t item) {
         for (; s.next < s.items.size() && s.closed[s.next] != 0; ++s.next) {
             Item& closed = s.items[s.next];
             for (const Charge& c : closed.charges) {
+                // The charges of the run that find room, each taking its amount, as one by one.
                 std::uint64_t& left = s.left[c.budget];
-                if (c.amount <= left) {
-                    left -= c.amount;
-                    continue;
-                }
+                const std::uint64_t fit =
+                    c.amount == 0 ? c.count : std::min<std::uint64_t>(c.count, left / c.amount);
+                left -= fit * c.amount;
+                if (fit == c.count) continue;
                 s.refusals.emplace(s.next, faces_refusal(*c.reason, c.kind, c.shown, c.repeats, left));
                 break;
             }
