@@ -24,7 +24,9 @@ model's close, a second load); the functions they run that no TRACE runs follow 
 the order they stand in the program, so that a close maps few pages of its own and the load's
 pages hold none of its code.
 
-Usage: make_link_order.py [--base HEX] [--out FILE] [--later TRACE...] PROGRAM TRACE...
+Usage: make_link_order.py [--base HEX] [--out FILE] PROGRAM TRACE... [--later TRACE...]
+(round fifty's list: main's release load_model, TRACEs of loads of SampleHouse4, AC11, the roof grid
+and houten kozijnen, and --later traces of `--cycles 2` runs of the same four).
 """
 
 import argparse
