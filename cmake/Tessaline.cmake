@@ -42,7 +42,9 @@ if(TESSALINE_LINK_ORDER AND NOT TESSALINE_SANITIZE AND NOT TESSALINE_TSAN AND NO
     if(TESSALINE_LLD)
         add_compile_options(-ffunction-sections)
         # A name the program no longer has is passed over: a list made before a change still serves.
-        add_link_options(-fuse-ld=lld "LINKER:--symbol-ordering-file=${TESSALINE_ROOT}/cmake/link_order.txt"
+        # The programs link again when the list changes (tessaline_target_options).
+        set(TESSALINE_LINK_ORDER_FILE "${TESSALINE_ROOT}/cmake/link_order.txt")
+        add_link_options(-fuse-ld=lld "LINKER:--symbol-ordering-file=${TESSALINE_LINK_ORDER_FILE}"
                          "LINKER:--no-warn-symbol-ordering")
     endif()
 endif()
@@ -56,6 +58,9 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
 endif()
 
 function(tessaline_target_options target)
+    if(TESSALINE_LINK_ORDER_FILE)
+        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${TESSALINE_LINK_ORDER_FILE}")
+    endif()
     target_compile_options(${target} PRIVATE -Wall -Wextra -ffp-contract=off
         $<$<COMPILE_LANGUAGE:CXX>:${TESSALINE_CXX_WARNINGS}>)
     if(TESSALINE_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

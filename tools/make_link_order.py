@@ -15,9 +15,18 @@ instruction addresses valgrind's lackey tool saw, one hexadecimal address a line
 Output: the functions that hold an address of any trace, by their mangled names, in the order
 they stand in the program; lines starting with # are comments to the linker. Names the program
 no longer has are passed over at the link, so a list made before a change still serves; make it
-again once the loads run much other code.
+again once the loads run much other code (a load that runs functions the list does not name maps
+64 KiB of code around each of them: 131 such functions, 77 KiB, kept 19 of SampleHouse4's 33
+windows of 64 KiB resident in round fifty, bench/README.md).
 
-Usage: make_link_order.py [--base HEX] [--out FILE] PROGRAM TRACE...
+--later TRACE...: traces of runs that do more after a load (`load_model FILE --cycles 2`: a
+model's close, a second load); the functions they run that no TRACE runs follow the others, in
+the order they stand in the program, so that a close maps few pages of its own and the load's
+pages hold none of its code.
+
+Usage: make_link_order.py [--base HEX] [--out FILE] PROGRAM TRACE... [--later TRACE...]
+(round fifty's list: main's release load_model, TRACEs of loads of SampleHouse4, AC11, the roof grid
+and houten kozijnen, and --later traces of `--cycles 2` runs of the same four).
 """
 
 import argparse
@@ -66,6 +75,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--base", default="108000", help="the program's load address in the traces (hex)")
     parser.add_argument("--out", default=DEFAULT_OUT)
+    parser.add_argument("--later", nargs="+", default=[], metavar="TRACE")
     parser.add_argument("program")
     parser.add_argument("traces", nargs="+")
     args = parser.parse_args()
@@ -73,6 +83,9 @@ def main():
     if not found:
         sys.exit("make_link_order.py: no functions with sizes in " + args.program)
     hit = run_functions(found, args.traces, int(args.base, 16))
+    first = set(hit)
+    later = [i for i in run_functions(found, args.later, int(args.base, 16)) if i not in first]
+    hit = hit + later
     names = [found[i][2] for i in hit]
     # The same name twice (local functions of several files) is named once: the linker places
     # every function of that name.
@@ -85,8 +98,9 @@ def main():
             lines.append(name)
     with open(args.out, "w", encoding="ascii", newline="\n") as f:
         f.write("\n".join(lines) + "\n")
-    print("%d functions of %d, %d KiB of code" % (len(seen), len(found),
-                                                  sum(found[i][1] for i in hit) // 1024))
+    print("%d functions of %d, %d KiB of code (%d functions, %d KiB, of the later traces alone)" %
+          (len(seen), len(found), sum(found[i][1] for i in hit) // 1024, len(later),
+           sum(found[i][1] for i in later) // 1024))
 
 
 if __name__ == "__main__":

@@ -857,35 +857,60 @@ BOOST_AUTO_TEST_CASE(a_shell_named_by_many_breps_is_built_once_and_copied) {
 // Items that together spend both budgets, each built inside its turn (Item_Charges_Scope): in
 // their order, backwards (a worker that reached the later ones first) and on eight threads at
 // once, the same items are refused with the same words, those of their build in order without
-// turns, and the small items after a large one refused still fit.
+// turns, and the small items after a large one refused still fit. A B-rep charges its faces one
+// by one (two triangles a square, one a triangle): one refused at a face leaves the faces before
+// it taken, and only a triangle fits after it.
 const std::string spending_items =
     square_face +
     "#11=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.)),$);\n"
     "#12=IFCINDEXEDPOLYGONALFACE((1,2,3,4));\n"
     "#13=IFCCARTESIANPOINT((0.,0.));\n#14=IFCDIRECTION((1.,0.));\n#15=IFCAXIS2PLACEMENT2D(#13,#14);\n"
-    "#16=IFCRECTANGLEPROFILEDEF(.AREA.,$,#15,1.,1.);\n#17=IFCDIRECTION((0.,0.,1.));\n";
-// By item from #20: the times a face set lists the face (two triangles each), or 0 for an extrusion
-// of the square (eight faces).
-constexpr int spending_listings[] = {3, 0, 4, 1, 0, 5, 1, 0, 0, 2, 6, 1, 0, 1, 3, 0};
-constexpr std::size_t spending_count = std::size(spending_listings);
+    "#16=IFCRECTANGLEPROFILEDEF(.AREA.,$,#15,1.,1.);\n#17=IFCDIRECTION((0.,0.,1.));\n"
+    "#18=IFCPOLYLOOP((#1,#2,#3));\n#19=IFCFACEOUTERBOUND(#18,.T.);\n" +
+    numbered(200, 6, "IFCFACE((#6))") + numbered(210, 3, "IFCFACE((#19))");
+// One item: a face set listing the square `count` times, an extrusion of the square (eight
+// faces), or a B-rep of `count` squares (#200 on) or triangles (#210 on), each face its own.
+struct Spending_Item {
+    char kind; // 'L' face set, 'E' extrusion, 'S' B-rep of squares, 'T' B-rep of triangles
+    int count;
+};
+const std::vector<Spending_Item> spending_face_sets = {
+    {'L', 3}, {'E', 0}, {'L', 4}, {'L', 1}, {'E', 0}, {'L', 5}, {'L', 1}, {'E', 0},
+    {'E', 0}, {'L', 2}, {'L', 6}, {'L', 1}, {'E', 0}, {'L', 1}, {'L', 3}, {'E', 0}};
+// 24 triangles: 1 and 8 and 10 leave 5, two of the next four squares fit, then one triangle.
+const std::vector<Spending_Item> spending_breps = {{'T', 1}, {'S', 4}, {'E', 0}, {'S', 5},
+                                                   {'S', 4}, {'T', 1}, {'E', 0}, {'S', 1},
+                                                   {'T', 2}, {'E', 0}, {'E', 0}, {'S', 3}};
 
-std::string spending_records() {
+std::string spending_records(const std::vector<Spending_Item>& items) {
     std::string text = spending_items;
-    for (std::size_t i = 0; i < spending_count; ++i) {
-        std::string faces = "#12";
-        for (int k = 1; k < spending_listings[i]; ++k)
-            faces += ",#12";
-        text += "#" + std::to_string(20 + i) + "=" +
-                (spending_listings[i] == 0 ? std::string("IFCEXTRUDEDAREASOLID(#16,$,#17,1.)")
-                                           : "IFCPOLYGONALFACESET(#11,.F.,(" + faces + "),$)") +
-                ";\n";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Spending_Item& item = items[i];
+        std::string faces;
+        for (int k = 0; k < item.count; ++k)
+            faces +=
+                (k == 0 ? "#" : ",#") +
+                (item.kind == 'L' ? std::string("12") : std::to_string((item.kind == 'S' ? 200 : 210) + k));
+        const std::string number = std::to_string(20 + i);
+        if (item.kind == 'E')
+            text += "#" + number + "=IFCEXTRUDEDAREASOLID(#16,$,#17,1.);\n";
+        else if (item.kind == 'L')
+            text += "#" + number + "=IFCPOLYGONALFACESET(#11,.F.,(" + faces + "),$);\n";
+        else
+            text += "#" + std::to_string(100 + i) + "=IFCCLOSEDSHELL((" + faces + "));\n#" + number +
+                    "=IFCFACETEDBREP(#" + std::to_string(100 + i) + ");\n";
     }
     return text;
 }
 
 BOOST_DATA_TEST_CASE(items_spending_the_budgets_are_refused_in_their_order_whatever_order_builds_them,
-                     bdata::make({"in order", "backwards", "on eight threads"}), how) {
-    const std::string text = spending_records();
+                     bdata::make({"in order", "backwards", "on eight threads"}) *
+                         bdata::make({"face sets", "B-reps"}),
+                     how, table) {
+    const std::vector<Spending_Item>& items =
+        std::string(table) == "face sets" ? spending_face_sets : spending_breps;
+    const std::size_t spending_count = items.size();
+    const std::string text = spending_records(items);
     // Built in order without turns, as one worker built them: the words of each refusal.
     std::vector<std::string> expected(spending_count);
     {

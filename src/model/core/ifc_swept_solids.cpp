@@ -216,14 +216,24 @@ Text_Reason faces_refusal(const Reason_Text& reason, const Reason_Text* kind, st
 
 } // namespace
 
+// A run of equal charges one after the other, kept once with their number: a B-rep's faces each
+// charge their triangles, mostly two, and SampleHouse4's items held 360 KB of charges of 48 bytes
+// one by one while they waited for their turns.
 struct Ordered_Face_Charges::Charge {
-    std::uint64_t amount = 0;  // taken from the budget
+    std::uint64_t amount = 0;  // taken from the budget, by each charge of the run
     std::uint64_t shown = 0;   // the count its refusal names first
     std::uint64_t repeats = 0; // 0: none named
     const Reason_Text* reason = nullptr;
     const Reason_Text* kind = nullptr;
     int budget = swept_budget;
-    double constant = 0; // a clothoid's, for the steps' budget
+    double constant = 0;     // a clothoid's, for the steps' budget
+    std::uint32_t count = 1; // the charges of the run
+
+    bool same(const Charge& other) const {
+        return amount == other.amount && shown == other.shown && repeats == other.repeats &&
+               reason == other.reason && kind == other.kind && budget == other.budget &&
+               constant == other.constant;
+    }
 };
 
 struct Ordered_Face_Charges::Item {
@@ -285,6 +295,9 @@ Ordered_Charge keep_charge(const Ordered_Face_Charges::Charge& charge, std::uint
         !item.charges.empty() && item.charges.back().reason == charge.reason) {
         std::uint64_t& last = item.charges.back().amount;
         last = amount > UINT64_MAX - last ? UINT64_MAX : last + amount;
+    } else if (!item.charges.empty() && item.charges.back().same(charge) &&
+               item.charges.back().count < UINT32_MAX) {
+        ++item.charges.back().count;
     } else {
         item.charges.push_back(charge);
     }
@@ -396,11 +409,12 @@ void Ordered_Face_Charges::close(std::size_t item) {
                 moved = true;
                 Item& closed = s.items[s.next];
                 for (const Charge& c : closed.charges) {
+                    // The charges of the run that find room, each taking its amount, as one by one.
                     std::uint64_t& left = s.left[c.budget];
-                    if (c.amount <= left) {
-                        left -= c.amount;
-                        continue;
-                    }
+                    const std::uint64_t fit =
+                        c.amount == 0 ? c.count : std::min<std::uint64_t>(c.count, left / c.amount);
+                    left -= fit * c.amount;
+                    if (fit == c.count) continue;
                     s.refusals.emplace(s.next, charge_refusal(c, left));
                     break;
                 }
