@@ -19,9 +19,9 @@
 #include <limits>
 #include <map>
 #include <optional>
-#include <utility>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -680,9 +680,9 @@ bool Zip_File::check_entries() {
             return refuse(zip_reason_entry_beyond_stored,
                           {UnicodeString::from_utf8(name), entry_size_, compressed_size_});
         // Raw: the local record read and the place where the data begins.
-        const std::optional<Raw_Entry> raw = open_raw_entry(
-            impl_->handle, path_.is_empty() ? impl_->memory.data : nullptr, impl_->file.descriptor,
-            archive_bytes_, archive_prefix_);
+        const std::optional<Raw_Entry> raw =
+            open_raw_entry(impl_->handle, path_.is_empty() ? impl_->memory.data : nullptr,
+                           impl_->file.descriptor, archive_bytes_, archive_prefix_);
         if (!raw) continue;
         ranges.push_back({raw->data_start, raw->data_start + compressed_size_, name});
     }
@@ -802,7 +802,8 @@ std::optional<Raw_Entry> open_raw_entry(unzFile handle, const unsigned char* mem
         return raw;
     }
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return std::nullopt;
+    if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return std::nullopt;
     std::vector<unsigned char> extra(static_cast<std::size_t>(info.size_file_extra));
     if (unzGetCurrentFileInfo64(handle, nullptr, nullptr, 0, extra.data(), static_cast<uLong>(extra.size()),
                                 nullptr, 0) != UNZ_OK)
@@ -822,9 +823,11 @@ std::optional<Raw_Entry> open_raw_entry(unzFile handle, const unsigned char* mem
             return std::nullopt;
         std::uint64_t compressed = detail::zip_get_le(records.central + 20, 4);
         std::uint64_t uncompressed = detail::zip_get_le(records.central + 24, 4);
-        if (!detail::zip_central_sizes(compressed, uncompressed, extra.data(), extra.size())) return std::nullopt;
-        for (const auto& [local, central] : {std::pair{detail::zip_get_le(records.local + 18, 4), compressed},
-                                             std::pair{detail::zip_get_le(records.local + 22, 4), uncompressed}})
+        if (!detail::zip_central_sizes(compressed, uncompressed, extra.data(), extra.size()))
+            return std::nullopt;
+        for (const auto& [local, central] :
+             {std::pair{detail::zip_get_le(records.local + 18, 4), compressed},
+              std::pair{detail::zip_get_le(records.local + 22, 4), uncompressed}})
             if (local != 0xFFFFFFFFu && local != central) return std::nullopt;
     }
     Raw_Entry raw;

@@ -1102,15 +1102,15 @@ BOOST_AUTO_TEST_CASE(zip64_entries_of_2_gib_and_past_4_gib_are_read) {
 
 // An archive whose central records give their local records' offsets only in zip64 fields (the
 // 32-bit one holds the marker), as writers store every entry at 4 GiB or past and some writers
-// every entry: "a.ifc" deflated and "b.txt" stored, each local record written as `local` says.
+// every entry: "a.ifc" deflated and "b.txt" stored, their records as the row says.
 struct Zip64_Offset_Row {
     const char* label;
-    bool sizes_marked;      // both records' sizes in zip64 fields too
-    bool offset_in_field;   // false: the central zip64 field leaves the offset out
-    std::uint32_t method;   // of a.ifc's local record (8 agrees)
-    std::uint32_t crc_xor;  // on a.ifc's local checksum
-    bool b_names_a_local;   // b.txt's records are a.ifc's but for its name
-    bool a_reads, b_reads;  // each entry read whole
+    bool sizes_marked;     // both records' sizes in zip64 fields too
+    bool offset_in_field;  // false: the central zip64 field leaves the offset out
+    std::uint32_t method;  // of a.ifc's local record (8 agrees)
+    std::uint32_t crc_xor; // on a.ifc's local checksum
+    bool b_names_a_local;  // b.txt's records are a.ifc's but for its name
+    bool a_reads, b_reads; // each entry read whole
 };
 
 std::ostream& operator<<(std::ostream& out, const Zip64_Offset_Row& row) {
@@ -1132,7 +1132,8 @@ std::vector<unsigned char> zip64_offset_archive(const Zip64_Offset_Row& row) {
         std::uint32_t method;
     };
     const std::string model = std::string(3000, 'w') + "ISO-10303-21;";
-    const Item items[] = {{"a.ifc", model, 8}, row.b_names_a_local ? Item{"b.txt", model, 8} : Item{"b.txt", "stored text", 0}};
+    const Item items[] = {{"a.ifc", model, 8},
+                          row.b_names_a_local ? Item{"b.txt", model, 8} : Item{"b.txt", "stored text", 0}};
     const auto put64 = [](std::vector<unsigned char>& b, std::uint64_t v) {
         put32(b, static_cast<std::uint32_t>(v));
         put32(b, static_cast<std::uint32_t>(v >> 32));
@@ -1174,8 +1175,8 @@ std::vector<unsigned char> zip64_offset_archive(const Zip64_Offset_Row& row) {
         put32(b, crafted::crc_of(item.text));
         put32(b, row.sizes_marked ? 0xFFFFFFFFu : static_cast<std::uint32_t>(datas[i].size()));
         put32(b, row.sizes_marked ? 0xFFFFFFFFu : static_cast<std::uint32_t>(item.text.size()));
-        for (std::uint32_t v : {static_cast<std::uint32_t>(item.name.size()), field_bytes == 0 ? 0 : field_bytes + 4, 0u,
-                                0u, 0u})
+        for (std::uint32_t v : {static_cast<std::uint32_t>(item.name.size()),
+                                field_bytes == 0 ? 0 : field_bytes + 4, 0u, 0u, 0u})
             put16(b, v);
         put32(b, 0);
         put32(b, 0xFFFFFFFFu);
@@ -1203,7 +1204,8 @@ std::vector<unsigned char> zip64_offset_archive(const Zip64_Offset_Row& row) {
 // The library takes a local record's offset only from the 32-bit field: an entry whose offset is
 // in the zip64 field could not be opened (a project saved past 4 GiB did not open again). It is
 // found from the field, from memory and from a file, and its local record checked as any other.
-BOOST_DATA_TEST_CASE_F(Temp_Folder, local_records_found_by_their_zip64_offsets, bdata::make(zip64_offset_rows), row) {
+BOOST_DATA_TEST_CASE_F(Temp_Folder, local_records_found_by_their_zip64_offsets,
+                       bdata::make(zip64_offset_rows), row) {
     const auto bytes = zip64_offset_archive(row);
     write_bytes(path / "offsets.zip", bytes);
     Zip_File in_memory(bytes.data(), bytes.size());
@@ -1221,7 +1223,9 @@ BOOST_DATA_TEST_CASE_F(Temp_Folder, local_records_found_by_their_zip64_offsets, 
             const bool a = std::string(name) == "a.ifc";
             BOOST_TEST(read == (a ? row.a_reads : row.b_reads), name + where);
             if (read && a) BOOST_TEST(got == std::string(3000, 'w') + "ISO-10303-21;");
-            if (read && !a) BOOST_TEST(got == (row.b_names_a_local ? std::string(3000, 'w') + "ISO-10303-21;" : "stored text"));
+            if (read && !a)
+                BOOST_TEST(got ==
+                           (row.b_names_a_local ? std::string(3000, 'w') + "ISO-10303-21;" : "stored text"));
         }
         std::uint64_t offset = 0;
         BOOST_TEST_REQUIRE(zip->find_entry("b.txt"));
@@ -1229,7 +1233,8 @@ BOOST_DATA_TEST_CASE_F(Temp_Folder, local_records_found_by_their_zip64_offsets, 
         if (zip == &from_file && row.b_reads && !row.b_names_a_local) {
             BOOST_TEST_REQUIRE(zip->stored_entry_offset(offset));
             BOOST_TEST(std::string(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                                   bytes.begin() + static_cast<std::ptrdiff_t>(offset) + 11) == "stored text");
+                                   bytes.begin() + static_cast<std::ptrdiff_t>(offset) + 11) ==
+                       "stored text");
         }
     }
 }
