@@ -21,6 +21,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -636,6 +637,18 @@ bool Zip_File::error_is_damage() const {
     return key != nullptr && std::strcmp(key, zip_reason_damaged.key) == 0;
 }
 
+namespace {
+
+// Where an entry's data begins and the length of its local record's extra field (open_raw_entry).
+struct Raw_Entry {
+    std::uint64_t data_start = 0;
+    std::uint64_t local_extra = 0;
+};
+std::optional<Raw_Entry> open_raw_entry(unzFile handle, const unsigned char* memory, int descriptor,
+                                        std::uint64_t archive_bytes, std::uint64_t prefix);
+
+} // namespace
+
 bool Zip_File::check_entries() {
     close_entry();
     if (!impl_->handle) return false;
@@ -666,13 +679,12 @@ bool Zip_File::check_entries() {
         if (!entry_size_possible())
             return refuse(zip_reason_entry_beyond_stored,
                           {UnicodeString::from_utf8(name), entry_size_, compressed_size_});
-        // Raw: the library reads the local record and stops where the data begins.
-        int method = -1;
-        int level = 0;
-        if (unzOpenCurrentFile2(impl_->handle, &method, &level, 1) != UNZ_OK) continue;
-        const std::uint64_t begin = unzGetCurrentFileZStreamPos64(impl_->handle);
-        unzCloseCurrentFile(impl_->handle);
-        ranges.push_back({begin, begin + compressed_size_, name});
+        // Raw: the local record read and the place where the data begins.
+        const std::optional<Raw_Entry> raw =
+            open_raw_entry(impl_->handle, path_.is_empty() ? impl_->memory.data : nullptr,
+                           impl_->file.descriptor, archive_bytes_, archive_prefix_);
+        if (!raw) continue;
+        ranges.push_back({raw->data_start, raw->data_start + compressed_size_, name});
     }
     close_entry();
     // An entry the directory walk could not pass (a broken record, a size past any file) ends it early,
@@ -767,6 +779,61 @@ bool aes_code_matches(Entry_Reading& reading, const detail::Zip_Aes_Keys& keys, 
     unsigned char stored[detail::zip_aes_mac_bytes];
     return mac.finish(computed) && reading.read_at(start + bytes, stored, sizeof stored) &&
            detail::zip_aes_codes_equal(computed, stored, sizeof stored);
+}
+
+// Where the current entry's data begins and the length of its local record's extra field, found
+// by the library's raw open: the local record checked against the central one. The library takes
+// the local record's offset only from the central record's 32-bit field, and seeks to the marker
+// 0xFFFFFFFF where a writer put the offset in the zip64 field (every entry at 4 GiB or past, and
+// every entry of some writers); such an entry's local record is found here from that field and
+// checked as the library checks it: its method and name length, and its checksum and sizes
+// unless they follow the data (the zip64 marker in place of a size stands for any).
+std::optional<Raw_Entry> open_raw_entry(unzFile handle, const unsigned char* memory, int descriptor,
+                                        std::uint64_t archive_bytes, std::uint64_t prefix) {
+    int method = -1;
+    int level = 0;
+    if (unzOpenCurrentFile2(handle, &method, &level, 1) == UNZ_OK) {
+        Raw_Entry raw;
+        raw.data_start = unzGetCurrentFileZStreamPos64(handle);
+        const int local_extra = unzGetLocalExtrafield(handle, nullptr, 0);
+        unzCloseCurrentFile(handle);
+        if (local_extra < 0) return std::nullopt;
+        raw.local_extra = static_cast<std::uint64_t>(local_extra);
+        return raw;
+    }
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return std::nullopt;
+    std::vector<unsigned char> extra(static_cast<std::size_t>(info.size_file_extra));
+    if (unzGetCurrentFileInfo64(handle, nullptr, nullptr, 0, extra.data(), static_cast<uLong>(extra.size()),
+                                nullptr, 0) != UNZ_OK)
+        return std::nullopt;
+    Entry_Reading reading;
+    reading.archive_bytes = archive_bytes;
+    reading.memory = memory;
+    reading.descriptor = memory ? -1 : descriptor;
+    Entry_Records records;
+    if ((!reading.memory && reading.descriptor < 0) ||
+        !read_entry_records(reading, unzGetOffset64(handle), prefix, extra, 0, records) ||
+        detail::zip_get_le(records.central + 42, 4) != 0xFFFFFFFFu ||
+        detail::zip_get_le(records.local + 26, 2) != detail::zip_get_le(records.central + 28, 2))
+        return std::nullopt;
+    if ((detail::zip_get_le(records.local + 6, 2) & 8) == 0) {
+        if (detail::zip_get_le(records.local + 14, 4) != detail::zip_get_le(records.central + 16, 4))
+            return std::nullopt;
+        std::uint64_t compressed = detail::zip_get_le(records.central + 20, 4);
+        std::uint64_t uncompressed = detail::zip_get_le(records.central + 24, 4);
+        if (!detail::zip_central_sizes(compressed, uncompressed, extra.data(), extra.size()))
+            return std::nullopt;
+        for (const auto& [local, central] :
+             {std::pair{detail::zip_get_le(records.local + 18, 4), compressed},
+              std::pair{detail::zip_get_le(records.local + 22, 4), uncompressed}})
+            if (local != 0xFFFFFFFFu && local != central) return std::nullopt;
+    }
+    Raw_Entry raw;
+    raw.data_start = records.data_start;
+    raw.local_extra = detail::zip_get_le(records.local + 28, 2);
+    return raw;
 }
 
 // The keys of an entry of the old PKWARE encryption, from the password and its 12-byte header, whose
@@ -869,20 +936,19 @@ bool Zip_File::open_own_entry(const char* password) {
     error_text_.set({zip_reason_cannot_open_entry});
     unz_file_info64 info{};
     if (entry_info(impl_->handle, info, nullptr, 0) != UNZ_OK) return false;
-    // Raw: the library checks the local record against the central one (method, sizes, checksum,
-    // name) and stops where the data begins; records that disagree are damage.
-    int method = -1;
-    int level = 0;
-    if (unzOpenCurrentFile2(impl_->handle, &method, &level, 1) != UNZ_OK) {
+    // Raw: the local record checked against the central one (method, sizes, checksum, name's
+    // length) and the place where the data begins; records that disagree are damage.
+    const std::optional<Raw_Entry> raw =
+        open_raw_entry(impl_->handle, path_.is_empty() ? impl_->memory.data : nullptr, impl_->file.descriptor,
+                       archive_bytes_, archive_prefix_);
+    if (!raw) {
         error_text_.set({zip_reason_damaged});
         return false;
     }
-    const std::uint64_t data_start = unzGetCurrentFileZStreamPos64(impl_->handle);
-    // The local record lies before its name (as long as the central one's: the library checked)
-    // and its extra field; found back from the data's start, it is found also in an archive behind
-    // other bytes (a self-extracting program), whose directory counts offsets from the archive.
-    const int local_extra = unzGetLocalExtrafield(impl_->handle, nullptr, 0);
-    unzCloseCurrentFile(impl_->handle);
+    const std::uint64_t data_start = raw->data_start;
+    // The local record lies before its name (as long as the central one's: checked) and its extra
+    // field; found back from the data's start, it is found also in an archive behind other bytes
+    // (a self-extracting program), whose directory counts offsets from the archive.
     auto reading = std::make_unique<Entry_Reading>();
     reading->archive_bytes = archive_bytes_;
     if (path_.is_empty())
@@ -894,10 +960,9 @@ bool Zip_File::open_own_entry(const char* password) {
     // and checksum follow it (which decides what the encryption header is checked against).
     const auto flags = static_cast<std::uint32_t>(info.flag);
     const bool encrypted = (flags & 1) != 0;
-    const std::uint64_t local_bytes =
-        30 + info.size_filename + static_cast<std::uint64_t>(std::max(local_extra, 0));
+    const std::uint64_t local_bytes = 30 + info.size_filename + raw->local_extra;
     unsigned char local[30];
-    if (local_extra < 0 || data_start < local_bytes || data_start > archive_bytes_ ||
+    if (data_start < local_bytes || data_start > archive_bytes_ ||
         info.compressed_size > archive_bytes_ - data_start ||
         !reading->read_at(data_start - local_bytes, local, sizeof local) ||
         detail::zip_get_le(local, 4) != 0x04034b50u ||
@@ -962,14 +1027,13 @@ bool Zip_File::stored_entry_offset(std::uint64_t& offset, std::uint32_t* crc) {
     if (entry_info(impl_->handle, info, nullptr, 0) != UNZ_OK || info.compression_method != 0 || (info.flag & 1) != 0 || info.uncompressed_size > largest_entry_size ||
         info.compressed_size != info.uncompressed_size)
         return false;
-    int method = -1;
-    int level = 0;
-    // Raw: the library checks the local header and leaves the bytes unread.
-    if (unzOpenCurrentFile2(impl_->handle, &method, &level, 1) != UNZ_OK) return false;
-    offset = unzGetCurrentFileZStreamPos64(impl_->handle);
-    unzCloseCurrentFile(impl_->handle);
+    // Raw: the local record checked and the bytes left unread (its method is the central one's).
+    const std::optional<Raw_Entry> raw =
+        open_raw_entry(impl_->handle, nullptr, impl_->file.descriptor, archive_bytes_, archive_prefix_);
+    if (!raw) return false;
+    offset = raw->data_start;
     if (crc != nullptr) *crc = static_cast<std::uint32_t>(info.crc);
-    return method == 0;
+    return true;
 }
 
 std::size_t Zip_File::read(void* buffer, std::size_t n) {

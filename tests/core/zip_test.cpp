@@ -1100,6 +1100,145 @@ BOOST_AUTO_TEST_CASE(zip64_entries_of_2_gib_and_past_4_gib_are_read) {
     }
 }
 
+// An archive whose central records give their local records' offsets only in zip64 fields (the
+// 32-bit one holds the marker), as writers store every entry at 4 GiB or past and some writers
+// every entry: "a.ifc" deflated and "b.txt" stored, their records as the row says.
+struct Zip64_Offset_Row {
+    const char* label;
+    bool sizes_marked;     // both records' sizes in zip64 fields too
+    bool offset_in_field;  // false: the central zip64 field leaves the offset out
+    std::uint32_t method;  // of a.ifc's local record (8 agrees)
+    std::uint32_t crc_xor; // on a.ifc's local checksum
+    bool b_names_a_local;  // b.txt's records are a.ifc's but for its name
+    bool a_reads, b_reads; // each entry read whole
+};
+
+std::ostream& operator<<(std::ostream& out, const Zip64_Offset_Row& row) {
+    return out << row.label;
+}
+
+const Zip64_Offset_Row zip64_offset_rows[] = {
+    {"offsets in the field", false, true, 8, 0, false, true, true},
+    {"sizes and offsets in the fields", true, true, 8, 0, false, true, true},
+    {"the field without the offset", false, false, 8, 0, false, false, false},
+    {"a local method that differs", false, true, 0, 0, false, false, true},
+    {"a local checksum that differs", true, true, 8, 0x10, false, false, true},
+    {"two records naming one local record", false, true, 8, 0, true, true, true},
+};
+
+std::vector<unsigned char> zip64_offset_archive(const Zip64_Offset_Row& row) {
+    struct Item {
+        std::string name, text;
+        std::uint32_t method;
+    };
+    const std::string model = std::string(3000, 'w') + "ISO-10303-21;";
+    const Item items[] = {{"a.ifc", model, 8},
+                          row.b_names_a_local ? Item{"b.txt", model, 8} : Item{"b.txt", "stored text", 0}};
+    const auto put64 = [](std::vector<unsigned char>& b, std::uint64_t v) {
+        put32(b, static_cast<std::uint32_t>(v));
+        put32(b, static_cast<std::uint32_t>(v >> 32));
+    };
+    std::vector<unsigned char> b;
+    std::vector<std::string> datas;
+    std::vector<std::uint64_t> offsets;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Item& item = items[i];
+        std::string data = item.text;
+        if (item.method == 8) data = crafted::deflate_raw(item.text, Z_FINISH);
+        datas.push_back(data);
+        offsets.push_back(row.b_names_a_local && i == 1 ? offsets[0] : b.size());
+        if (row.b_names_a_local && i == 1) continue;
+        put32(b, 0x04034b50);
+        for (std::uint32_t v : {45u, 0x0800u, i == 0 ? row.method : item.method, 0u, 0x5A21u})
+            put16(b, v);
+        put32(b, crafted::crc_of(item.text) ^ (i == 0 ? row.crc_xor : 0u));
+        put32(b, row.sizes_marked ? 0xFFFFFFFFu : static_cast<std::uint32_t>(data.size()));
+        put32(b, row.sizes_marked ? 0xFFFFFFFFu : static_cast<std::uint32_t>(item.text.size()));
+        put16(b, static_cast<std::uint32_t>(item.name.size()));
+        put16(b, row.sizes_marked ? 20 : 0);
+        b.insert(b.end(), item.name.begin(), item.name.end());
+        if (row.sizes_marked) {
+            put16(b, 1);
+            put16(b, 16);
+            put64(b, item.text.size());
+            put64(b, data.size());
+        }
+        b.insert(b.end(), data.begin(), data.end());
+    }
+    const auto directory = static_cast<std::uint32_t>(b.size());
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Item& item = items[i];
+        const std::uint32_t field_bytes = (row.sizes_marked ? 16 : 0) + (row.offset_in_field ? 8 : 0);
+        put32(b, 0x02014b50);
+        for (std::uint32_t v : {45u, 45u, 0x0800u, item.method, 0u, 0x5A21u})
+            put16(b, v);
+        put32(b, crafted::crc_of(item.text));
+        put32(b, row.sizes_marked ? 0xFFFFFFFFu : static_cast<std::uint32_t>(datas[i].size()));
+        put32(b, row.sizes_marked ? 0xFFFFFFFFu : static_cast<std::uint32_t>(item.text.size()));
+        for (std::uint32_t v : {static_cast<std::uint32_t>(item.name.size()),
+                                field_bytes == 0 ? 0 : field_bytes + 4, 0u, 0u, 0u})
+            put16(b, v);
+        put32(b, 0);
+        put32(b, 0xFFFFFFFFu);
+        b.insert(b.end(), item.name.begin(), item.name.end());
+        if (field_bytes != 0) {
+            put16(b, 1);
+            put16(b, field_bytes);
+            if (row.sizes_marked) {
+                put64(b, item.text.size());
+                put64(b, datas[i].size());
+            }
+            if (row.offset_in_field) put64(b, offsets[i]);
+        }
+    }
+    const auto directory_size = static_cast<std::uint32_t>(b.size()) - directory;
+    put32(b, 0x06054b50);
+    for (std::uint32_t v : {0u, 0u, 2u, 2u})
+        put16(b, v);
+    put32(b, directory_size);
+    put32(b, directory);
+    put16(b, 0);
+    return b;
+}
+
+// The library takes a local record's offset only from the 32-bit field: an entry whose offset is
+// in the zip64 field could not be opened (a project saved past 4 GiB did not open again). It is
+// found from the field, from memory and from a file, and its local record checked as any other.
+BOOST_DATA_TEST_CASE_F(Temp_Folder, local_records_found_by_their_zip64_offsets,
+                       bdata::make(zip64_offset_rows), row) {
+    const auto bytes = zip64_offset_archive(row);
+    write_bytes(path / "offsets.zip", bytes);
+    Zip_File in_memory(bytes.data(), bytes.size());
+    Zip_File from_file(file("offsets.zip"));
+    for (Zip_File* zip : {&in_memory, &from_file}) {
+        const std::string where = zip == &in_memory ? " (memory)" : " (file)";
+        BOOST_TEST_REQUIRE(zip->is_open());
+        // Records naming one local record are refused as sharing their data.
+        BOOST_TEST(zip->check_entries() == !row.b_names_a_local, where + zip->error_text());
+        for (const char* name : {"a.ifc", "b.txt"}) {
+            BOOST_TEST_REQUIRE(zip->find_entry(name));
+            const bool opened = zip->open_entry();
+            std::string got(zip->entry_size(), '\0');
+            const bool read = opened && zip->read(got.data(), got.size()) == got.size() && zip->close_entry();
+            const bool a = std::string(name) == "a.ifc";
+            BOOST_TEST(read == (a ? row.a_reads : row.b_reads), name + where);
+            if (read && a) BOOST_TEST(got == std::string(3000, 'w') + "ISO-10303-21;");
+            if (read && !a)
+                BOOST_TEST(got ==
+                           (row.b_names_a_local ? std::string(3000, 'w') + "ISO-10303-21;" : "stored text"));
+        }
+        std::uint64_t offset = 0;
+        BOOST_TEST_REQUIRE(zip->find_entry("b.txt"));
+        // The place a stored entry is mapped from.
+        if (zip == &from_file && row.b_reads && !row.b_names_a_local) {
+            BOOST_TEST_REQUIRE(zip->stored_entry_offset(offset));
+            BOOST_TEST(std::string(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                                   bytes.begin() + static_cast<std::ptrdiff_t>(offset) + 11) ==
+                       "stored text");
+        }
+    }
+}
+
 // The zip64 field holds only the sizes whose 32-bit fields hold the marker, uncompressed first.
 BOOST_AUTO_TEST_CASE(zip64_sizes_come_from_the_field_for_the_marked_ones) {
     std::vector<unsigned char> extra;
