@@ -482,8 +482,7 @@ const std::vector<Repeat_Case> repeat_cases = {
     {"triangles listed 400 times",
      "#2=IFCTRIANGULATEDFACESET(#1,$,.T.,(" + repeated(cube_triangle_list, 400, ",") + "),$);\n", 2, 12},
     {"triangles listed again from another corner",
-     "#2=IFCTRIANGULATEDFACESET(#1,$,.T.,(" + cube_triangle_list +
-         ",(3,2,1),(2,1,3),(4,3,1),(8,5,7)),$);\n",
+     "#2=IFCTRIANGULATEDFACESET(#1,$,.T.,(" + cube_triangle_list + ",(3,2,1),(2,1,3),(4,3,1),(8,5,7)),$);\n",
      2, 12},
     // The other way round is the triangle's back: it stays.
     {"a triangle listed the other way round",
@@ -494,12 +493,13 @@ const std::vector<Repeat_Case> repeat_cases = {
          "#4=IFCINDEXEDCOLOURMAP(#2,$,#3,(1,1,1,1,1,1,1,1,1,1,1,1,2));\n",
      2, 13},
     {"face records listed 400 times",
-     cube_quad_records + "#17=IFCPOLYGONALFACESET(#1,.T.,(" + repeated(cube_quad_refs, 400, ",") + "),$);\n", 17,
-     12},
+     cube_quad_records + "#17=IFCPOLYGONALFACESET(#1,.T.,(" + repeated(cube_quad_refs, 400, ",") + "),$);\n",
+     17, 12},
     {"faces of the same corners from another corner",
      cube_quad_records +
          "#21=IFCINDEXEDPOLYGONALFACE((3,2,1,4));\n#22=IFCINDEXEDPOLYGONALFACE((7,8,5,6));\n"
-         "#17=IFCPOLYGONALFACESET(#1,.T.,(" + cube_quad_refs + ",#21,#22),$);\n",
+         "#17=IFCPOLYGONALFACESET(#1,.T.,(" +
+         cube_quad_refs + ",#21,#22),$);\n",
      17, 12},
     {"a face the other way round",
      cube_quad_records + "#21=IFCINDEXEDPOLYGONALFACE((1,2,3,4));\n#17=IFCPOLYGONALFACESET(#1,.T.,(" +
@@ -520,9 +520,10 @@ const std::vector<Repeat_Case> repeat_cases = {
 BOOST_DATA_TEST_CASE(faces_listed_again_are_made_once, bdata::make(repeat_cases), c) {
     Model_Fixture model;
     // The cube's points and three inside its bottom, for the hole.
-    BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.),(0.,0.,1.),"
-                             "(1.,0.,1.),(1.,1.,1.),(0.,1.,1.),(.2,.2,0.),(.6,.2,0.),(.2,.6,0.)),$);\n" +
-                             c.records) == 0);
+    BOOST_REQUIRE(
+        model.load("#1=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.),(0.,0.,1.),"
+                   "(1.,0.,1.),(1.,1.,1.),(0.,1.,1.),(.2,.2,0.),(.6,.2,0.),(.2,.6,0.)),$);\n" +
+                   c.records) == 0);
     auto* set = model.get<Ifc_Tessellated_Face_Set>(c.set);
     BOOST_REQUIRE(set != nullptr);
     set->build_mesh();

@@ -48,7 +48,8 @@ const Curve_Row polyline_rows[] = {
      "(IFCLINEINDEX((1,2,3,4,1)),IFCLINEINDEX((1,2,3,4,1)),IFCLINEINDEX((1,2,3,4,1)))", 5},
     {"closed round of two segments listed twice", "((0.,0.),(1.,0.),(1.,1.),(0.,1.))",
      "(IFCLINEINDEX((1,2,3)),IFCLINEINDEX((3,4,1)),IFCLINEINDEX((1,2,3)),IFCLINEINDEX((3,4,1)))", 5},
-    {"open line listed twice", "((0.,0.),(1.,0.),(1.,1.))", "(IFCLINEINDEX((1,2,3)),IFCLINEINDEX((1,2,3)))", 5},
+    {"open line listed twice", "((0.,0.),(1.,0.),(1.,1.))", "(IFCLINEINDEX((1,2,3)),IFCLINEINDEX((1,2,3)))",
+     5},
     {"closed round listed twice, then a line", "((0.,0.),(1.,0.),(1.,1.),(0.,1.))",
      "(IFCLINEINDEX((1,2,3,4,1)),IFCLINEINDEX((1,2,3,4,1)),IFCLINEINDEX((1,2)))", 10},
 };
@@ -253,9 +254,10 @@ BOOST_AUTO_TEST_CASE(disk_along_a_ring_listed_again_is_swept_once) {
         for (int i = 0; i < listings; ++i)
             segments += std::string(i == 0 ? "" : ",") + "IFCLINEINDEX((1,2,3)),IFCARCINDEX((3,4,1))";
         Model_Fixture model;
-        BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINTLIST3D(((1.,0.,0.),(0.,1.,0.),(-1.,0.,0.),(0.,-1.,0.)),$);\n"
-                                 "#2=IFCINDEXEDPOLYCURVE(#1,(" +
-                                 segments + "),$);\n#3=IFCSWEPTDISKSOLID(#2,0.1,$,$,$);\n") == 0);
+        BOOST_REQUIRE(
+            model.load("#1=IFCCARTESIANPOINTLIST3D(((1.,0.,0.),(0.,1.,0.),(-1.,0.,0.),(0.,-1.,0.)),$);\n"
+                       "#2=IFCINDEXEDPOLYCURVE(#1,(" +
+                       segments + "),$);\n#3=IFCSWEPTDISKSOLID(#2,0.1,$,$,$);\n") == 0);
         auto* tube = model.get<Ifc_Swept_Disk_Solid>(3);
         BOOST_REQUIRE(tube != nullptr);
         tube->build_mesh();

@@ -109,8 +109,7 @@ void Ifc_Indexed_Poly_Curve::walk_segments() {
         if (Segments[s].line || ix.size() != 3) {
             for (std::size_t j = 0; j + 1 < ix.size(); ++j)
                 if (list_point(ix[j] - 1, p)) built_points_.push_back(p);
-            if (s + 1 == walked && !ix.empty() && list_point(ix.back() - 1, p))
-                built_points_.push_back(p);
+            if (s + 1 == walked && !ix.empty() && list_point(ix.back() - 1, p)) built_points_.push_back(p);
             continue;
         }
         OpenGL::Vector3d a, b, c;
