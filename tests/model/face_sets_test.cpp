@@ -1,5 +1,6 @@
 #include "geometry_test_support.h"
 
+#include "model/core/ifc_swept_solids.h"
 #include "model/geometry/ifc_colour_maps.h"
 #include "model/geometry/ifc_face_sets.h"
 #include "model/geometry/ifc_point_lists.h"
@@ -515,8 +516,8 @@ const std::vector<Repeat_Case> repeat_cases = {
 } // namespace
 
 // A set listing its faces again (by record or by the same corners in the same turn) makes each
-// face once, whatever the listings: the mesh is the cube's. The back of a face, a repeat of
-// another colour and a face with a hole are faces of their own.
+// face once, whatever the listings, and pays for it once: the mesh is the cube's. The back of a
+// face, a repeat of another colour and a face with a hole are faces of their own.
 BOOST_DATA_TEST_CASE(faces_listed_again_are_made_once, bdata::make(repeat_cases), c) {
     Model_Fixture model;
     // The cube's points and three inside its bottom, for the hole.
@@ -526,6 +527,8 @@ BOOST_DATA_TEST_CASE(faces_listed_again_are_made_once, bdata::make(repeat_cases)
                    c.records) == 0);
     auto* set = model.get<Ifc_Tessellated_Face_Set>(c.set);
     BOOST_REQUIRE(set != nullptr);
+    // Room for the faces once: a face listed again takes nothing more of the faces' budget.
+    const Swept_Faces_Budget faces(c.triangles, 20);
     set->build_mesh();
     BOOST_TEST(set->mesh().face_count == c.triangles);
     if (c.triangles == 12) {
