@@ -364,25 +364,18 @@ void Ifc_Polygonal_Face_Set::build_mesh() {
         [&](uint32_t a, uint32_t b) { return keys[a] == keys[b] && Faces[a] != nullptr; });
     keys.clear();
     keys.shrink_to_fit();
-    std::vector<Ifc_Indexed_Polygonal_Face*> made;
-    for (uint32_t i = 0; i < Faces.count(); ++i)
-        if (!again[i]) made.push_back(Faces[i]);
-    // A face the set lists again is made once above; the listings still copy what another
-    // list of the same faces shares.
-    Face_Listings listings;
-    for (const Ifc_Indexed_Polygonal_Face* face : made)
-        listings.count(face);
-    for (Ifc_Indexed_Polygonal_Face* face : made)
-        listings.make(face, mesh(), [&] {
-            const std::uint32_t before = mesh().face_count;
-            OpenGL::tess_begin_polygon(mesh());
-            feed(face->CoordIndex);
-            for (const std::vector<int32_t>& inner : face->InnerCoordIndices) {
-                OpenGL::tess_next_contour();
-                feed(inner);
-            }
-            OpenGL::tess_end_polygon();
-            take_tessellated_faces(mesh().face_count - before);
-        });
+    for (uint32_t i = 0; i < Faces.count(); ++i) {
+        const Ifc_Indexed_Polygonal_Face* face = Faces[i];
+        if (face == nullptr || again[i]) continue;
+        const std::uint32_t before = mesh().face_count;
+        OpenGL::tess_begin_polygon(mesh());
+        feed(face->CoordIndex);
+        for (const std::vector<int32_t>& inner : face->InnerCoordIndices) {
+            OpenGL::tess_next_contour();
+            feed(inner);
+        }
+        OpenGL::tess_end_polygon();
+        take_tessellated_faces(mesh().face_count - before);
+    }
     finish_mesh();
 }
