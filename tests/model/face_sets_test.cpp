@@ -493,6 +493,11 @@ const std::vector<Repeat_Case> repeat_cases = {
          ",(1,3,2)),$);\n#3=IFCCOLOURRGBLIST(((1.,0.,0.),(0.,1.,0.)));\n"
          "#4=IFCINDEXEDCOLOURMAP(#2,$,#3,(1,1,1,1,1,1,1,1,1,1,1,1,2));\n",
      2, 13},
+    // A network's listing left out by its flag leaves the later one to be made.
+    {"a network's triangle left out, then listed again",
+     "#2=IFCTRIANGULATEDIRREGULARNETWORK(#1,$,.F.,((1,3,2)," + cube_triangle_list +
+         "),$,(-1,0,0,0,0,0,0,0,0,0,0,0,0));\n",
+     2, 12},
     {"face records listed 400 times",
      cube_quad_records + "#17=IFCPOLYGONALFACESET(#1,.T.,(" + repeated(cube_quad_refs, 400, ",") + "),$);\n",
      17, 12},

@@ -17,6 +17,7 @@
 #include "step/step_param.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 
 namespace {
@@ -234,12 +235,17 @@ void Ifc_Triangulated_Face_Set::build_triangles(bool (*use)(const Ifc_Triangulat
                    : -1;
     };
     // A triangle listed again (the same corners in the same turn, the same colour) is made once;
-    // a textured one keeps every listing, its texture points being its own.
+    // a textured one keeps every listing, its texture points being its own. A listing left out
+    // (a network's negative flag) is no face for a later one to repeat.
     std::vector<bool> again;
     if (texture == nullptr && CoordIndex.size() > 1) {
         std::vector<std::array<int32_t, 4>> keys(CoordIndex.size());
         for (std::size_t i = 0; i < keys.size(); ++i) {
             const std::array<int32_t, 3> t = CoordIndex[i];
+            if (!use(*this, i)) {
+                keys[i] = {INT32_MIN, static_cast<int32_t>(i), 0, 0}; // a key of its own
+                continue;
+            }
             const std::size_t least = t[0] <= t[1] && t[0] <= t[2] ? 0 : t[1] <= t[2] ? 1 : 2;
             keys[i] = {t[least], t[(least + 1) % 3], t[(least + 2) % 3], colour_entry(i)};
         }
