@@ -46,6 +46,10 @@ and cancel figures:
                segment's parent, a trimmed or offset curve's basis, a composite curve below, a
                gradient curve's base curve and vertical segment, a segment placed along the curve),
                each swept by a disk and a sectioned spine (N copies of each, default 1)
+  listedfaces: a cube's triangles listed N times (default 4,000) in a triangulated face set, and
+               its quads as N times six face records in a polygonal face set
+  listedrounds: swept disks along a ring of 64 points as one closed line index listed N times
+               (default 150), and as a line and an arc listed N times
   rings:       a sectioned spine along a circle trimmed over N degrees (default 1,000,000), whose
                rings come at the circle's step
 
@@ -682,6 +686,40 @@ def selfcurves(count):
     return "".join(lines) + shape(items)
 
 
+CUBE_POINTS = ("#11=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.),(0.,0.,1.),(1.,0.,1.),"
+               "(1.,1.,1.),(0.,1.,1.)),$);\n")
+CUBE_QUADS = [(1, 4, 3, 2), (5, 6, 7, 8), (1, 2, 6, 5), (2, 3, 7, 6), (3, 4, 8, 7), (4, 1, 5, 8)]
+
+
+def listedfaces(count):
+    triangles = []
+    for q in CUBE_QUADS:
+        triangles += ["(%d,%d,%d)" % (q[0], q[1], q[2]), "(%d,%d,%d)" % (q[0], q[2], q[3])]
+    lines = [CUBE_POINTS, "#12=IFCTRIANGULATEDFACESET(#11,$,.T.,(%s),$);\n" % ",".join(triangles * count)]
+    refs = []
+    n = 1000
+    for _ in range(count):
+        for q in CUBE_QUADS:
+            lines.append("#%d=IFCINDEXEDPOLYGONALFACE((%s));\n" % (n, ",".join(map(str, q))))
+            refs.append(n)
+            n += 1
+    lines.append("#13=IFCPOLYGONALFACESET(#11,.T.,(%s),$);\n" % ",".join("#%d" % r for r in refs))
+    return "".join(lines) + shape([12, 13])
+
+
+def listedrounds(count):
+    n = 64
+    points = ",".join("(%.6f,%.6f,0.)" % (10 * math.cos(2 * math.pi * k / n), 10 * math.sin(2 * math.pi * k / n))
+                      for k in range(n))
+    ring = "IFCLINEINDEX((%s))" % ",".join(str(k) for k in list(range(1, n + 1)) + [1])
+    halves = "IFCLINEINDEX((%s)),IFCARCINDEX((%d,%d,1))" % (",".join(str(k) for k in range(1, n // 2 + 1)),
+                                                           n // 2, n // 2 + n // 4)
+    return ("#11=IFCCARTESIANPOINTLIST3D((%s),$);\n" % points +
+            "#12=IFCINDEXEDPOLYCURVE(#11,(%s),$);\n" % ",".join([ring] * count) +
+            "#13=IFCINDEXEDPOLYCURVE(#11,(%s),$);\n" % ",".join([halves] * count) +
+            "#14=IFCSWEPTDISKSOLID(#12,0.1,$,$,$);\n#15=IFCSWEPTDISKSOLID(#13,0.1,$,$,$);\n") + shape([14, 15])
+
+
 def rings(count):
     return (CURVE_PARTS +
             "#30=IFCTRIMMEDCURVE(#24,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(%d.)),.T.,.PARAMETER.);\n"
@@ -695,7 +733,8 @@ KINDS = {"profiles": (profiles, 1000), "extrusions": (extrusions, 1), "revolutio
          "bsplines": (bsplines, 1), "bigface": (bigface, 1000000), "bounds": (bounds, 10000),
          "degenerate": (degenerate, 1000), "halfspaces": (halfspaces, 1000), "bsplinegrids": (bsplinegrids, 300),
          "transitions": (transitions, 100000), "clothoids": (clothoids, 100), "listed": (listed, 1000000),
-         "selfcurves": (selfcurves, 1), "rings": (rings, 1000000)}
+         "selfcurves": (selfcurves, 1), "rings": (rings, 1000000),
+         "listedfaces": (listedfaces, 4000), "listedrounds": (listedrounds, 150)}
 # The kinds whose entities only IFC4X3 has.
 IFC4X3_KINDS = {"transitions", "clothoids", "selfcurves", "rings"}
 

@@ -1,18 +1,23 @@
 #include "geometry_test_support.h"
 
+#include "model/core/ifc_swept_solids.h"
 #include "model/geometry/ifc_colour_maps.h"
 #include "model/geometry/ifc_face_sets.h"
 #include "model/geometry/ifc_point_lists.h"
 #include "model/geometry/ifc_surface_textures.h"
 #include "model/product/ifc_texture_maps.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
 #include <array>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace bdata = boost::unit_test::data;
 
 namespace {
 
@@ -446,6 +451,95 @@ BOOST_AUTO_TEST_CASE(sample_face_sets_give_closed_coloured_meshes) {
     BOOST_REQUIRE(set->mesh().colour_map != nullptr);
     BOOST_TEST(set->mesh().colour_map->colours.size() == 3u);
     BOOST_TEST(set->mesh().colour_map->colours[1].green == 127);
+}
+
+namespace {
+// The cube's triangles or quads listed again: `repeat` more listings of the same records or of
+// the same corners, and what the set's mesh then holds.
+struct Repeat_Case {
+    const char* name;
+    std::string records; // after the cube's points
+    uint32_t set;
+    uint32_t triangles;
+};
+std::ostream& operator<<(std::ostream& out, const Repeat_Case& c) {
+    return out << c.name;
+}
+
+std::string repeated(const std::string& text, int times, const char* between) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += (i == 0 ? "" : between) + text;
+    return out;
+}
+
+const std::string cube_triangle_list = "(1,3,2),(1,4,3),(5,6,7),(5,7,8),(1,2,6),(1,6,5),(2,3,7),(2,7,6),"
+                                       "(3,4,8),(3,8,7),(4,1,5),(4,5,8)";
+const std::string cube_quad_refs = "#11,#12,#13,#14,#15,#16";
+const std::string cube_quad_records =
+    cube_quads.substr(0, cube_quads.find("#17=")); // the six faces without their set
+
+const std::vector<Repeat_Case> repeat_cases = {
+    {"triangles listed 400 times",
+     "#2=IFCTRIANGULATEDFACESET(#1,$,.T.,(" + repeated(cube_triangle_list, 400, ",") + "),$);\n", 2, 12},
+    {"triangles listed again from another corner",
+     "#2=IFCTRIANGULATEDFACESET(#1,$,.T.,(" + cube_triangle_list + ",(3,2,1),(2,1,3),(4,3,1),(8,5,7)),$);\n",
+     2, 12},
+    // The other way round is the triangle's back: it stays.
+    {"a triangle listed the other way round",
+     "#2=IFCTRIANGULATEDFACESET(#1,$,.T.,(" + cube_triangle_list + ",(1,2,3)),$);\n", 2, 13},
+    {"a triangle of other colours listed again",
+     "#2=IFCTRIANGULATEDFACESET(#1,$,.T.,(" + cube_triangle_list +
+         ",(1,3,2)),$);\n#3=IFCCOLOURRGBLIST(((1.,0.,0.),(0.,1.,0.)));\n"
+         "#4=IFCINDEXEDCOLOURMAP(#2,$,#3,(1,1,1,1,1,1,1,1,1,1,1,1,2));\n",
+     2, 13},
+    // A network's listing left out by its flag leaves the later one to be made.
+    {"a network's triangle left out, then listed again",
+     "#2=IFCTRIANGULATEDIRREGULARNETWORK(#1,$,.F.,((1,3,2)," + cube_triangle_list +
+         "),$,(-1,0,0,0,0,0,0,0,0,0,0,0,0));\n",
+     2, 12},
+    {"face records listed 400 times",
+     cube_quad_records + "#17=IFCPOLYGONALFACESET(#1,.T.,(" + repeated(cube_quad_refs, 400, ",") + "),$);\n",
+     17, 12},
+    {"faces of the same corners from another corner",
+     cube_quad_records +
+         "#21=IFCINDEXEDPOLYGONALFACE((3,2,1,4));\n#22=IFCINDEXEDPOLYGONALFACE((7,8,5,6));\n"
+         "#17=IFCPOLYGONALFACESET(#1,.T.,(" +
+         cube_quad_refs + ",#21,#22),$);\n",
+     17, 12},
+    {"a face the other way round",
+     cube_quad_records + "#21=IFCINDEXEDPOLYGONALFACE((1,2,3,4));\n#17=IFCPOLYGONALFACESET(#1,.T.,(" +
+         cube_quad_refs + ",#21),$);\n",
+     17, 14},
+    // Its hole makes it another face.
+    {"a face of the same corners with a hole",
+     cube_quad_records +
+         "#21=IFCINDEXEDPOLYGONALFACEWITHVOIDS((1,4,3,2),((9,10,11)));\n#17=IFCPOLYGONALFACESET(#1,.T.,(" +
+         cube_quad_refs + ",#21),$);\n",
+     17, 12 + 7},
+};
+} // namespace
+
+// A set listing its faces again (by record or by the same corners in the same turn) makes each
+// face once, whatever the listings, and pays for it once: the mesh is the cube's. The back of a
+// face, a repeat of another colour and a face with a hole are faces of their own.
+BOOST_DATA_TEST_CASE(faces_listed_again_are_made_once, bdata::make(repeat_cases), c) {
+    Model_Fixture model;
+    // The cube's points and three inside its bottom, for the hole.
+    BOOST_REQUIRE(
+        model.load("#1=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.),(0.,0.,1.),"
+                   "(1.,0.,1.),(1.,1.,1.),(0.,1.,1.),(.2,.2,0.),(.6,.2,0.),(.2,.6,0.)),$);\n" +
+                   c.records) == 0);
+    auto* set = model.get<Ifc_Tessellated_Face_Set>(c.set);
+    BOOST_REQUIRE(set != nullptr);
+    // Room for the faces once: a face listed again takes nothing more of the faces' budget.
+    const Swept_Faces_Budget faces(c.triangles, 20);
+    set->build_mesh();
+    BOOST_TEST(set->mesh().face_count == c.triangles);
+    if (c.triangles == 12) {
+        BOOST_TEST(mesh_is_closed(set->mesh()));
+        BOOST_TEST(std::fabs(std::fabs(mesh_volume(set->mesh())) - 1.0) < 1e-9);
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

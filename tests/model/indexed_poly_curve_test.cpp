@@ -42,6 +42,16 @@ const Curve_Row polyline_rows[] = {
     {"arc of four indexes", "((0.,0.),(1.,0.),(1.,1.),(0.,1.))", "(IFCARCINDEX((1,2,3,4)))", 4},
     {"index past the list", "((0.,0.),(1.,0.),(1.,1.))", "(IFCLINEINDEX((1,9,2,0,3)))", 3},
     {"arc with a missing point", "((0.,0.),(1.,0.),(1.,1.))", "(IFCARCINDEX((1,2,7)))", 0},
+    // A closed round listed again right after itself retraces the first: it is walked once. An
+    // open one, or a round followed by something else, is walked as listed.
+    {"closed line listed three times", "((0.,0.),(1.,0.),(1.,1.),(0.,1.))",
+     "(IFCLINEINDEX((1,2,3,4,1)),IFCLINEINDEX((1,2,3,4,1)),IFCLINEINDEX((1,2,3,4,1)))", 5},
+    {"closed round of two segments listed twice", "((0.,0.),(1.,0.),(1.,1.),(0.,1.))",
+     "(IFCLINEINDEX((1,2,3)),IFCLINEINDEX((3,4,1)),IFCLINEINDEX((1,2,3)),IFCLINEINDEX((3,4,1)))", 5},
+    {"open line listed twice", "((0.,0.),(1.,0.),(1.,1.))", "(IFCLINEINDEX((1,2,3)),IFCLINEINDEX((1,2,3)))",
+     5},
+    {"closed round listed twice, then a line", "((0.,0.),(1.,0.),(1.,1.),(0.,1.))",
+     "(IFCLINEINDEX((1,2,3,4,1)),IFCLINEINDEX((1,2,3,4,1)),IFCLINEINDEX((1,2)))", 10},
 };
 
 // A quarter disc of radius r at (x, y): a line out, the arc, a line back. Radii in model units:
@@ -235,6 +245,27 @@ BOOST_AUTO_TEST_CASE(disk_along_a_collinear_arc_is_a_straight_tube) {
     BOOST_REQUIRE(tube->mesh().get_bounds(low, high));
     BOOST_TEST(std::fabs(low.z) < 1e-6);
     BOOST_TEST(std::fabs(high.z - 2) < 1e-6);
+}
+
+// A disk swept along a closed ring whose segments are listed 60 times makes the tube of one round.
+BOOST_AUTO_TEST_CASE(disk_along_a_ring_listed_again_is_swept_once) {
+    const auto tube_triangles = [](int listings) {
+        std::string segments;
+        for (int i = 0; i < listings; ++i)
+            segments += std::string(i == 0 ? "" : ",") + "IFCLINEINDEX((1,2,3)),IFCARCINDEX((3,4,1))";
+        Model_Fixture model;
+        BOOST_REQUIRE(
+            model.load("#1=IFCCARTESIANPOINTLIST3D(((1.,0.,0.),(0.,1.,0.),(-1.,0.,0.),(0.,-1.,0.)),$);\n"
+                       "#2=IFCINDEXEDPOLYCURVE(#1,(" +
+                       segments + "),$);\n#3=IFCSWEPTDISKSOLID(#2,0.1,$,$,$);\n") == 0);
+        auto* tube = model.get<Ifc_Swept_Disk_Solid>(3);
+        BOOST_REQUIRE(tube != nullptr);
+        tube->build_mesh();
+        return tube->mesh().face_count;
+    };
+    const uint32_t once = tube_triangles(1);
+    BOOST_TEST(once > 0u);
+    BOOST_TEST(tube_triangles(60) == once);
 }
 
 BOOST_AUTO_TEST_CASE(reinforcing_stirrup_curve_has_finite_points) {

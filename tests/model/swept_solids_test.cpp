@@ -648,10 +648,7 @@ const Listed_Face_Row listed_face_rows[] = {
      "#8=IFCCLOSEDSHELL((#7,#7,#7,#7,#7,#7,#7,#7,#7,#7));\n#10=IFCFACETEDBREP(#8);\n"},
     {"voids naming one shell nine times", "#10=IFCFACETEDBREPWITHVOIDS(#9,(#9,#9,#9,#9,#9,#9,#9,#9,#9));\n"},
     {"ten breps of one shell", ""},
-    {"a polygonal face set listing one face ten times",
-     "#11=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.)),$);\n"
-     "#12=IFCINDEXEDPOLYGONALFACE((1,2,3,4));\n"
-     "#10=IFCPOLYGONALFACESET(#11,.F.,(#12,#12,#12,#12,#12,#12,#12,#12,#12,#12),$);\n"},
+    // A polygonal face set listing one face again makes it once (face_sets_test).
 };
 
 BOOST_DATA_TEST_CASE(faces_listed_many_times_share_the_build_s_budget_of_triangles,
@@ -744,13 +741,7 @@ const Copied_Face_Row copied_face_rows[] = {
              return shells;
          }() +
          "#10=IFCFACETEDBREPWITHVOIDS(#9,(" + list_of({}, 90, 9) + "));\n"},
-    {"a polygonal face set",
-     "#11=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.)),$);\n"
-     "#12=IFCINDEXEDPOLYGONALFACE((1,2,3,4));\n#10=IFCPOLYGONALFACESET(#11,.F.,(" +
-         list_of({12, 12, 12, 12, 12, 12, 12, 12, 12, 12}, 0, 0) + "),$);\n",
-     "#11=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.)),$);\n" +
-         numbered(12, 10, "IFCINDEXEDPOLYGONALFACE((1,2,3,4))") + "#10=IFCPOLYGONALFACESET(#11,.F.,(" +
-         list_of({}, 12, 10) + "),$);\n"},
+    // A polygonal face set listing one face again makes it once (face_sets_test).
     {"an advanced brep's voids",
      advanced_square + "#10=IFCADVANCEDBREPWITHVOIDS(#121,(" +
          list_of({121, 121, 121, 121, 121, 121, 121, 121, 121}, 0, 0) + "));\n",

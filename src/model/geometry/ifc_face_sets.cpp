@@ -16,8 +16,10 @@
 #include "step/step_entity.h"
 #include "step/step_param.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -146,6 +148,26 @@ std::size_t resolve_pn_index(Index_Triples& triples, const std::vector<int32_t>&
     triples = std::move(resolved);
     return beyond;
 }
+
+// A face is the same face again when its loop names the same corners in the same turn from
+// any corner it starts at: its key starts at its least corner. A loop read the other way round
+// is the face's back and keeps its own key.
+void turn_to_least(std::vector<int32_t>& loop) {
+    if (loop.empty()) return;
+    std::rotate(loop.begin(), std::min_element(loop.begin(), loop.end()), loop.end());
+}
+
+// Marks each face whose key is that of a face listed before it; keys compares two faces' keys.
+template <class Less, class Equal>
+std::vector<bool> faces_listed_before(std::size_t count, Less&& less, Equal&& equal) {
+    std::vector<uint32_t> order(count);
+    std::iota(order.begin(), order.end(), 0U);
+    std::stable_sort(order.begin(), order.end(), less);
+    std::vector<bool> again(count, false);
+    for (std::size_t k = 1; k < count; ++k)
+        if (equal(order[k - 1], order[k])) again[order[k]] = true;
+    return again;
+}
 } // namespace
 
 Ifc_Triangulated_Face_Set::Ifc_Triangulated_Face_Set() {
@@ -209,9 +231,34 @@ void Ifc_Triangulated_Face_Set::build_triangles(bool (*use)(const Ifc_Triangulat
     Ifc_Surface_Texture* texture = nullptr;
     if (use == every_triple && texture_map != nullptr && !texture_map->Maps.empty())
         texture = texture_map->Maps[0];
+    const auto colour_entry = [this](std::size_t i) {
+        return colour_map != nullptr && i < colour_map->ColourIndex.count()
+                   ? colour_map->ColourIndex[static_cast<uint32_t>(i)]
+                   : -1;
+    };
+    // A triangle listed again (the same corners in the same turn, the same colour) is made once;
+    // a textured one keeps every listing, its texture points being its own. A listing left out
+    // (a network's negative flag) is no face for a later one to repeat.
+    std::vector<bool> again;
+    if (texture == nullptr && CoordIndex.size() > 1) {
+        std::vector<std::array<int32_t, 4>> keys(CoordIndex.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const std::array<int32_t, 3> t = CoordIndex[i];
+            if (!use(*this, i)) {
+                keys[i] = {INT32_MIN, static_cast<int32_t>(i), 0, 0}; // a key of its own
+                continue;
+            }
+            const std::size_t least = t[0] <= t[1] && t[0] <= t[2] ? 0 : t[1] <= t[2] ? 1 : 2;
+            keys[i] = {t[least], t[(least + 1) % 3], t[(least + 2) % 3], colour_entry(i)};
+        }
+        again = faces_listed_before(
+            keys.size(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; },
+            [&](uint32_t a, uint32_t b) { return keys[a] == keys[b]; });
+    }
     for (std::size_t i = 0; i < CoordIndex.size(); ++i) {
         const std::array<int32_t, 3> t = CoordIndex[i];
         if (!use(*this, i) || !valid_index(t[0]) || !valid_index(t[1]) || !valid_index(t[2])) continue;
+        if (!again.empty() && again[i]) continue;
         const uint32_t before = mesh().face_count;
         mesh().add_triangle(Coordinates->point(static_cast<uint32_t>(t[0] - 1)),
                             Coordinates->point(static_cast<uint32_t>(t[1] - 1)),
@@ -224,10 +271,7 @@ void Ifc_Triangulated_Face_Set::build_triangles(bool (*use)(const Ifc_Triangulat
                                texture_map->texture_coordinates(i, 2)});
             mesh().textured = 1;
         }
-        int entry = -1;
-        if (colour_map != nullptr && i < colour_map->ColourIndex.count())
-            entry = colour_map->ColourIndex[static_cast<uint32_t>(i)];
-        entries.push_back(entry);
+        entries.push_back(colour_entry(i));
     }
     if (colour_map == nullptr) return;
     mesh_colours_.indices.assign(entries.rbegin(), entries.rend());
@@ -325,29 +369,49 @@ void Ifc_Polygonal_Face_Set::build_mesh() {
         for (std::size_t k = 1; k + 1 < corners.size(); ++k)
             mesh().add_triangle(corners[0], corners[k], corners[k + 1]);
     };
-    // A set may list one face any number of times.
-    Face_Listings listings;
-    for (const Ifc_Indexed_Polygonal_Face* face : Faces)
-        listings.count(face);
-    for (Ifc_Indexed_Polygonal_Face* face : Faces)
-        listings.make(face, mesh(), [&] {
-            const std::uint32_t before = mesh().face_count;
-            bool finite = finite_loop(face->CoordIndex);
-            for (const std::vector<int32_t>& inner : face->InnerCoordIndices)
-                finite = finite && finite_loop(inner);
-            if (!finite) {
-                add_fan(face->CoordIndex);
-                take_tessellated_faces(mesh().face_count - before);
-                return;
-            }
-            OpenGL::tess_begin_polygon(mesh());
-            feed(face->CoordIndex);
-            for (const std::vector<int32_t>& inner : face->InnerCoordIndices) {
-                OpenGL::tess_next_contour();
-                feed(inner);
-            }
-            OpenGL::tess_end_polygon();
+    // A face listed again, by its record or by the same corners in the same turn (and the same
+    // holes), is made once.
+    std::vector<std::vector<int32_t>> keys(Faces.count());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const Ifc_Indexed_Polygonal_Face* face = Faces[static_cast<uint32_t>(i)];
+        if (face == nullptr) continue;
+        std::vector<int32_t> outer = face->CoordIndex;
+        turn_to_least(outer);
+        // Each loop after its length.
+        std::vector<int32_t>& key = keys[i];
+        const auto add_loop = [&key](const std::vector<int32_t>& loop) {
+            key.push_back(static_cast<int32_t>(loop.size()));
+            key.insert(key.end(), loop.begin(), loop.end());
+        };
+        add_loop(outer);
+        for (const std::vector<int32_t>& inner : face->InnerCoordIndices)
+            add_loop(inner);
+    }
+    const std::vector<bool> again = faces_listed_before(
+        keys.size(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; },
+        [&](uint32_t a, uint32_t b) { return keys[a] == keys[b] && Faces[a] != nullptr; });
+    keys.clear();
+    keys.shrink_to_fit();
+    for (uint32_t i = 0; i < Faces.count(); ++i) {
+        const Ifc_Indexed_Polygonal_Face* face = Faces[i];
+        if (face == nullptr || again[i]) continue;
+        const std::uint32_t before = mesh().face_count;
+        bool finite = finite_loop(face->CoordIndex);
+        for (const std::vector<int32_t>& inner : face->InnerCoordIndices)
+            finite = finite && finite_loop(inner);
+        if (!finite) {
+            add_fan(face->CoordIndex);
             take_tessellated_faces(mesh().face_count - before);
-        });
+            continue;
+        }
+        OpenGL::tess_begin_polygon(mesh());
+        feed(face->CoordIndex);
+        for (const std::vector<int32_t>& inner : face->InnerCoordIndices) {
+            OpenGL::tess_next_contour();
+            feed(inner);
+        }
+        OpenGL::tess_end_polygon();
+        take_tessellated_faces(mesh().face_count - before);
+    }
     finish_mesh();
 }

@@ -73,18 +73,43 @@ bool Ifc_Indexed_Poly_Curve::list_point(uint32_t k, OpenGL::Vector3d& out) const
     return true;
 }
 
+namespace {
+bool same_segment(const Indexed_Curve_Segment& a, const Indexed_Curve_Segment& b) {
+    return a.line == b.line && a.indices == b.indices;
+}
+
+// How many of the segments make the curve once: a list that goes round a closed run of its
+// first segments again, and again, in the same segments (a loop listed right after itself),
+// retraces what the first round drew, and walks that round only.
+std::size_t first_round(const std::vector<Indexed_Curve_Segment>& segments) {
+    const std::size_t n = segments.size();
+    if (n < 2 || segments.front().indices.empty()) return n;
+    const uint32_t start = segments.front().indices.front();
+    for (std::size_t round = 1; round <= n / 2; ++round) {
+        if (n % round != 0 || !same_segment(segments[round], segments[0])) continue;
+        const std::vector<uint32_t>& last = segments[round - 1].indices;
+        if (last.empty() || last.back() != start) continue;
+        std::size_t s = round;
+        while (s < n && same_segment(segments[s], segments[s - round]))
+            ++s;
+        if (s == n) return round;
+    }
+    return n;
+}
+} // namespace
+
 // A polyline segment leaves out its end point, which starts the next segment; an
 // arc appends both of its ends, and so does an arc whose points lie in a line.
 void Ifc_Indexed_Poly_Curve::walk_segments() {
     built_points_.clear();
     OpenGL::Vector3d p;
-    for (std::size_t s = 0; s < Segments.size(); ++s) {
+    const std::size_t walked = first_round(Segments);
+    for (std::size_t s = 0; s < walked; ++s) {
         const std::vector<uint32_t>& ix = Segments[s].indices;
         if (Segments[s].line || ix.size() != 3) {
             for (std::size_t j = 0; j + 1 < ix.size(); ++j)
                 if (list_point(ix[j] - 1, p)) built_points_.push_back(p);
-            if (s + 1 == Segments.size() && !ix.empty() && list_point(ix.back() - 1, p))
-                built_points_.push_back(p);
+            if (s + 1 == walked && !ix.empty() && list_point(ix.back() - 1, p)) built_points_.push_back(p);
             continue;
         }
         OpenGL::Vector3d a, b, c;
