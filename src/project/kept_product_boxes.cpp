@@ -84,8 +84,6 @@ void include(OpenGL::Vector3d& min, OpenGL::Vector3d& max, const OpenGL::Matrix&
     widen(min, max, q, q);
 }
 
-bool reaches_beyond_solids(const Ifc_Product_Representation& representation);
-
 // Where a product's meshes lie, walked as its box is (Ifc_Product::compute_mesh_bounds): `inner`
 // is a box the meshes reach to at least, `outer` one they lie within. Own meshes and items drawn
 // as lines give both their box; a shared mesh gives `inner` its furthest points placed and
@@ -102,7 +100,7 @@ public:
         for (const auto& s : product.solids)
             if (s->get_bounds(lo, hi)) both(lo, hi);
         own_geometry_ = product.own_geometry != 0;
-        if (product.Representation == nullptr || !reaches_beyond_solids(*product.Representation)) return;
+        if (product.Representation == nullptr || !shapes_reach_beyond_solids(*product.Representation)) return;
         product.for_each_shape(
             [this](Ifc_Representation& r, OpenGL::MatrixStack& stack) { shape(r, stack, 0); });
     }
@@ -171,21 +169,6 @@ private:
     std::unordered_map<const Ifc_Geometric_Representation_Item*, Mesh_Reach>& meshes_;
     bool own_geometry_ = false;
 };
-
-// Only shapes with mapped items or items drawn as lines widen a box beyond the product's own
-// meshes (its solids), as Ifc_Product::compute_mesh_bounds walks them.
-bool reaches_beyond_solids(const Ifc_Product_Representation& representation) {
-    for (const Ifc_Representation* shape : representation.shapes) {
-        if (shape == nullptr) continue;
-        for (Ifc_Representation_Item* item : shape->Items) {
-            if (item == nullptr) continue;
-            if (entity_cast<Ifc_Mapped_Item>(item) != nullptr) return true;
-            const Ifc_Geometric_Representation_Item* g = item->as_geometric_item();
-            if (g != nullptr && g->has_line_geometry()) return true;
-        }
-    }
-    return false;
-}
 
 bool holds(const OpenGL::Vector3d& min_a, const OpenGL::Vector3d& max_a, const OpenGL::Vector3d& min_b,
            const OpenGL::Vector3d& max_b) {

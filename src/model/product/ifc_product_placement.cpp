@@ -321,12 +321,8 @@ bool Ifc_Product::shared_item_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& ma
     return true;
 }
 
-namespace {
-
-// Whether extend_mesh_bounds may widen a box by the product's shapes: only where an item is
-// mapped or drawn as lines (the own meshes are the product's solids). Most products of a large
-// model hold neither, and the walk made each one's model matrix and a stack of matrices for
-// nothing.
+// Without such items the walk of extend_mesh_bounds made each product's model matrix and a stack
+// of matrices for nothing.
 bool shapes_reach_beyond_solids(const Ifc_Product_Representation& representation) {
     for (const Ifc_Representation* shape : representation.shapes) {
         if (shape == nullptr) continue;
@@ -339,8 +335,6 @@ bool shapes_reach_beyond_solids(const Ifc_Product_Representation& representation
     }
     return false;
 }
-
-} // namespace
 
 void Ifc_Product::compute_mesh_bounds(const OpenGL::Mesh_Corners* corners) {
     OpenGL::init_min_max(mesh_min, mesh_max);

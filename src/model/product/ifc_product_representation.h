@@ -26,6 +26,10 @@ public:
     Dptr_vct<Ifc_Representation*> axes;
 };
 
+// Whether the shapes may widen a product's box beyond its own meshes (its solids): only where an
+// item is mapped or drawn as lines. Most products of a large model hold neither.
+bool shapes_reach_beyond_solids(const Ifc_Product_Representation& representation);
+
 class Ifc_Product_Definition_Shape : public Ifc_Product_Representation {
 public:
     using Ifc_Product_Representation::Ifc_Product_Representation;
