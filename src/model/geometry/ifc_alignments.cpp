@@ -23,6 +23,13 @@
 
 namespace {
 
+constexpr Reason_Text layout_points_not_finite{"txt_shape_points_not_finite",
+                                               u"its shape has points that are not finite numbers"};
+
+bool finite_point(const OpenGL::Vector3d& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
 constexpr Reason_Text limit_layout_clothoid_intervals{
     "txt_limit_layout_clothoid_intervals",
     u"The transitions of its layout take more than the %d steps of integration one layout's points may "
@@ -506,6 +513,12 @@ void Ifc_Alignment::build_layout_lines(const OpenGL::Matrix& model_matrix) {
         if (vertical != nullptr && vertical->height_at(d, q, &heights))
             space->edges.push_back(model_matrix.transformed_point(q));
     });
+    // A segment's number read past what a double holds makes its points no numbers: the lines
+    // would be drawn without them, shorter, and the alignment is named instead.
+    for (const OpenGL::Solid* solid : {plan.get(), space.get()})
+        if (solid != nullptr)
+            for (const OpenGL::Vector3d& e : solid->edges)
+                if (!finite_point(e)) throw OpenGL::Tess_Limit_Error(Text_Reason(layout_points_not_finite));
     pending_layout_lines.horizontal = std::move(plan);
     pending_layout_lines.vertical = std::move(space);
 }

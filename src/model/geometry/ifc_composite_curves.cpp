@@ -41,6 +41,23 @@ constexpr Reason_Text limit_clothoid_segment_steps{"txt_limit_clothoid_segment_s
                                                    u"more than the %d steps of integration one clothoid's "
                                                    u"points may take."};
 
+constexpr Reason_Text shape_points_not_finite{"txt_shape_points_not_finite",
+                                              u"its shape has points that are not finite numbers"};
+
+// Whether a curve segment's start, length or placement holds a number that is no number (read past
+// what a double holds): the segment would be left out of its curve, or placed at the origin,
+// and the curve drawn and walked otherwise than the file says.
+bool segment_not_finite(Ifc_Curve_Segment& segment) {
+    if (!std::isfinite(segment.SegmentStart.value) || !std::isfinite(segment.SegmentLength.value))
+        return true;
+    if (segment.Placement == nullptr) return false;
+    OpenGL::Matrix m;
+    segment.Placement->apply_to_matrix(m);
+    for (double v : m.m)
+        if (!std::isfinite(v)) return true;
+    return false;
+}
+
 constexpr double pi = 3.141592653589793;
 constexpr uint8_t parameter_value_type = 79;
 constexpr uint8_t length_measure_type = 51;
@@ -544,6 +561,13 @@ OpenGL::Vector3d Ifc_Composite_Curve::point(int index) {
     return own_points[static_cast<uint32_t>(index)];
 }
 
+void Ifc_Composite_Curve::refuse_segments_not_finite() {
+    for (uint32_t i = 0; i < Segments.count(); ++i)
+        if (Ifc_Curve_Segment* segment = Segments[i] != nullptr ? Segments[i]->as_curve_segment() : nullptr;
+            segment != nullptr && segment_not_finite(*segment))
+            throw OpenGL::Tess_Limit_Error(Text_Reason(shape_points_not_finite));
+}
+
 void Ifc_Composite_Curve::make_points() {
     if (points_built_ || beyond_points_ || !own_points.empty()) return;
     ranges.clear();
@@ -552,6 +576,12 @@ void Ifc_Composite_Curve::make_points() {
     std::vector<std::size_t> firsts;
     std::size_t bound = curve_points_bound();
     double total = 0, length = 0;
+    try {
+        refuse_segments_not_finite();
+    } catch (const OpenGL::Tess_Limit_Error&) {
+        beyond_points_ = true;
+        throw;
+    }
     for (uint32_t i = 0; i < Segments.count(); ++i) {
         // A curve of many segments, or of segments over curves of many, is one item's build of
         // seconds: a cancelled load ends it here, the curve unbuilt.

@@ -182,6 +182,10 @@ public:
     void build_mesh() override;
     void discretize_at_stations(Dptr_vct<double>& distances) override;
     void discretize() override {}
+    // Throws the build's limit error when a curve segment's start, length or placement holds a
+    // number that is no number (read past what a double holds): the curve is not built, and what
+    // is built along it or of it is named, not drawn without the segment or with it moved.
+    void refuse_segments_not_finite();
     // The point at a length along the curve, its segments one after another by their lengths
     // (evaluate's origin), as a polyline answers it leg by leg.
     bool point_at_distance(double distance, OpenGL::Vector3d& out) override;
