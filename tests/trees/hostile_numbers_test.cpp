@@ -363,3 +363,104 @@ BOOST_DATA_TEST_CASE(a_mapping_scale_not_above_zero_is_drawn_as_one_and_named, b
 }
 
 BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+// An alignment of a line and an arc, laid out by its horizontal segments, and a rail swept along
+// the composite curve of its two curve segments (and the end's).
+std::string alignment_with(const std::string& old, const std::string& replacement) {
+    std::string text =
+        "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('a.ifc','',(''),(''),'','','');\n"
+        "FILE_SCHEMA(('IFC4X3_ADD2'));\nENDSEC;\nDATA;\n"
+        "#1=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,0.0001,#3,$);\n#2=IFCCARTESIANPOINT((0.,0.,0.));\n"
+        "#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n#4=IFCGEOMETRICREPRESENTATIONSUBCONTEXT('Axis','Model',*,*,*,*,#1,$"
+        ",.MODEL_VIEW.,$);\n"
+        "#10=IFCPROJECT('0$WU4A9R19$vKWO$AdOnKB',$,'P',$,$,$,$,(#1),#11);\n#11=IFCUNITASSIGNMENT((#12));\n"
+        "#12=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"
+        "#20=IFCBUILDING('39t4Pu3nTC4ekXYRIHJB9X',$,'Building',$,$,#21,$,$,$,$,$,$);\n"
+        "#21=IFCLOCALPLACEMENT($,#3);\n#22=IFCRELAGGREGATES('091a6ewbvCMQ2Vyiqspa7b',$,$,$,#10,(#20));\n"
+        "#100=IFCALIGNMENT('0jJsLoidn8SB_UvO4H9xXU',$,'A',$,$,#21,#101,$);\n"
+        "#101=IFCPRODUCTDEFINITIONSHAPE($,$,(#102));\n#102=IFCSHAPEREPRESENTATION(#4,'Axis','Curve2D',(#164))"
+        ";\n"
+        "#110=IFCALIGNMENTHORIZONTAL('1jJsLoidn8SB_UvO4H9xXU',$,$,$,$,$,$);\n"
+        "#113=IFCRELNESTS('2jJsLoidn8SB_UvO4H9xXU',$,$,$,#100,(#110));\n"
+        "#120=IFCCARTESIANPOINT((0.,0.));\n#121=IFCCARTESIANPOINT((100.,0.));\n"
+        "#122=IFCALIGNMENTHORIZONTALSEGMENT($,$,#120,0.,0.,0.,100.,$,.LINE.);\n"
+        "#123=IFCALIGNMENTHORIZONTALSEGMENT($,$,#121,0.,300.,300.,80.,$,.CIRCULARARC.);\n"
+        "#124=IFCALIGNMENTSEGMENT('3jJsLoidn8SB_UvO4H9xX0',$,$,$,$,$,$,#122);\n"
+        "#125=IFCALIGNMENTSEGMENT('3jJsLoidn8SB_UvO4H9xX1',$,$,$,$,$,$,#123);\n"
+        "#127=IFCCARTESIANPOINT((179.0489,10.5944));\n"
+        "#128=IFCALIGNMENTHORIZONTALSEGMENT($,$,#127,0.26667,0.,0.,0.,$,.LINE.);\n"
+        "#129=IFCALIGNMENTSEGMENT('3jJsLoidn8SB_UvO4H9xX3',$,$,$,$,$,$,#128);\n"
+        "#126=IFCRELNESTS('3jJsLoidn8SB_UvO4H9xX2',$,$,$,#110,(#124,#125,#129));\n"
+        "#155=IFCDIRECTION((1.,0.));\n#156=IFCAXIS2PLACEMENT2D(#120,#155);\n#157=IFCLINE(#120,#158);\n"
+        "#158=IFCVECTOR(#155,1.);\n"
+        "#159=IFCCURVESEGMENT(.CONTINUOUS.,#156,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(100.),#157);\n"
+        "#160=IFCCARTESIANPOINT((100.,0.));\n#161=IFCAXIS2PLACEMENT2D(#160,#155);\n#162=IFCCIRCLE(#156,300.);"
+        "\n"
+        "#163=IFCCURVESEGMENT(.CONTSAMEGRADIENT.,#161,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(80.),#162);\n"
+        "#165=IFCAXIS2PLACEMENT2D(#127,$);\n"
+        "#166=IFCCURVESEGMENT(.DISCONTINUOUS.,#165,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(0.),#157);\n"
+        "#164=IFCCOMPOSITECURVE((#159,#163,#166),.F.);\n"
+        "#167=IFCSWEPTDISKSOLID(#164,0.1,$,$,$);\n#168=IFCSHAPEREPRESENTATION(#1,'Body','AdvancedSweptSolid',"
+        "(#167));\n"
+        "#169=IFCPRODUCTDEFINITIONSHAPE($,$,(#168));\n"
+        "#171=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0204',$,'Rail',$,$,#21,#169,$,$);\n"
+        "#170=IFCRELCONTAINEDINSPATIALSTRUCTURE('6jJsLoidn8SB_UvO4H9xX5',$,$,$,(#100,#171),#20);\n"
+        "ENDSEC;\nEND-ISO-10303-21;\n";
+    if (old.empty()) return text;
+    const std::size_t at = text.find(old);
+    BOOST_TEST_REQUIRE(at != std::string::npos, old);
+    text.replace(at, old.size(), replacement);
+    return text;
+}
+
+struct Alignment_Number_Row {
+    const char* old;
+    const char* replacement;
+    // The product named not built, and its type: its lines or its faces are not drawn.
+    const char* named;
+    int16_t type;
+};
+
+std::ostream& operator<<(std::ostream& out, const Alignment_Number_Row& row) {
+    return out << row.replacement;
+}
+
+// The numbers of an alignment's layout and of a curve's segments, one at a time past what a
+// double holds: the layout's lines were drawn without the point or the segment, shorter, and the
+// rail without its arc's stretch, or the whole circle, or nothing, without a word.
+const Alignment_Number_Row alignment_number_rows[] = {
+    {"#121=IFCCARTESIANPOINT((100.,0.));", "#121=IFCCARTESIANPOINT((1.E400,0.));", "IfcAlignment 'A'",
+     IfcAlignmentHorizontal},
+    {"#123=IFCALIGNMENTHORIZONTALSEGMENT($,$,#121,0.,300.,300.,80.,",
+     "#123=IFCALIGNMENTHORIZONTALSEGMENT($,$,#121,0.,300.,300.,1.E400,", "IfcAlignment 'A'",
+     IfcAlignmentHorizontal},
+    {"#160=IFCCARTESIANPOINT((100.,0.));", "#160=IFCCARTESIANPOINT((100.,-1.E400));", "'Rail'",
+     IfcBuildingElementProxy},
+    {"IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(80.)", "IFCLENGTHMEASURE(1.E400),IFCLENGTHMEASURE(80.)", "'Rail'",
+     IfcBuildingElementProxy},
+    {"IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(80.)", "IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(1.E400)", "'Rail'",
+     IfcBuildingElementProxy},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(hostile_numbers)
+
+BOOST_DATA_TEST_CASE(an_alignment_with_a_number_past_its_range_is_left_out_and_named,
+                     bdata::make(alignment_number_rows), row) {
+    Loaded_Numbers plain, loaded;
+    BOOST_REQUIRE(plain.load_text(alignment_with("", "")) == model_load_ok);
+    BOOST_TEST(plain.said().find("not built") == std::string::npos, plain.said());
+    BOOST_TEST(std::isfinite(plain.box_of(row.type)[0]));
+    BOOST_REQUIRE(loaded.load_text(alignment_with(row.old, row.replacement)) == model_load_ok);
+    const std::string said = loaded.said();
+    BOOST_TEST(said.find(std::string(row.named) +
+                         " is not built: its shape has points that are not finite numbers") !=
+                   std::string::npos,
+               said);
+    BOOST_TEST(std::isnan(loaded.box_of(row.type)[0]));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
