@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Replaces each real of records of the chosen kinds, one at a time, by 1.E400 (past what a double
-holds) and loads each file so made with load_model --messages 1 --products 1. A product whose
+holds) and loads each file so made with load_model --messages 2 --products 1. A product whose
 triangles, placed meshes or box differ from the untouched file's while the load's messages do not
-name it is printed: it is drawn otherwise without a word.
+name it is printed: it is drawn otherwise without a word (or, marked "list cut short", it may be
+among the products the message's list leaves unnamed past its length).
 
     bench/scan_far_numbers.py build/bench/load_model [--kinds K1,K2] [--records N] [--jobs J] FILE...
 
@@ -34,7 +35,7 @@ def reals_outside_strings(body):
 
 
 def load(load_model, path):
-    run = subprocess.run([load_model, path, "--messages", "1", "--products", "1"], capture_output=True,
+    run = subprocess.run([load_model, path, "--messages", "2", "--products", "1"], capture_output=True,
                          text=True, errors="replace", timeout=600)
     products = {}
     for line in run.stdout.splitlines():
@@ -89,10 +90,13 @@ def main():
             products, messages = load(args.load_model, out)
             os.remove(out)
             silent = []
+            # The list of what was left out ends in "..." past its length: a product missing from
+            # it may be among those not listed.
+            cut = "\n..." in messages
             for guid, shown in base.items():
                 now = products.get(guid)
                 if now != shown and guid not in messages and record_of.get(guid, guid) not in messages:
-                    silent.append("%s %s -> %s" % (guid, shown, now))
+                    silent.append("%s %s -> %s%s" % (guid, shown, now, " (list cut short)" if cut else ""))
             return kind, rid, line[a:b], silent
 
         with ThreadPoolExecutor(args.jobs) as pool:

@@ -5,6 +5,7 @@
 #include "model/core/ifc_polyline.h"
 #include "model/core/ifc_trimmed_curve.h"
 #include "model/geometry/ifc_curve_lines.h"
+#include "model/geometry/ifc_gradient_curve.h"
 #include "model/geometry/ifc_spirals.h"
 #include "model/registry/ifc_entity_registry.h"
 
@@ -561,11 +562,20 @@ OpenGL::Vector3d Ifc_Composite_Curve::point(int index) {
     return own_points[static_cast<uint32_t>(index)];
 }
 
-void Ifc_Composite_Curve::refuse_segments_not_finite() {
+bool Ifc_Composite_Curve::segments_finite() {
     for (uint32_t i = 0; i < Segments.count(); ++i)
         if (Ifc_Curve_Segment* segment = Segments[i] != nullptr ? Segments[i]->as_curve_segment() : nullptr;
             segment != nullptr && segment_not_finite(*segment))
-            throw OpenGL::Tess_Limit_Error(Text_Reason(shape_points_not_finite));
+            return false;
+    if (const auto* gradient = dynamic_cast<const Ifc_Gradient_Curve*>(this))
+        if (auto* base = dynamic_cast<Ifc_Composite_Curve*>(gradient->BaseCurve);
+            base != nullptr && base != this)
+            return base->segments_finite();
+    return true;
+}
+
+void Ifc_Composite_Curve::refuse_segments_not_finite() {
+    if (!segments_finite()) throw OpenGL::Tess_Limit_Error(Text_Reason(shape_points_not_finite));
 }
 
 void Ifc_Composite_Curve::make_points() {
