@@ -366,8 +366,8 @@ BOOST_AUTO_TEST_SUITE_END()
 
 namespace {
 
-// An alignment of a line and an arc, laid out by its horizontal segments, and a rail swept along
-// the composite curve of its two curve segments (and the end's).
+// An alignment of a line and an arc, laid out by its horizontal segments, a rail swept along the
+// composite curve of its two curve segments (and the end's), and a signal placed along that curve.
 std::string alignment_with(const std::string& old, const std::string& replacement) {
     std::string text =
         "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('a.ifc','',(''),(''),'','','');\n"
@@ -406,7 +406,12 @@ std::string alignment_with(const std::string& old, const std::string& replacemen
         "(#167));\n"
         "#169=IFCPRODUCTDEFINITIONSHAPE($,$,(#168));\n"
         "#171=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0204',$,'Rail',$,$,#21,#169,$,$);\n"
-        "#170=IFCRELCONTAINEDINSPATIALSTRUCTURE('6jJsLoidn8SB_UvO4H9xX5',$,$,$,(#100,#171),#20);\n"
+        "#180=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(120.),$,$,$,#164);\n"
+        "#181=IFCAXIS2PLACEMENTLINEAR(#180,$,$);\n#182=IFCLINEARPLACEMENT(#21,#181,$);\n"
+        "#183=IFCBLOCK(#3,1.,1.,1.);\n#184=IFCCSGSOLID(#183);\n"
+        "#185=IFCSHAPEREPRESENTATION(#1,'Body','CSG',(#184));\n#186=IFCPRODUCTDEFINITIONSHAPE($,$,(#185));\n"
+        "#187=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0187',$,'Signal',$,$,#182,#186,$,$);\n"
+        "#170=IFCRELCONTAINEDINSPATIALSTRUCTURE('6jJsLoidn8SB_UvO4H9xX5',$,$,$,(#100,#171,#187),#20);\n"
         "ENDSEC;\nEND-ISO-10303-21;\n";
     if (old.empty()) return text;
     const std::size_t at = text.find(old);
@@ -418,9 +423,13 @@ std::string alignment_with(const std::string& old, const std::string& replacemen
 struct Alignment_Number_Row {
     const char* old;
     const char* replacement;
-    // The product named not built, and its type: its lines or its faces are not drawn.
+    // The product named not built, its type and its own name (none for the layout, the only one
+    // of its type): its lines or its faces are not drawn.
     const char* named;
     int16_t type;
+    const char* own_name;
+    // Whether the signal along the curve is named at no finite place, and not drawn.
+    bool signal_nowhere;
 };
 
 std::ostream& operator<<(std::ostream& out, const Alignment_Number_Row& row) {
@@ -432,17 +441,31 @@ std::ostream& operator<<(std::ostream& out, const Alignment_Number_Row& row) {
 // rail without its arc's stretch, or the whole circle, or nothing, without a word.
 const Alignment_Number_Row alignment_number_rows[] = {
     {"#121=IFCCARTESIANPOINT((100.,0.));", "#121=IFCCARTESIANPOINT((1.E400,0.));", "IfcAlignment 'A'",
-     IfcAlignmentHorizontal},
+     IfcAlignmentHorizontal, "", false},
     {"#123=IFCALIGNMENTHORIZONTALSEGMENT($,$,#121,0.,300.,300.,80.,",
      "#123=IFCALIGNMENTHORIZONTALSEGMENT($,$,#121,0.,300.,300.,1.E400,", "IfcAlignment 'A'",
-     IfcAlignmentHorizontal},
+     IfcAlignmentHorizontal, "", false},
     {"#160=IFCCARTESIANPOINT((100.,0.));", "#160=IFCCARTESIANPOINT((100.,-1.E400));", "'Rail'",
-     IfcBuildingElementProxy},
+     IfcBuildingElementProxy, "Rail", true},
     {"IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(80.)", "IFCLENGTHMEASURE(1.E400),IFCLENGTHMEASURE(80.)", "'Rail'",
-     IfcBuildingElementProxy},
+     IfcBuildingElementProxy, "Rail", true},
     {"IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(80.)", "IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(1.E400)", "'Rail'",
-     IfcBuildingElementProxy},
+     IfcBuildingElementProxy, "Rail", true},
 };
+
+// Whether the product of the type, of that name when one is given, draws anything.
+bool drawn(const Told_Load& loaded, int16_t type, const std::string& name) {
+    bool found = false, any = false;
+    for (Ifc_Tree_Node* node : nodes_of_type(loaded.tree, type)) {
+        const char16_t* own = node->get_product()->get_name();
+        if (!name.empty() && (own == nullptr || UnicodeString(own).to_utf8() != name)) continue;
+        BOOST_TEST(!found, "one product named " << name);
+        found = true;
+        any = node->get_product()->has_geometry();
+    }
+    BOOST_TEST(found, name);
+    return any;
+}
 
 } // namespace
 
@@ -453,14 +476,19 @@ BOOST_DATA_TEST_CASE(an_alignment_with_a_number_past_its_range_is_left_out_and_n
     Loaded_Numbers plain, loaded;
     BOOST_REQUIRE(plain.load_text(alignment_with("", "")) == model_load_ok);
     BOOST_TEST(plain.said().find("not built") == std::string::npos, plain.said());
-    BOOST_TEST(std::isfinite(plain.box_of(row.type)[0]));
+    BOOST_TEST(drawn(plain, row.type, row.own_name));
+    BOOST_TEST(drawn(plain, IfcBuildingElementProxy, "Signal"));
     BOOST_REQUIRE(loaded.load_text(alignment_with(row.old, row.replacement)) == model_load_ok);
     const std::string said = loaded.said();
     BOOST_TEST(said.find(std::string(row.named) +
                          " is not built: its shape has points that are not finite numbers") !=
                    std::string::npos,
                said);
-    BOOST_TEST(std::isnan(loaded.box_of(row.type)[0]));
+    BOOST_TEST(!drawn(loaded, row.type, row.own_name));
+    const bool signal_named =
+        said.find("'Signal' is placed at coordinates out of range (not finite)") != std::string::npos;
+    BOOST_TEST(signal_named == row.signal_nowhere, said);
+    BOOST_TEST(drawn(loaded, IfcBuildingElementProxy, "Signal") == !row.signal_nowhere);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
