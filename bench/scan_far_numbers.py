@@ -3,7 +3,8 @@
 holds) and loads each file so made with load_model --messages 2 --products 1. A product whose
 triangles, placed meshes or box differ from the untouched file's while the load's messages do not
 name it is printed: it is drawn otherwise without a word (or, marked "list cut short", it may be
-among the products the message's list leaves unnamed past its length).
+among the products the message's list leaves unnamed past its length). A product whose box moved by
+the step most boxes moved by is taken as the same: the load centres the model on what it draws.
 
     bench/scan_far_numbers.py build/bench/load_model [--kinds K1,K2] [--records N] [--jobs J] FILE...
 
@@ -43,6 +44,48 @@ def load(load_model, path):
             fields = line.split()
             products[fields[1]] = " ".join(fields[2:])
     return products, run.stderr
+
+
+def parse(shown):
+    """Triangles and placed meshes, and the box's corners (None without one)."""
+    fields = dict(f.split("=", 1) for f in shown.split())
+    box = fields.get("box", "none")
+    corners = None
+    if box != "none":
+        try:
+            corners = [float(v) for half in box.split("/") for v in half.split(",")]
+        except ValueError:
+            corners = [float("nan")] * 6
+    return fields.get("triangles"), fields.get("placed"), corners
+
+
+def common_shift(base, products):
+    """The shift most boxes moved by: the load centres a model on its products' boxes, and one
+    product left out or moved moves every other one with it by the same step."""
+    counts = {}
+    for guid, shown in base.items():
+        now = products.get(guid)
+        if now is None:
+            continue
+        a, b = parse(shown)[2], parse(now)[2]
+        if a is None or b is None or len(a) != 6 or len(b) != 6:
+            continue
+        key = tuple(round(b[i] - a[i], 4) for i in range(3))
+        counts[key] = counts.get(key, 0) + 1
+    return max(counts, key=counts.get) if counts else (0.0, 0.0, 0.0)
+
+
+def same_but_shifted(shown, now, shift):
+    if now is None:
+        return False
+    t0, p0, a = parse(shown)
+    t1, p1, b = parse(now)
+    if (t0, p0) != (t1, p1) or (a is None) != (b is None):
+        return False
+    if a is None:
+        return True
+    tol = lambda v: 1e-4 * max(1.0, abs(v))
+    return all(abs(b[i] - a[i] - shift[i % 3]) <= tol(a[i]) for i in range(6))
 
 
 def main():
@@ -93,9 +136,10 @@ def main():
             # The list of what was left out ends in "..." past its length: a product missing from
             # it may be among those not listed.
             cut = "\n..." in messages
+            shift = common_shift(base, products)
             for guid, shown in base.items():
                 now = products.get(guid)
-                if now != shown and guid not in messages and record_of.get(guid, guid) not in messages:
+                if now != shown and not same_but_shifted(shown, now, shift) and guid not in messages and record_of.get(guid, guid) not in messages:
                     silent.append("%s %s -> %s%s" % (guid, shown, now, " (list cut short)" if cut else ""))
             return kind, rid, line[a:b], silent
 
