@@ -492,3 +492,91 @@ BOOST_DATA_TEST_CASE(an_alignment_with_a_number_past_its_range_is_left_out_and_n
 }
 
 BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+// A tetrahedron of advanced faces, three on planes and one on a B-spline surface through its
+// corners (and a fourth control point).
+std::string tetrahedron_replacing(const std::string& old, const std::string& replacement) {
+    std::string text =
+        "#300=IFCCARTESIANPOINT((0.,0.,0.));\n#301=IFCCARTESIANPOINT((1000.,0.,0.));\n"
+        "#302=IFCCARTESIANPOINT((0.,1000.,0.));\n#303=IFCCARTESIANPOINT((0.,0.,1000.));\n"
+        "#304=IFCVERTEXPOINT(#300);\n#305=IFCVERTEXPOINT(#301);\n#306=IFCVERTEXPOINT(#302);\n"
+        "#307=IFCVERTEXPOINT(#303);\n#310=IFCPOLYLINE((#300,#301));\n"
+        "#311=IFCEDGECURVE(#304,#305,#310,.T.);\n#312=IFCPOLYLINE((#300,#302));\n"
+        "#313=IFCEDGECURVE(#304,#306,#312,.T.);\n#314=IFCPOLYLINE((#300,#303));\n"
+        "#315=IFCEDGECURVE(#304,#307,#314,.T.);\n#316=IFCPOLYLINE((#301,#302));\n"
+        "#317=IFCEDGECURVE(#305,#306,#316,.T.);\n#318=IFCPOLYLINE((#301,#303));\n"
+        "#319=IFCEDGECURVE(#305,#307,#318,.T.);\n#320=IFCPOLYLINE((#302,#303));\n"
+        "#321=IFCEDGECURVE(#306,#307,#320,.T.);\n#322=IFCORIENTEDEDGE(*,*,#311,.T.);\n"
+        "#323=IFCORIENTEDEDGE(*,*,#317,.T.);\n#324=IFCORIENTEDEDGE(*,*,#313,.F.);\n"
+        "#325=IFCEDGELOOP((#322,#323,#324));\n#326=IFCFACEOUTERBOUND(#325,.T.);\n"
+        "#327=IFCCARTESIANPOINT((0.,0.,0.));\n#328=IFCDIRECTION((0.,0.,-1.));\n"
+        "#329=IFCAXIS2PLACEMENT3D(#327,#328,$);\n#330=IFCPLANE(#329);\n"
+        "#331=IFCADVANCEDFACE((#326),#330,.T.);\n#332=IFCORIENTEDEDGE(*,*,#311,.T.);\n"
+        "#333=IFCORIENTEDEDGE(*,*,#319,.T.);\n#334=IFCORIENTEDEDGE(*,*,#315,.F.);\n"
+        "#335=IFCEDGELOOP((#332,#333,#334));\n#336=IFCFACEOUTERBOUND(#335,.T.);\n"
+        "#337=IFCDIRECTION((0.,-1.,0.));\n#338=IFCAXIS2PLACEMENT3D(#300,#337,$);\n#339=IFCPLANE(#338);\n"
+        "#340=IFCADVANCEDFACE((#336),#339,.T.);\n#341=IFCORIENTEDEDGE(*,*,#313,.T.);\n"
+        "#342=IFCORIENTEDEDGE(*,*,#321,.T.);\n#343=IFCORIENTEDEDGE(*,*,#315,.F.);\n"
+        "#344=IFCEDGELOOP((#341,#342,#343));\n#345=IFCFACEOUTERBOUND(#344,.T.);\n"
+        "#346=IFCDIRECTION((-1.,0.,0.));\n#347=IFCAXIS2PLACEMENT3D(#300,#346,$);\n#348=IFCPLANE(#347);\n"
+        "#349=IFCADVANCEDFACE((#345),#348,.T.);\n#350=IFCORIENTEDEDGE(*,*,#317,.T.);\n"
+        "#351=IFCORIENTEDEDGE(*,*,#321,.T.);\n#352=IFCORIENTEDEDGE(*,*,#319,.F.);\n"
+        "#353=IFCEDGELOOP((#350,#351,#352));\n#354=IFCFACEOUTERBOUND(#353,.T.);\n"
+        "#355=IFCBSPLINESURFACEWITHKNOTS(1,1,((#301,#302),(#303,#399)),.UNSPECIFIED.,.F.,.F.,.U.,(2,2),(2,2),"
+        "(0.,1.),(0.,1.),.UNSPECIFIED.);\n"
+        "#399=IFCCARTESIANPOINT((0.,0.,1000.));\n#365=IFCADVANCEDFACE((#354),#355,.T.);\n"
+        "#366=IFCCLOSEDSHELL((#331,#340,#349,#365));\n#367=IFCADVANCEDBREP(#366);\n"
+        "#202=IFCSHAPEREPRESENTATION(#25,'Body','AdvancedBrep',(#367));\n";
+    const std::size_t at = text.find(old);
+    BOOST_TEST_REQUIRE(at != std::string::npos, old);
+    text.replace(at, old.size(), replacement);
+    return text;
+}
+
+struct Solid_Number_Row {
+    const char* old;
+    const char* replacement;
+};
+
+std::ostream& operator<<(std::ostream& out, const Solid_Number_Row& row) {
+    return out << row.replacement;
+}
+
+// A corner, a plane's location, a control point and a knot, each past what a double holds: the
+// solid was drawn with one, three or none of its four faces, without a word.
+const Solid_Number_Row solid_number_rows[] = {
+    {"#303=IFCCARTESIANPOINT((0.,0.,1000.))", "#303=IFCCARTESIANPOINT((0.,1.E400,1000.))"},
+    {"#327=IFCCARTESIANPOINT((0.,0.,0.))", "#327=IFCCARTESIANPOINT((0.,0.,1.E400))"},
+    {"#399=IFCCARTESIANPOINT((0.,0.,1000.))", "#399=IFCCARTESIANPOINT((0.,1.E400,1000.))"},
+    {"(0.,1.),(0.,1.),.UNSPECIFIED.)", "(0.,1.E400),(0.,1.),.UNSPECIFIED.)"},
+};
+
+const char* const proxy_of_shape =
+    "#203=IFCPRODUCTDEFINITIONSHAPE($,$,(#202));\n"
+    "#204=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0204',#5,'Part',$,$,#69,#203,$,$);\n"
+    "#205=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0205',#5,$,$,(#204),#45);\n";
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(hostile_numbers)
+
+BOOST_DATA_TEST_CASE(an_advanced_brep_with_a_number_past_its_range_is_left_out_and_named,
+                     bdata::make(solid_number_rows), row) {
+    Loaded_Numbers plain, loaded;
+    BOOST_REQUIRE(plain.load_text(small_building_with(tetrahedron_replacing(row.old, row.old) +
+                                                      proxy_of_shape)) == model_load_ok);
+    BOOST_TEST(plain.said().find("'Part'") == std::string::npos, plain.said());
+    BOOST_TEST(std::isfinite(plain.box_of(IfcBuildingElementProxy)[0]));
+    BOOST_REQUIRE(loaded.load_text(small_building_with(tetrahedron_replacing(row.old, row.replacement) +
+                                                       proxy_of_shape)) == model_load_ok);
+    const std::string said = loaded.said();
+    BOOST_TEST(said.find("'Part' is not built: its shape has points that are not finite numbers") !=
+                   std::string::npos,
+               said);
+    BOOST_TEST(std::isnan(loaded.box_of(IfcBuildingElementProxy)[0]));
+    BOOST_TEST(std::isfinite(loaded.box_of(IfcWall)[0]));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
