@@ -209,9 +209,10 @@ BOOST_DATA_TEST_CASE(long_numbers_past_their_range_load_the_rest_and_are_named, 
         BOOST_TEST(slab[i + 3] - slab[i] == before[i + 3] - before[i]);
 }
 
-// A shape of which one point is a number past what a double holds, the rest fine: a face set whose
-// point list holds one, a profile whose polyline passes through one. The product was drawn without
-// the triangles of that point and without a word; it is left out and named.
+// A shape of which one number is past what a double holds, the rest fine: a face set whose point
+// list holds one, a profile whose polyline passes through one, a revolution's angle or axis. The
+// product was drawn without the triangles of that point, or not at all, and without a word; it is
+// left out and named.
 const char* const shapes_with_one_point_out_of_range[] = {
     "#200=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1000.,0.,0.),(1000.,1000.,0.),(0.,1000.,1.E400),(0.,0.,1000.))"
     ");\n"
@@ -222,6 +223,15 @@ const char* const shapes_with_one_point_out_of_range[] = {
     "#214=IFCPOLYLINE((#210,#211,#212,#213,#210));\n#215=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#214);\n"
     "#216=IFCEXTRUDEDAREASOLID(#215,#23,#21,500.);\n"
     "#202=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#216));\n",
+    // A revolution by an angle, or about an axis, of no number: it was left out without a word.
+    "#220=IFCCARTESIANPOINT((500.,0.));\n#221=IFCAXIS2PLACEMENT2D(#220,$);\n"
+    "#222=IFCRECTANGLEPROFILEDEF(.AREA.,$,#221,200.,200.);\n#223=IFCDIRECTION((0.,1.,0.));\n"
+    "#224=IFCAXIS1PLACEMENT(#220,#223);\n#225=IFCREVOLVEDAREASOLID(#222,#23,#224,1.E400);\n"
+    "#202=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#225));\n",
+    "#220=IFCCARTESIANPOINT((500.,0.));\n#221=IFCAXIS2PLACEMENT2D(#220,$);\n"
+    "#222=IFCRECTANGLEPROFILEDEF(.AREA.,$,#221,200.,200.);\n#223=IFCDIRECTION((0.,1.E400,0.));\n"
+    "#224=IFCAXIS1PLACEMENT(#220,#223);\n#225=IFCREVOLVEDAREASOLID(#222,#23,#224,1.);\n"
+    "#202=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#225));\n",
 };
 
 BOOST_DATA_TEST_CASE(a_shape_with_one_point_out_of_range_is_left_out_and_named,
