@@ -210,11 +210,12 @@ BOOST_DATA_TEST_CASE(long_numbers_past_their_range_load_the_rest_and_are_named, 
 }
 
 // A shape of which one number is past what a double holds, the rest fine: a face set whose point
-// list holds one, a profile whose polyline passes through one, a revolution's angle or axis. The
-// product was drawn without the triangles of that point, or not at all, and without a word; it is
-// left out and named.
+// list holds one, a profile whose polyline passes through one, a revolution's angle or axis, a
+// half space's plane or boundary. The product was drawn without the triangles of that point, or not
+// at all, and without a word; it is left out and named.
 const char* const shapes_with_one_point_out_of_range[] = {
-    "#200=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1000.,0.,0.),(1000.,1000.,0.),(0.,1000.,1.E400),(0.,0.,1000.))"
+    "#200=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1000.,0.,0.),(1000.,1000.,0.),(0.,1000.,1.E400),(0.,0.,"
+    "1000.))"
     ");\n"
     "#201=IFCTRIANGULATEDFACESET(#200,$,$,((1,2,3),(1,3,4),(1,2,5)),$);\n"
     "#202=IFCSHAPEREPRESENTATION(#25,'Body','Tessellation',(#201));\n",
@@ -232,6 +233,21 @@ const char* const shapes_with_one_point_out_of_range[] = {
     "#222=IFCRECTANGLEPROFILEDEF(.AREA.,$,#221,200.,200.);\n#223=IFCDIRECTION((0.,1.E400,0.));\n"
     "#224=IFCAXIS1PLACEMENT(#220,#223);\n#225=IFCREVOLVEDAREASOLID(#222,#23,#224,1.);\n"
     "#202=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#225));\n",
+    // A block clipped by a half space whose plane lies at no number, and by a bounded half space
+    // whose boundary passes through one: it was left out, and drawn with a part of the cut.
+    "#230=IFCCARTESIANPOINT((0.,0.,1.E400));\n#231=IFCAXIS2PLACEMENT3D(#230,$,$);\n#232=IFCPLANE(#231);\n"
+    "#233=IFCHALFSPACESOLID(#232,.F.);\n#234=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,400.,400.);\n"
+    "#235=IFCEXTRUDEDAREASOLID(#234,#23,#21,500.);\n#236=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#235,#233)"
+    ";\n"
+    "#202=IFCSHAPEREPRESENTATION(#25,'Body','Clipping',(#236));\n",
+    "#230=IFCCARTESIANPOINT((0.,0.,250.));\n#231=IFCAXIS2PLACEMENT3D(#230,$,$);\n#232=IFCPLANE(#231);\n"
+    "#240=IFCCARTESIANPOINT((-100.,-100.));\n#241=IFCCARTESIANPOINT((100.,-100.));\n"
+    "#242=IFCCARTESIANPOINT((1.E400,100.));\n#243=IFCPOLYLINE((#240,#241,#242,#240));\n"
+    "#233=IFCPOLYGONALBOUNDEDHALFSPACE(#232,.F.,#231,#243);\n#234=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,400.,"
+    "400.);\n"
+    "#235=IFCEXTRUDEDAREASOLID(#234,#23,#21,500.);\n#236=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#235,#233)"
+    ";\n"
+    "#202=IFCSHAPEREPRESENTATION(#25,'Body','Clipping',(#236));\n",
 };
 
 BOOST_DATA_TEST_CASE(a_shape_with_one_point_out_of_range_is_left_out_and_named,
