@@ -606,3 +606,51 @@ BOOST_DATA_TEST_CASE(an_advanced_brep_with_a_number_past_its_range_is_left_out_a
 }
 
 BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+// A column placed where the two axes of a grid cross, 1 m along each.
+std::string grid_replacing(const std::string& old, const std::string& replacement) {
+    std::string text =
+        "#400=IFCCARTESIANPOINT((-1000.,0.));\n#401=IFCCARTESIANPOINT((4000.,0.));\n"
+        "#402=IFCCARTESIANPOINT((1000.,-1000.));\n#403=IFCCARTESIANPOINT((1000.,4000.));\n"
+        "#404=IFCPOLYLINE((#400,#401));\n#405=IFCPOLYLINE((#402,#403));\n"
+        "#406=IFCGRIDAXIS('A',#404,.T.);\n#407=IFCGRIDAXIS('1',#405,.T.);\n"
+        "#408=IFCGRID('2Xj8ZrZ0nB8fKq2b8d0408',#5,'Grid',$,$,#69,$,(#406),(#407),$,$);\n"
+        "#409=IFCVIRTUALGRIDINTERSECTION((#406,#407),(0.,0.));\n#410=IFCGRIDPLACEMENT(#409,$);\n"
+        "#411=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,300.,300.);\n#412=IFCEXTRUDEDAREASOLID(#411,#23,#21,2000.);\n"
+        "#413=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#412));\n#414=IFCPRODUCTDEFINITIONSHAPE($,$,(#"
+        "413));\n"
+        "#415=IFCCOLUMN('2Xj8ZrZ0nB8fKq2b8d0415',#5,'Post',$,$,#410,#414,$,$);\n"
+        "#416=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0416',#5,$,$,(#408,#415),#45);\n";
+    const std::size_t at = text.find(old);
+    BOOST_TEST_REQUIRE(at != std::string::npos, old);
+    text.replace(at, old.size(), replacement);
+    return small_building_with(text);
+}
+
+// An axis's point and an offset from the crossing past what a double holds: the column stood at the
+// grid's origin, or on the crossing itself, without a word.
+const Solid_Number_Row grid_number_rows[] = {
+    {"#401=IFCCARTESIANPOINT((4000.,0.))", "#401=IFCCARTESIANPOINT((4000.,1.E400))"},
+    {"(#406,#407),(0.,0.)", "(#406,#407),(1.E400,0.)"},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(hostile_numbers)
+
+BOOST_DATA_TEST_CASE(a_grid_crossing_of_a_number_past_its_range_places_its_column_nowhere_and_names_it,
+                     bdata::make(grid_number_rows), row) {
+    Loaded_Numbers plain, loaded;
+    BOOST_REQUIRE(plain.load_text(grid_replacing(row.old, row.old)) == model_load_ok);
+    BOOST_TEST(plain.said().find("'Post'") == std::string::npos, plain.said());
+    BOOST_TEST(std::isfinite(plain.box_of(IfcColumn)[0]));
+    BOOST_REQUIRE(loaded.load_text(grid_replacing(row.old, row.replacement)) == model_load_ok);
+    const std::string said = loaded.said();
+    BOOST_TEST(said.find("'Post' is placed at coordinates out of range (not finite)") != std::string::npos,
+               said);
+    BOOST_TEST(std::isnan(loaded.box_of(IfcColumn)[0]));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
