@@ -392,7 +392,7 @@ BOOST_AUTO_TEST_SUITE_END()
 
 namespace {
 
-// An alignment of a line and an arc, laid out by its horizontal segments, a rail swept along the
+// An alignment of a line and an arc, laid out by its horizontal segments, two rails swept along the
 // composite curve of its two curve segments (and the end's), and a signal placed along that curve.
 std::string alignment_with(const std::string& old, const std::string& replacement) {
     std::string text =
@@ -437,7 +437,11 @@ std::string alignment_with(const std::string& old, const std::string& replacemen
         "#183=IFCBLOCK(#3,1.,1.,1.);\n#184=IFCCSGSOLID(#183);\n"
         "#185=IFCSHAPEREPRESENTATION(#1,'Body','CSG',(#184));\n#186=IFCPRODUCTDEFINITIONSHAPE($,$,(#185));\n"
         "#187=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0187',$,'Signal',$,$,#182,#186,$,$);\n"
-        "#170=IFCRELCONTAINEDINSPATIALSTRUCTURE('6jJsLoidn8SB_UvO4H9xX5',$,$,$,(#100,#171,#187),#20);\n"
+        "#190=IFCSWEPTDISKSOLID(#164,0.2,$,$,$);\n#191=IFCSHAPEREPRESENTATION(#1,'Body','AdvancedSweptSolid',"
+        "(#190));\n"
+        "#192=IFCPRODUCTDEFINITIONSHAPE($,$,(#191));\n"
+        "#193=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0193',$,'Rail2',$,$,#21,#192,$,$);\n"
+        "#170=IFCRELCONTAINEDINSPATIALSTRUCTURE('6jJsLoidn8SB_UvO4H9xX5',$,$,$,(#100,#171,#187,#193),#20);\n"
         "ENDSEC;\nEND-ISO-10303-21;\n";
     if (old.empty()) return text;
     const std::size_t at = text.find(old);
@@ -515,6 +519,11 @@ BOOST_DATA_TEST_CASE(an_alignment_with_a_number_past_its_range_is_left_out_and_n
         said.find("'Signal' is placed at coordinates out of range (not finite)") != std::string::npos;
     BOOST_TEST(signal_named == row.signal_nowhere, said);
     BOOST_TEST(drawn(loaded, IfcBuildingElementProxy, "Signal") == !row.signal_nowhere);
+    // The second rail along the same curve is refused for the same reason, whichever is built first.
+    const bool rail2_named =
+        said.find("'Rail2' is not built: its shape has points that are not finite numbers") !=
+        std::string::npos;
+    BOOST_TEST(rail2_named == row.signal_nowhere, said);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -554,6 +554,8 @@ void Ifc_Composite_Curve::build_mesh() {
 // threads at once, both adding to the one list.
 void Ifc_Composite_Curve::build_points() {
     refuse_curve_in_cycle(*this);
+    // Asked of every build, as the cycle is: each item built along the curve is refused with it.
+    refuse_segments_not_finite();
     points_made_.run([this] { make_points(); });
 }
 
@@ -586,12 +588,6 @@ void Ifc_Composite_Curve::make_points() {
     std::vector<std::size_t> firsts;
     std::size_t bound = curve_points_bound();
     double total = 0, length = 0;
-    try {
-        refuse_segments_not_finite();
-    } catch (const OpenGL::Tess_Limit_Error&) {
-        beyond_points_ = true;
-        throw;
-    }
     for (uint32_t i = 0; i < Segments.count(); ++i) {
         // A curve of many segments, or of segments over curves of many, is one item's build of
         // seconds: a cancelled load ends it here, the curve unbuilt.
