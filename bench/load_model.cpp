@@ -40,7 +40,8 @@
 // With --cancel-ms N the load's cancel answers true from N milliseconds after its start, and the
 // line is result=R cancel_seconds=S: how long after that moment the load returned.
 // With --messages 1 what the load told the user (its warnings and the parts it left out) follows
-// on the error stream, as it does after a failed load.
+// on the error stream, as it does after a failed load, each text cut at 300 characters;
+// --messages 2 prints the texts whole (a list of the products left out runs longer).
 // rss_start_mb is the resident size before the file is touched, and peak_over_file the peak above
 // it over the file's size. With --rss-trace 1 a last line gives the resident size through the
 // loads, sampled every millisecond: rss_trace= ms:MiB pairs, one where it moved by a MiB or more.
@@ -144,6 +145,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -787,13 +789,14 @@ void print_stages(const Load_Result& r) {
 } // namespace
 
 // What the load told the user, on the error stream, to see why a part is missing or a load failed.
-void print_ui_calls(const Recording_Ui_Services& ui) {
+void print_ui_calls(const Recording_Ui_Services& ui, bool whole = false) {
+    const int most = whole ? INT_MAX : 300;
     for (const Ui_Call& call : ui.calls()) {
         if (call.kind.rfind("wait_", 0) == 0) continue;
         std::fprintf(stderr, "load_model: %s %d", call.kind.c_str(), call.number);
         for (const UnicodeString& arg : call.args)
-            std::fprintf(stderr, " | %.300s", arg.to_utf8().c_str());
-        if (!call.text.is_empty()) std::fprintf(stderr, " | %.300s", call.text.to_utf8().c_str());
+            std::fprintf(stderr, " | %.*s", most, arg.to_utf8().c_str());
+        if (!call.text.is_empty()) std::fprintf(stderr, " | %.*s", most, call.text.to_utf8().c_str());
         std::fprintf(stderr, "\n");
     }
 }
@@ -812,7 +815,7 @@ int main(int argc, char** argv) {
     bool memory = false;
     bool close = false;
     int cancel_ms = -1;
-    bool messages = false;
+    int messages = 0;
     const char* then = nullptr;
     bool usable = argc >= 2 && argc % 2 == 0;
     for (int i = 2; usable && i + 1 < argc; i += 2) {
@@ -859,8 +862,8 @@ int main(int argc, char** argv) {
             packed_open_meshes = value;
         else if (flag == "--records" && (value == 0 || value == 1))
             build_records = value == 1;
-        else if (flag == "--messages" && (value == 0 || value == 1))
-            messages = value == 1;
+        else if (flag == "--messages" && value >= 0 && value <= 2)
+            messages = static_cast<int>(value);
         else
             usable = false;
     }
@@ -876,7 +879,7 @@ int main(int argc, char** argv) {
             "[--products 1|2|3] [--cancel-ms N] [--then FILE2] [--rss-trace 1] [--memory 1] [--close 1] "
             "[--properties 1|2] [--add 1] [--census 1] [--hills 1] [--timeline 1] [--stage-memory 1|2] "
             "[--packed-open 1|2] "
-            "[--messages 1] [--records 1]\n");
+            "[--messages 1|2] [--records 1]\n");
         return 2;
     }
     // Read only when asked for: the kernel's map list takes a millisecond of the process.
@@ -909,10 +912,10 @@ int main(int argc, char** argv) {
         }
         if (r.result != model_load_ok) {
             std::fprintf(stderr, "load_model: result %d\n", r.result);
-            print_ui_calls(ui);
+            print_ui_calls(ui, messages == 2);
             return 1;
         }
-        if (messages) print_ui_calls(ui);
+        if (messages > 0) print_ui_calls(ui, messages == 2);
         if (cycles > 0) {
             const double after_close_mb = rss_mb();
             if (cycle <= 2) {

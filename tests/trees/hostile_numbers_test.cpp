@@ -209,11 +209,13 @@ BOOST_DATA_TEST_CASE(long_numbers_past_their_range_load_the_rest_and_are_named, 
         BOOST_TEST(slab[i + 3] - slab[i] == before[i + 3] - before[i]);
 }
 
-// A shape of which one point is a number past what a double holds, the rest fine: a face set whose
-// point list holds one, a profile whose polyline passes through one. The product was drawn without
-// the triangles of that point and without a word; it is left out and named.
+// A shape of which one number is past what a double holds, the rest fine: a face set whose point
+// list holds one, a profile whose polyline passes through one, a revolution's angle or axis, a
+// half space's plane or boundary. The product was drawn without the triangles of that point, or not
+// at all, and without a word; it is left out and named.
 const char* const shapes_with_one_point_out_of_range[] = {
-    "#200=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1000.,0.,0.),(1000.,1000.,0.),(0.,1000.,1.E400),(0.,0.,1000.))"
+    "#200=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1000.,0.,0.),(1000.,1000.,0.),(0.,1000.,1.E400),(0.,0.,"
+    "1000.))"
     ");\n"
     "#201=IFCTRIANGULATEDFACESET(#200,$,$,((1,2,3),(1,3,4),(1,2,5)),$);\n"
     "#202=IFCSHAPEREPRESENTATION(#25,'Body','Tessellation',(#201));\n",
@@ -236,6 +238,31 @@ const char* const shapes_with_one_point_out_of_range[] = {
     "#224=IFCSHAPEREPRESENTATION(#25,'Body','Tessellation',(#223));\n#225=IFCREPRESENTATIONMAP(#23,#224);\n"
     "#226=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#20,1.,$);\n#227=IFCMAPPEDITEM(#225,#226);\n"
     "#202=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#227));\n",
+
+    // A revolution by an angle, or about an axis, of no number: it was left out without a word.
+    "#220=IFCCARTESIANPOINT((500.,0.));\n#221=IFCAXIS2PLACEMENT2D(#220,$);\n"
+    "#222=IFCRECTANGLEPROFILEDEF(.AREA.,$,#221,200.,200.);\n#223=IFCDIRECTION((0.,1.,0.));\n"
+    "#224=IFCAXIS1PLACEMENT(#220,#223);\n#225=IFCREVOLVEDAREASOLID(#222,#23,#224,1.E400);\n"
+    "#202=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#225));\n",
+    "#220=IFCCARTESIANPOINT((500.,0.));\n#221=IFCAXIS2PLACEMENT2D(#220,$);\n"
+    "#222=IFCRECTANGLEPROFILEDEF(.AREA.,$,#221,200.,200.);\n#223=IFCDIRECTION((0.,1.E400,0.));\n"
+    "#224=IFCAXIS1PLACEMENT(#220,#223);\n#225=IFCREVOLVEDAREASOLID(#222,#23,#224,1.);\n"
+    "#202=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#225));\n",
+    // A block clipped by a half space whose plane lies at no number, and by a bounded half space
+    // whose boundary passes through one: it was left out, and drawn with a part of the cut.
+    "#230=IFCCARTESIANPOINT((0.,0.,1.E400));\n#231=IFCAXIS2PLACEMENT3D(#230,$,$);\n#232=IFCPLANE(#231);\n"
+    "#233=IFCHALFSPACESOLID(#232,.F.);\n#234=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,400.,400.);\n"
+    "#235=IFCEXTRUDEDAREASOLID(#234,#23,#21,500.);\n#236=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#235,#233)"
+    ";\n"
+    "#202=IFCSHAPEREPRESENTATION(#25,'Body','Clipping',(#236));\n",
+    "#230=IFCCARTESIANPOINT((0.,0.,250.));\n#231=IFCAXIS2PLACEMENT3D(#230,$,$);\n#232=IFCPLANE(#231);\n"
+    "#240=IFCCARTESIANPOINT((-100.,-100.));\n#241=IFCCARTESIANPOINT((100.,-100.));\n"
+    "#242=IFCCARTESIANPOINT((1.E400,100.));\n#243=IFCPOLYLINE((#240,#241,#242,#240));\n"
+    "#233=IFCPOLYGONALBOUNDEDHALFSPACE(#232,.F.,#231,#243);\n#234=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,400.,"
+    "400.);\n"
+    "#235=IFCEXTRUDEDAREASOLID(#234,#23,#21,500.);\n#236=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#235,#233)"
+    ";\n"
+    "#202=IFCSHAPEREPRESENTATION(#25,'Body','Clipping',(#236));\n",
 };
 
 BOOST_DATA_TEST_CASE(a_shape_with_one_point_out_of_range_is_left_out_and_named,
@@ -541,6 +568,280 @@ BOOST_DATA_TEST_CASE(a_mapping_scale_not_above_zero_is_drawn_as_one_and_named, b
         BOOST_TEST(said.find(named) != std::string::npos, said);
     else
         BOOST_TEST(said.find("is not above 0") == std::string::npos, said);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+// An alignment of a line and an arc, laid out by its horizontal segments, two rails swept along the
+// composite curve of its two curve segments (and the end's), and a signal placed along that curve.
+std::string alignment_with(const std::string& old, const std::string& replacement) {
+    std::string text =
+        "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('a.ifc','',(''),(''),'','','');\n"
+        "FILE_SCHEMA(('IFC4X3_ADD2'));\nENDSEC;\nDATA;\n"
+        "#1=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,0.0001,#3,$);\n#2=IFCCARTESIANPOINT((0.,0.,0.));\n"
+        "#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n#4=IFCGEOMETRICREPRESENTATIONSUBCONTEXT('Axis','Model',*,*,*,*,#1,$"
+        ",.MODEL_VIEW.,$);\n"
+        "#10=IFCPROJECT('0$WU4A9R19$vKWO$AdOnKB',$,'P',$,$,$,$,(#1),#11);\n#11=IFCUNITASSIGNMENT((#12));\n"
+        "#12=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"
+        "#20=IFCBUILDING('39t4Pu3nTC4ekXYRIHJB9X',$,'Building',$,$,#21,$,$,$,$,$,$);\n"
+        "#21=IFCLOCALPLACEMENT($,#3);\n#22=IFCRELAGGREGATES('091a6ewbvCMQ2Vyiqspa7b',$,$,$,#10,(#20));\n"
+        "#100=IFCALIGNMENT('0jJsLoidn8SB_UvO4H9xXU',$,'A',$,$,#21,#101,$);\n"
+        "#101=IFCPRODUCTDEFINITIONSHAPE($,$,(#102));\n#102=IFCSHAPEREPRESENTATION(#4,'Axis','Curve2D',(#164))"
+        ";\n"
+        "#110=IFCALIGNMENTHORIZONTAL('1jJsLoidn8SB_UvO4H9xXU',$,$,$,$,$,$);\n"
+        "#113=IFCRELNESTS('2jJsLoidn8SB_UvO4H9xXU',$,$,$,#100,(#110));\n"
+        "#120=IFCCARTESIANPOINT((0.,0.));\n#121=IFCCARTESIANPOINT((100.,0.));\n"
+        "#122=IFCALIGNMENTHORIZONTALSEGMENT($,$,#120,0.,0.,0.,100.,$,.LINE.);\n"
+        "#123=IFCALIGNMENTHORIZONTALSEGMENT($,$,#121,0.,300.,300.,80.,$,.CIRCULARARC.);\n"
+        "#124=IFCALIGNMENTSEGMENT('3jJsLoidn8SB_UvO4H9xX0',$,$,$,$,$,$,#122);\n"
+        "#125=IFCALIGNMENTSEGMENT('3jJsLoidn8SB_UvO4H9xX1',$,$,$,$,$,$,#123);\n"
+        "#127=IFCCARTESIANPOINT((179.0489,10.5944));\n"
+        "#128=IFCALIGNMENTHORIZONTALSEGMENT($,$,#127,0.26667,0.,0.,0.,$,.LINE.);\n"
+        "#129=IFCALIGNMENTSEGMENT('3jJsLoidn8SB_UvO4H9xX3',$,$,$,$,$,$,#128);\n"
+        "#126=IFCRELNESTS('3jJsLoidn8SB_UvO4H9xX2',$,$,$,#110,(#124,#125,#129));\n"
+        "#155=IFCDIRECTION((1.,0.));\n#156=IFCAXIS2PLACEMENT2D(#120,#155);\n#157=IFCLINE(#120,#158);\n"
+        "#158=IFCVECTOR(#155,1.);\n"
+        "#159=IFCCURVESEGMENT(.CONTINUOUS.,#156,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(100.),#157);\n"
+        "#160=IFCCARTESIANPOINT((100.,0.));\n#161=IFCAXIS2PLACEMENT2D(#160,#155);\n#162=IFCCIRCLE(#156,300.);"
+        "\n"
+        "#163=IFCCURVESEGMENT(.CONTSAMEGRADIENT.,#161,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(80.),#162);\n"
+        "#165=IFCAXIS2PLACEMENT2D(#127,$);\n"
+        "#166=IFCCURVESEGMENT(.DISCONTINUOUS.,#165,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(0.),#157);\n"
+        "#164=IFCCOMPOSITECURVE((#159,#163,#166),.F.);\n"
+        "#167=IFCSWEPTDISKSOLID(#164,0.1,$,$,$);\n#168=IFCSHAPEREPRESENTATION(#1,'Body','AdvancedSweptSolid',"
+        "(#167));\n"
+        "#169=IFCPRODUCTDEFINITIONSHAPE($,$,(#168));\n"
+        "#171=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0204',$,'Rail',$,$,#21,#169,$,$);\n"
+        "#180=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(120.),$,$,$,#164);\n"
+        "#181=IFCAXIS2PLACEMENTLINEAR(#180,$,$);\n#182=IFCLINEARPLACEMENT(#21,#181,$);\n"
+        "#183=IFCBLOCK(#3,1.,1.,1.);\n#184=IFCCSGSOLID(#183);\n"
+        "#185=IFCSHAPEREPRESENTATION(#1,'Body','CSG',(#184));\n#186=IFCPRODUCTDEFINITIONSHAPE($,$,(#185));\n"
+        "#187=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0187',$,'Signal',$,$,#182,#186,$,$);\n"
+        "#190=IFCSWEPTDISKSOLID(#164,0.2,$,$,$);\n#191=IFCSHAPEREPRESENTATION(#1,'Body','AdvancedSweptSolid',"
+        "(#190));\n"
+        "#192=IFCPRODUCTDEFINITIONSHAPE($,$,(#191));\n"
+        "#193=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0193',$,'Rail2',$,$,#21,#192,$,$);\n"
+        "#170=IFCRELCONTAINEDINSPATIALSTRUCTURE('6jJsLoidn8SB_UvO4H9xX5',$,$,$,(#100,#171,#187,#193),#20);\n"
+        "ENDSEC;\nEND-ISO-10303-21;\n";
+    if (old.empty()) return text;
+    const std::size_t at = text.find(old);
+    BOOST_TEST_REQUIRE(at != std::string::npos, old);
+    text.replace(at, old.size(), replacement);
+    return text;
+}
+
+struct Alignment_Number_Row {
+    const char* old;
+    const char* replacement;
+    // The product named not built, its type and its own name (none for the layout, the only one
+    // of its type): its lines or its faces are not drawn.
+    const char* named;
+    int16_t type;
+    const char* own_name;
+    // Whether the signal along the curve is named at no finite place, and not drawn.
+    bool signal_nowhere;
+};
+
+std::ostream& operator<<(std::ostream& out, const Alignment_Number_Row& row) {
+    return out << row.replacement;
+}
+
+// The numbers of an alignment's layout and of a curve's segments, one at a time past what a
+// double holds: the layout's lines were drawn without the point or the segment, shorter, and the
+// rail without its arc's stretch, or the whole circle, or nothing, without a word.
+const Alignment_Number_Row alignment_number_rows[] = {
+    {"#121=IFCCARTESIANPOINT((100.,0.));", "#121=IFCCARTESIANPOINT((1.E400,0.));", "IfcAlignment 'A'",
+     IfcAlignmentHorizontal, "", false},
+    {"#123=IFCALIGNMENTHORIZONTALSEGMENT($,$,#121,0.,300.,300.,80.,",
+     "#123=IFCALIGNMENTHORIZONTALSEGMENT($,$,#121,0.,300.,300.,1.E400,", "IfcAlignment 'A'",
+     IfcAlignmentHorizontal, "", false},
+    {"#160=IFCCARTESIANPOINT((100.,0.));", "#160=IFCCARTESIANPOINT((100.,-1.E400));", "'Rail'",
+     IfcBuildingElementProxy, "Rail", true},
+    {"IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(80.)", "IFCLENGTHMEASURE(1.E400),IFCLENGTHMEASURE(80.)", "'Rail'",
+     IfcBuildingElementProxy, "Rail", true},
+    {"IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(80.)", "IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(1.E400)", "'Rail'",
+     IfcBuildingElementProxy, "Rail", true},
+};
+
+// Whether the product of the type, of that name when one is given, draws anything.
+bool drawn(const Told_Load& loaded, int16_t type, const std::string& name) {
+    bool found = false, any = false;
+    for (Ifc_Tree_Node* node : nodes_of_type(loaded.tree, type)) {
+        const char16_t* own = node->get_product()->get_name();
+        if (!name.empty() && (own == nullptr || UnicodeString(own).to_utf8() != name)) continue;
+        BOOST_TEST(!found, "one product named " << name);
+        found = true;
+        any = node->get_product()->has_geometry();
+    }
+    BOOST_TEST(found, name);
+    return any;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(hostile_numbers)
+
+BOOST_DATA_TEST_CASE(an_alignment_with_a_number_past_its_range_is_left_out_and_named,
+                     bdata::make(alignment_number_rows), row) {
+    Loaded_Numbers plain, loaded;
+    BOOST_REQUIRE(plain.load_text(alignment_with("", "")) == model_load_ok);
+    BOOST_TEST(plain.said().find("not built") == std::string::npos, plain.said());
+    BOOST_TEST(drawn(plain, row.type, row.own_name));
+    BOOST_TEST(drawn(plain, IfcBuildingElementProxy, "Signal"));
+    BOOST_REQUIRE(loaded.load_text(alignment_with(row.old, row.replacement)) == model_load_ok);
+    const std::string said = loaded.said();
+    BOOST_TEST(said.find(std::string(row.named) +
+                         " is not built: its shape has points that are not finite numbers") !=
+                   std::string::npos,
+               said);
+    BOOST_TEST(!drawn(loaded, row.type, row.own_name));
+    const bool signal_named =
+        said.find("'Signal' is placed at coordinates out of range (not finite)") != std::string::npos;
+    BOOST_TEST(signal_named == row.signal_nowhere, said);
+    BOOST_TEST(drawn(loaded, IfcBuildingElementProxy, "Signal") == !row.signal_nowhere);
+    // The second rail along the same curve is refused for the same reason, whichever is built first.
+    const bool rail2_named =
+        said.find("'Rail2' is not built: its shape has points that are not finite numbers") !=
+        std::string::npos;
+    BOOST_TEST(rail2_named == row.signal_nowhere, said);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+// A tetrahedron of advanced faces, three on planes and one on a B-spline surface through its
+// corners (and a fourth control point).
+std::string tetrahedron_replacing(const std::string& old, const std::string& replacement) {
+    std::string text =
+        "#300=IFCCARTESIANPOINT((0.,0.,0.));\n#301=IFCCARTESIANPOINT((1000.,0.,0.));\n"
+        "#302=IFCCARTESIANPOINT((0.,1000.,0.));\n#303=IFCCARTESIANPOINT((0.,0.,1000.));\n"
+        "#304=IFCVERTEXPOINT(#300);\n#305=IFCVERTEXPOINT(#301);\n#306=IFCVERTEXPOINT(#302);\n"
+        "#307=IFCVERTEXPOINT(#303);\n#310=IFCPOLYLINE((#300,#301));\n"
+        "#311=IFCEDGECURVE(#304,#305,#310,.T.);\n#312=IFCPOLYLINE((#300,#302));\n"
+        "#313=IFCEDGECURVE(#304,#306,#312,.T.);\n#314=IFCPOLYLINE((#300,#303));\n"
+        "#315=IFCEDGECURVE(#304,#307,#314,.T.);\n#316=IFCPOLYLINE((#301,#302));\n"
+        "#317=IFCEDGECURVE(#305,#306,#316,.T.);\n#318=IFCPOLYLINE((#301,#303));\n"
+        "#319=IFCEDGECURVE(#305,#307,#318,.T.);\n#320=IFCPOLYLINE((#302,#303));\n"
+        "#321=IFCEDGECURVE(#306,#307,#320,.T.);\n#322=IFCORIENTEDEDGE(*,*,#311,.T.);\n"
+        "#323=IFCORIENTEDEDGE(*,*,#317,.T.);\n#324=IFCORIENTEDEDGE(*,*,#313,.F.);\n"
+        "#325=IFCEDGELOOP((#322,#323,#324));\n#326=IFCFACEOUTERBOUND(#325,.T.);\n"
+        "#327=IFCCARTESIANPOINT((0.,0.,0.));\n#328=IFCDIRECTION((0.,0.,-1.));\n"
+        "#329=IFCAXIS2PLACEMENT3D(#327,#328,$);\n#330=IFCPLANE(#329);\n"
+        "#331=IFCADVANCEDFACE((#326),#330,.T.);\n#332=IFCORIENTEDEDGE(*,*,#311,.T.);\n"
+        "#333=IFCORIENTEDEDGE(*,*,#319,.T.);\n#334=IFCORIENTEDEDGE(*,*,#315,.F.);\n"
+        "#335=IFCEDGELOOP((#332,#333,#334));\n#336=IFCFACEOUTERBOUND(#335,.T.);\n"
+        "#337=IFCDIRECTION((0.,-1.,0.));\n#338=IFCAXIS2PLACEMENT3D(#300,#337,$);\n#339=IFCPLANE(#338);\n"
+        "#340=IFCADVANCEDFACE((#336),#339,.T.);\n#341=IFCORIENTEDEDGE(*,*,#313,.T.);\n"
+        "#342=IFCORIENTEDEDGE(*,*,#321,.T.);\n#343=IFCORIENTEDEDGE(*,*,#315,.F.);\n"
+        "#344=IFCEDGELOOP((#341,#342,#343));\n#345=IFCFACEOUTERBOUND(#344,.T.);\n"
+        "#346=IFCDIRECTION((-1.,0.,0.));\n#347=IFCAXIS2PLACEMENT3D(#300,#346,$);\n#348=IFCPLANE(#347);\n"
+        "#349=IFCADVANCEDFACE((#345),#348,.T.);\n#350=IFCORIENTEDEDGE(*,*,#317,.T.);\n"
+        "#351=IFCORIENTEDEDGE(*,*,#321,.T.);\n#352=IFCORIENTEDEDGE(*,*,#319,.F.);\n"
+        "#353=IFCEDGELOOP((#350,#351,#352));\n#354=IFCFACEOUTERBOUND(#353,.T.);\n"
+        "#355=IFCBSPLINESURFACEWITHKNOTS(1,1,((#301,#302),(#303,#399)),.UNSPECIFIED.,.F.,.F.,.U.,(2,2),(2,2),"
+        "(0.,1.),(0.,1.),.UNSPECIFIED.);\n"
+        "#399=IFCCARTESIANPOINT((0.,0.,1000.));\n#365=IFCADVANCEDFACE((#354),#355,.T.);\n"
+        "#366=IFCCLOSEDSHELL((#331,#340,#349,#365));\n#367=IFCADVANCEDBREP(#366);\n"
+        "#202=IFCSHAPEREPRESENTATION(#25,'Body','AdvancedBrep',(#367));\n";
+    const std::size_t at = text.find(old);
+    BOOST_TEST_REQUIRE(at != std::string::npos, old);
+    text.replace(at, old.size(), replacement);
+    return text;
+}
+
+struct Solid_Number_Row {
+    const char* old;
+    const char* replacement;
+};
+
+std::ostream& operator<<(std::ostream& out, const Solid_Number_Row& row) {
+    return out << row.replacement;
+}
+
+// A corner, a plane's location, a control point and a knot, each past what a double holds: the
+// solid was drawn with one, three or none of its four faces, without a word.
+const Solid_Number_Row solid_number_rows[] = {
+    {"#303=IFCCARTESIANPOINT((0.,0.,1000.))", "#303=IFCCARTESIANPOINT((0.,1.E400,1000.))"},
+    {"#327=IFCCARTESIANPOINT((0.,0.,0.))", "#327=IFCCARTESIANPOINT((0.,0.,1.E400))"},
+    {"#399=IFCCARTESIANPOINT((0.,0.,1000.))", "#399=IFCCARTESIANPOINT((0.,1.E400,1000.))"},
+    {"(0.,1.),(0.,1.),.UNSPECIFIED.)", "(0.,1.E400),(0.,1.),.UNSPECIFIED.)"},
+};
+
+const char* const proxy_of_shape =
+    "#203=IFCPRODUCTDEFINITIONSHAPE($,$,(#202));\n"
+    "#204=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0204',#5,'Part',$,$,#69,#203,$,$);\n"
+    "#205=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0205',#5,$,$,(#204),#45);\n";
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(hostile_numbers)
+
+BOOST_DATA_TEST_CASE(an_advanced_brep_with_a_number_past_its_range_is_left_out_and_named,
+                     bdata::make(solid_number_rows), row) {
+    Loaded_Numbers plain, loaded;
+    BOOST_REQUIRE(plain.load_text(small_building_with(tetrahedron_replacing(row.old, row.old) +
+                                                      proxy_of_shape)) == model_load_ok);
+    BOOST_TEST(plain.said().find("'Part'") == std::string::npos, plain.said());
+    BOOST_TEST(std::isfinite(plain.box_of(IfcBuildingElementProxy)[0]));
+    BOOST_REQUIRE(loaded.load_text(small_building_with(tetrahedron_replacing(row.old, row.replacement) +
+                                                       proxy_of_shape)) == model_load_ok);
+    const std::string said = loaded.said();
+    BOOST_TEST(said.find("'Part' is not built: its shape has points that are not finite numbers") !=
+                   std::string::npos,
+               said);
+    BOOST_TEST(std::isnan(loaded.box_of(IfcBuildingElementProxy)[0]));
+    BOOST_TEST(std::isfinite(loaded.box_of(IfcWall)[0]));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+// A column placed where the two axes of a grid cross, 1 m along each.
+std::string grid_replacing(const std::string& old, const std::string& replacement) {
+    std::string text =
+        "#400=IFCCARTESIANPOINT((-1000.,0.));\n#401=IFCCARTESIANPOINT((4000.,0.));\n"
+        "#402=IFCCARTESIANPOINT((1000.,-1000.));\n#403=IFCCARTESIANPOINT((1000.,4000.));\n"
+        "#404=IFCPOLYLINE((#400,#401));\n#405=IFCPOLYLINE((#402,#403));\n"
+        "#406=IFCGRIDAXIS('A',#404,.T.);\n#407=IFCGRIDAXIS('1',#405,.T.);\n"
+        "#408=IFCGRID('2Xj8ZrZ0nB8fKq2b8d0408',#5,'Grid',$,$,#69,$,(#406),(#407),$,$);\n"
+        "#409=IFCVIRTUALGRIDINTERSECTION((#406,#407),(0.,0.));\n#410=IFCGRIDPLACEMENT(#409,$);\n"
+        "#411=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,300.,300.);\n#412=IFCEXTRUDEDAREASOLID(#411,#23,#21,2000.);\n"
+        "#413=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#412));\n#414=IFCPRODUCTDEFINITIONSHAPE($,$,(#"
+        "413));\n"
+        "#415=IFCCOLUMN('2Xj8ZrZ0nB8fKq2b8d0415',#5,'Post',$,$,#410,#414,$,$);\n"
+        "#416=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0416',#5,$,$,(#408,#415),#45);\n";
+    const std::size_t at = text.find(old);
+    BOOST_TEST_REQUIRE(at != std::string::npos, old);
+    text.replace(at, old.size(), replacement);
+    return small_building_with(text);
+}
+
+// An axis's point and an offset from the crossing past what a double holds: the column stood at the
+// grid's origin, or on the crossing itself, without a word.
+const Solid_Number_Row grid_number_rows[] = {
+    {"#401=IFCCARTESIANPOINT((4000.,0.))", "#401=IFCCARTESIANPOINT((4000.,1.E400))"},
+    {"(#406,#407),(0.,0.)", "(#406,#407),(1.E400,0.)"},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(hostile_numbers)
+
+BOOST_DATA_TEST_CASE(a_grid_crossing_of_a_number_past_its_range_places_its_column_nowhere_and_names_it,
+                     bdata::make(grid_number_rows), row) {
+    Loaded_Numbers plain, loaded;
+    BOOST_REQUIRE(plain.load_text(grid_replacing(row.old, row.old)) == model_load_ok);
+    BOOST_TEST(plain.said().find("'Post'") == std::string::npos, plain.said());
+    BOOST_TEST(std::isfinite(plain.box_of(IfcColumn)[0]));
+    BOOST_REQUIRE(loaded.load_text(grid_replacing(row.old, row.replacement)) == model_load_ok);
+    const std::string said = loaded.said();
+    BOOST_TEST(said.find("'Post' is placed at coordinates out of range (not finite)") != std::string::npos,
+               said);
+    BOOST_TEST(std::isnan(loaded.box_of(IfcColumn)[0]));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

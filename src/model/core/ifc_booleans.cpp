@@ -2,10 +2,11 @@
 
 #include "model/core/ifc_csg.h"
 #include "model/core/ifc_curves.h"
-#include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_placements.h"
+#include "model/core/ifc_polyline.h"
 #include "model/core/ifc_swept_solids.h"
+#include "model/registry/ifc_entity_registry.h"
 
 #include "geometry/feature_edges.h"
 #include "geometry/solid_building.h"
@@ -25,6 +26,32 @@
 using OpenGL::Vector3d;
 
 namespace {
+
+constexpr Reason_Text shape_points_not_finite{"txt_shape_points_not_finite",
+                                              u"its shape has points that are not finite numbers"};
+
+bool finite_vector(const Vector3d& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool placement_finite(const Ifc_Axis2_Placement3D* p) {
+    return p == nullptr || ((p->Location == nullptr || finite_vector(p->Location->coordinates())) &&
+                            (p->Axis == nullptr || finite_vector(p->Axis->ratios)) &&
+                            (p->RefDirection == nullptr || finite_vector(p->RefDirection->ratios)));
+}
+
+// A half space whose plane, or whose boundary's position or points, holds a number read past what
+// a double holds: the cut was passed over and the solid drawn whole. Its item is refused.
+void refuse_half_space_not_finite(const Ifc_Half_Space_Solid& half_space) {
+    bool finite = placement_finite(half_space.plane_position);
+    if (const auto* bounded = dynamic_cast<const Ifc_Polygonal_Bounded_Half_Space*>(&half_space)) {
+        finite = finite && placement_finite(bounded->Position);
+        if (const auto* boundary = dynamic_cast<const Ifc_Polyline*>(bounded->PolygonalBoundary))
+            for (const Ifc_Cartesian_Point* point : boundary->Points)
+                finite = finite && (point == nullptr || finite_vector(point->coordinates()));
+    }
+    if (!finite) throw OpenGL::Tess_Limit_Error(Text_Reason(shape_points_not_finite));
+}
 
 // What the kernel's half-space difference needs of any operand entity.
 class Operand_Adapter : public OpenGL::Half_Space_Operand {
@@ -397,6 +424,7 @@ void Ifc_Boolean_Clipping_Result::build_own() {
 
 void Ifc_Boolean_Clipping_Result::build_clipped() {
     auto* half_space = dynamic_cast<Ifc_Half_Space_Solid*>(second_operands[0]);
+    refuse_half_space_not_finite(*half_space);
     FirstOperand->build_mesh();
     FirstOperand->mesh().orient_outward();
     mesh().append_copy(FirstOperand->mesh());

@@ -5,6 +5,7 @@
 #include "model/geometry/ifc_advanced_brep.h"
 
 #include "model/core/ifc_curves.h"
+#include "model/core/ifc_placements.h"
 #include "model/core/ifc_trimmed_curve.h"
 #include "model/geometry/ifc_bspline.h"
 #include "model/geometry/ifc_elementary_surfaces.h"
@@ -24,6 +25,27 @@ constexpr int max_edge_samples = 300;
 constexpr int max_basis_depth = 8;
 // Two consecutive boundary points closer than this are one point.
 constexpr double same_point = 1e-9;
+
+constexpr Reason_Text shape_points_not_finite{"txt_shape_points_not_finite",
+                                              u"its shape has points that are not finite numbers"};
+
+bool finite_point(const OpenGL::Vector3d& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// Whether the surface's own placement is of numbers: one read past what a double holds gives
+// every boundary point parameters of no number.
+bool placement_finite(const Ifc_Surface* surface) {
+    const Ifc_Axis2_Placement3D* position = nullptr;
+    if (const auto* elementary = dynamic_cast<const Ifc_Elementary_Surface*>(surface))
+        position = elementary->Position;
+    else if (const auto* swept = dynamic_cast<const Ifc_Swept_Surface*>(surface))
+        position = swept->Position;
+    if (position == nullptr) return true;
+    OpenGL::Matrix m;
+    position->apply_to_matrix(m);
+    return std::all_of(std::begin(m.m), std::end(m.m), [](double v) { return std::isfinite(v); });
+}
 
 // A trimmed curve is sampled on its basis between the edge's vertices: the trims
 // only repeat what the vertices say, and the basis has the periodic parameter.
@@ -149,10 +171,16 @@ void Ifc_Advanced_Face::sample_bound(Face_Loop& loop, const Ifc_Face_Bound& boun
 }
 
 void Ifc_Advanced_Face::add_loop_point(Face_Loop& loop, const OpenGL::Vector3d& p) {
+    // A vertex or an edge's point read past what a double holds: the face would be drawn without
+    // it, or not at all, and the rest of the solid without a word.
+    if (!finite_point(p)) throw OpenGL::Tess_Limit_Error(Text_Reason(shape_points_not_finite));
     if (!loop.points.empty() && OpenGL::distance(loop.points.back(), p) < same_point) return;
     Surface_Parameters uv = surface_parameters(p);
     surface_->unwrap_parameter(uv, loop.parameters);
-    if (!std::isfinite(uv.u) || !std::isfinite(uv.v)) return;
+    if (!std::isfinite(uv.u) || !std::isfinite(uv.v)) {
+        if (!placement_finite(surface_)) throw OpenGL::Tess_Limit_Error(Text_Reason(shape_points_not_finite));
+        return;
+    }
     loop.parameters.emplace_back(uv.u, uv.v, 0);
     loop.points.push_back(p);
     param_min.u = std::min(param_min.u, uv.u);

@@ -19,9 +19,45 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <mutex>
 
 namespace {
+
+constexpr Reason_Text layout_points_not_finite{"txt_shape_points_not_finite",
+                                               u"its shape has points that are not finite numbers"};
+
+bool finite_point(const OpenGL::Vector3d& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+bool finite_numbers(std::initializer_list<double> numbers) {
+    for (double v : numbers)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+// Whether the design parameters of a horizontal or vertical layout's segments are all numbers: a
+// length that is no number ended the walk at the segment before it, and the lines were drawn
+// shorter than the file says.
+bool layout_numbers_finite(const Dptr_vct<Ifc_Alignment_Segment*>& segments) {
+    for (Ifc_Alignment_Segment* segment : segments) {
+        if (segment == nullptr) continue;
+        Ifc_Alignment_Parameter_Segment* p = segment->DesignParameters;
+        if (const auto* h = dynamic_cast<const Ifc_Alignment_Horizontal_Segment*>(p)) {
+            if (!finite_numbers({h->StartDirection, h->StartRadiusOfCurvature, h->EndRadiusOfCurvature,
+                                 h->SegmentLength}) ||
+                (h->StartPoint != nullptr && !finite_point(h->StartPoint->coordinates())))
+                return false;
+        } else if (const auto* v = dynamic_cast<const Ifc_Alignment_Vertical_Segment*>(p)) {
+            if (!finite_numbers({v->StartDistAlong, v->HorizontalLength, v->StartHeight, v->StartGradient,
+                                 v->EndGradient,
+                                 v->RadiusOfCurvature.set != 0 ? v->RadiusOfCurvature.value : 0.0}))
+                return false;
+        }
+    }
+    return true;
+}
 
 constexpr Reason_Text limit_layout_clothoid_intervals{
     "txt_limit_layout_clothoid_intervals",
@@ -495,6 +531,9 @@ void Ifc_Alignment::build_axis_lines(const OpenGL::Matrix& model_matrix) {
 void Ifc_Alignment::build_layout_lines(const OpenGL::Matrix& model_matrix) {
     pending_layout_lines = Alignment_Layout_Lines{};
     if (horizontal == nullptr) return;
+    if (!layout_numbers_finite(horizontal->segments) ||
+        (vertical != nullptr && !layout_numbers_finite(vertical->segments)))
+        throw OpenGL::Tess_Limit_Error(Text_Reason(layout_points_not_finite));
     std::unique_ptr<OpenGL::Solid> plan = line_strip_solid();
     std::unique_ptr<OpenGL::Solid> space = vertical != nullptr ? line_strip_solid() : nullptr;
     OpenGL::Vector3d p(0, 0, 0);
@@ -506,6 +545,12 @@ void Ifc_Alignment::build_layout_lines(const OpenGL::Matrix& model_matrix) {
         if (vertical != nullptr && vertical->height_at(d, q, &heights))
             space->edges.push_back(model_matrix.transformed_point(q));
     });
+    // A segment's number read past what a double holds makes its points no numbers: the lines
+    // would be drawn without them, shorter, and the alignment is named instead.
+    for (const OpenGL::Solid* solid : {plan.get(), space.get()})
+        if (solid != nullptr)
+            for (const OpenGL::Vector3d& e : solid->edges)
+                if (!finite_point(e)) throw OpenGL::Tess_Limit_Error(Text_Reason(layout_points_not_finite));
     pending_layout_lines.horizontal = std::move(plan);
     pending_layout_lines.vertical = std::move(space);
 }

@@ -71,6 +71,27 @@ void check_knots_bound(const Reason_Text& limit, std::size_t knots_beyond, std::
     if (knots_beyond != 0) throw OpenGL::Tess_Limit_Error({limit, {knots_beyond, knots_bound}});
 }
 
+constexpr Reason_Text shape_points_not_finite{"txt_shape_points_not_finite",
+                                              u"its shape has points that are not finite numbers"};
+
+bool all_finite(const std::vector<double>& numbers) {
+    return std::all_of(numbers.begin(), numbers.end(), [](double v) { return std::isfinite(v); });
+}
+
+bool all_finite(const std::vector<Ifc_Cartesian_Point*>& points) {
+    return std::all_of(points.begin(), points.end(), [](const Ifc_Cartesian_Point* p) {
+        if (p == nullptr) return true;
+        const OpenGL::Vector3d c = p->coordinates();
+        return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z);
+    });
+}
+
+// A control point, knot or weight read past what a double holds gives the curve or surface points
+// of no number, or none where it weighs: the shape would be drawn in part. Its item is refused.
+void refuse_not_finite(bool finite) {
+    if (!finite) throw OpenGL::Tess_Limit_Error(Text_Reason(shape_points_not_finite));
+}
+
 double knot_step(const std::vector<double>& knots, double start, double end) {
     if (knots.empty()) return std::fabs(end - start) / 2;
     return std::fabs(end - start) / (2.0 * static_cast<double>(knots.size()) + 2);
@@ -181,6 +202,9 @@ Ifc_BSpline_Curve_With_Knots::Ifc_BSpline_Curve_With_Knots(const Step_Entity& re
 void Ifc_BSpline_Curve_With_Knots::build_mesh() {
     const std::lock_guard<std::mutex> guard(build_lock_);
     check_knots_bound(limit_bspline_curve_knots, knots_beyond, max_bspline_knots);
+    refuse_not_finite(all_finite(Knots) && all_finite(ControlPointsList));
+    if (const auto* rational = dynamic_cast<const Ifc_Rational_BSpline_Curve_With_Knots*>(this))
+        refuse_not_finite(all_finite(rational->WeightsData));
     sample_points();
 }
 
@@ -389,6 +413,13 @@ Ifc_BSpline_Surface_With_Knots::Ifc_BSpline_Surface_With_Knots(const Step_Entity
 
 void Ifc_BSpline_Surface_With_Knots::build_mesh() {
     check_knots_bound(limit_bspline_surface_knots, knots_beyond, max_bspline_surface_knots);
+    bool finite = all_finite(UKnots) && all_finite(VKnots);
+    for (const std::vector<Ifc_Cartesian_Point*>& row : ControlPointsList)
+        finite = finite && all_finite(row);
+    if (const auto* rational = dynamic_cast<const Ifc_Rational_BSpline_Surface_With_Knots*>(this))
+        for (const std::vector<double>& row : rational->WeightsData)
+            finite = finite && all_finite(row);
+    refuse_not_finite(finite);
     Ifc_BSpline_Surface::build_mesh();
 }
 

@@ -5,6 +5,7 @@
 #include "model/core/ifc_polyline.h"
 #include "model/core/ifc_trimmed_curve.h"
 #include "model/geometry/ifc_curve_lines.h"
+#include "model/geometry/ifc_gradient_curve.h"
 #include "model/geometry/ifc_spirals.h"
 #include "model/registry/ifc_entity_registry.h"
 
@@ -40,6 +41,23 @@ constexpr Reason_Text limit_clothoid_segment_steps{"txt_limit_clothoid_segment_s
                                                    u"A clothoid segment of constant %g starting at %g is "
                                                    u"more than the %d steps of integration one clothoid's "
                                                    u"points may take."};
+
+constexpr Reason_Text shape_points_not_finite{"txt_shape_points_not_finite",
+                                              u"its shape has points that are not finite numbers"};
+
+// Whether a curve segment's start, length or placement holds a number that is no number (read past
+// what a double holds): the segment would be left out of its curve, or placed at the origin,
+// and the curve drawn and walked otherwise than the file says.
+bool segment_not_finite(Ifc_Curve_Segment& segment) {
+    if (!std::isfinite(segment.SegmentStart.value) || !std::isfinite(segment.SegmentLength.value))
+        return true;
+    if (segment.Placement == nullptr) return false;
+    OpenGL::Matrix m;
+    segment.Placement->apply_to_matrix(m);
+    for (double v : m.m)
+        if (!std::isfinite(v)) return true;
+    return false;
+}
 
 constexpr double pi = 3.141592653589793;
 constexpr uint8_t parameter_value_type = 79;
@@ -536,12 +554,30 @@ void Ifc_Composite_Curve::build_mesh() {
 // threads at once, both adding to the one list.
 void Ifc_Composite_Curve::build_points() {
     refuse_curve_in_cycle(*this);
+    // Asked of every build, as the cycle is: each item built along the curve is refused with it.
+    refuse_segments_not_finite();
     points_made_.run([this] { make_points(); });
 }
 
 OpenGL::Vector3d Ifc_Composite_Curve::point(int index) {
     if (index < 0 || static_cast<uint32_t>(index) >= own_points.count()) return OpenGL::Vector3d(0, 0, 0);
     return own_points[static_cast<uint32_t>(index)];
+}
+
+bool Ifc_Composite_Curve::segments_finite() {
+    for (uint32_t i = 0; i < Segments.count(); ++i)
+        if (Ifc_Curve_Segment* segment = Segments[i] != nullptr ? Segments[i]->as_curve_segment() : nullptr;
+            segment != nullptr && segment_not_finite(*segment))
+            return false;
+    if (const auto* gradient = dynamic_cast<const Ifc_Gradient_Curve*>(this))
+        if (auto* base = dynamic_cast<Ifc_Composite_Curve*>(gradient->BaseCurve);
+            base != nullptr && base != this)
+            return base->segments_finite();
+    return true;
+}
+
+void Ifc_Composite_Curve::refuse_segments_not_finite() {
+    if (!segments_finite()) throw OpenGL::Tess_Limit_Error(Text_Reason(shape_points_not_finite));
 }
 
 void Ifc_Composite_Curve::make_points() {

@@ -182,6 +182,13 @@ public:
     void build_mesh() override;
     void discretize_at_stations(Dptr_vct<double>& distances) override;
     void discretize() override {}
+    // Throws the build's limit error when a curve segment's start, length or placement holds a
+    // number that is no number (read past what a double holds): the curve is not built, and what
+    // is built along it or of it is named, not drawn without the segment or with it moved.
+    void refuse_segments_not_finite();
+    // Whether every curve segment's start, length and placement are numbers (a gradient curve's
+    // base curve's too): what is placed along a curve that is not is placed at no finite place.
+    bool segments_finite();
     // The point at a length along the curve, its segments one after another by their lengths
     // (evaluate's origin), as a polyline answers it leg by leg.
     bool point_at_distance(double distance, OpenGL::Vector3d& out) override;

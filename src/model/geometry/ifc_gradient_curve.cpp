@@ -74,6 +74,7 @@ void Ifc_Gradient_Curve::sample(Dptr_vct<double>* distances, bool plan) {
     plan_points.clear();
     space_points.clear();
     if (BaseCurve == nullptr) return;
+    refuse_segments_not_finite();
     double d = 0;
     // The stations are points of the curve, as many as it may join: a walk that would take more
     // is not drawn shortened, its item is refused (it once ended at a million stations without a

@@ -454,6 +454,14 @@ void Ifc_Point_By_Distance_Expression::apply_as_origin(OpenGL::Matrix& matrix,
                                                        const OpenGL::Vector3d* x_direction,
                                                        const OpenGL::Vector3d& z_axis) const {
     if (basis_curve == nullptr) return;
+    // Along a curve whose segment holds a number that is no number the point is at no finite
+    // place, and its product is named so, not placed along the curve without the segment.
+    if (auto* composite = dynamic_cast<Ifc_Composite_Curve*>(basis_curve);
+        composite != nullptr && !composite->segments_finite()) {
+        const double none = std::nan("");
+        matrix.translate(none, none, none);
+        return;
+    }
     const double s = distance_on_curve();
     OpenGL::Vector3d p(0, 0, 0);
     const bool has_p = basis_curve->point_at_distance(s, p);

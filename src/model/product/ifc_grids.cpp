@@ -236,7 +236,21 @@ Ifc_Virtual_Grid_Intersection::Ifc_Virtual_Grid_Intersection(const Step_Entity& 
     for (uint32_t j = 0; j < offsets; ++j) {
         const double d = record.get_list_real(1, j);
         OffsetDistances[j] = std::isfinite(d) ? d : 0;
+        if (!std::isfinite(d)) offsets_finite = false;
     }
+}
+
+bool Ifc_Virtual_Grid_Intersection::numbers_finite() const {
+    if (!offsets_finite) return false;
+    for (uint32_t k = 0; k < std::min<uint32_t>(IntersectingAxes.count(), 2); ++k) {
+        Ifc_Curve* curve = drawable_curve(IntersectingAxes[k]);
+        if (curve == nullptr) continue;
+        for (int i = 0; i < curve->point_count(); ++i) {
+            const OpenGL::Vector3d p = curve->point(i);
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+        }
+    }
+    return true;
 }
 
 void Ifc_Virtual_Grid_Intersection::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
@@ -299,6 +313,18 @@ void Ifc_Grid_Placement::write_cache(KvBuff& record, KvBuff& scratch, int file) 
 
 void Ifc_Grid_Placement::apply_relative_placement(OpenGL::Matrix& matrix) const {
     OpenGL::Vector3d origin, x_direction;
+    // A crossing of axes, or a direction, of numbers past what a double holds places the object at
+    // no finite place, where it is named, not at the grid's origin or turned otherwise.
+    const auto* towards_crossing = dynamic_cast<const Ifc_Virtual_Grid_Intersection*>(PlacementRefDirection);
+    const auto* towards_direction = dynamic_cast<const Ifc_Direction*>(PlacementRefDirection);
+    if ((PlacementLocation != nullptr && !PlacementLocation->numbers_finite()) ||
+        (towards_crossing != nullptr && !towards_crossing->numbers_finite()) ||
+        (towards_direction != nullptr &&
+         !(std::isfinite(towards_direction->ratios.x) && std::isfinite(towards_direction->ratios.y)))) {
+        const double none = std::nan("");
+        matrix.translate(none, none, none);
+        return;
+    }
     if (PlacementLocation == nullptr || !PlacementLocation->crossing(origin, x_direction)) return;
     if (const auto* direction = dynamic_cast<const Ifc_Direction*>(PlacementRefDirection)) {
         unit_in_plane(direction->ratios.x, direction->ratios.y, x_direction);

@@ -38,9 +38,13 @@ public:
     // The crossing point and the first axis's direction there, in the grid's coordinates;
     // false when the axes are missing, have no line or run side by side.
     bool crossing(OpenGL::Vector3d& point, OpenGL::Vector3d& first_direction) const;
+    // False when an offset or a point of the two axes' lines was read past what a double holds:
+    // the crossing is at no finite place, not at the grid's origin.
+    bool numbers_finite() const;
 
     Dptr_vct<Ifc_Grid_Axis*> IntersectingAxes;
     double OffsetDistances[3] = {0, 0, 0};
+    bool offsets_finite = true;
 };
 
 // An object placed at a crossing of a grid's axes, in the grid's coordinate system: its x axis
