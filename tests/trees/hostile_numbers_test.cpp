@@ -238,7 +238,6 @@ const char* const shapes_with_one_point_out_of_range[] = {
     "#224=IFCSHAPEREPRESENTATION(#25,'Body','Tessellation',(#223));\n#225=IFCREPRESENTATIONMAP(#23,#224);\n"
     "#226=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#20,1.,$);\n#227=IFCMAPPEDITEM(#225,#226);\n"
     "#202=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#227));\n",
-
     // A revolution by an angle, or about an axis, of no number: it was left out without a word.
     "#220=IFCCARTESIANPOINT((500.,0.));\n#221=IFCAXIS2PLACEMENT2D(#220,$);\n"
     "#222=IFCRECTANGLEPROFILEDEF(.AREA.,$,#221,200.,200.);\n#223=IFCDIRECTION((0.,1.,0.));\n"
