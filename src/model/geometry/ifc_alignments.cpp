@@ -37,7 +37,7 @@ bool finite_numbers(std::initializer_list<double> numbers) {
     return true;
 }
 
-// Whether the design parameters of a horizontal or vertical layout's segments are all numbers: a
+// Whether the DesignParameters of a horizontal or vertical layout's segments are all numbers: a
 // length that is no number ended the walk at the segment before it, and the lines were drawn
 // shorter than the file says.
 bool layout_numbers_finite(const Dptr_vct<Ifc_Alignment_Segment*>& segments) {
