@@ -2132,4 +2132,13 @@ BOOST_DATA_TEST_CASE_F(Temp_Folder, an_end_record_counting_other_than_its_direct
     }
 }
 
+// The smallest of them, kept as a seed of the reader's fuzzing: one entry its end record counts 0.
+BOOST_AUTO_TEST_CASE(the_seed_of_an_entry_counted_0_is_refused) {
+    const UnicodeString path = UnicodeString::from_utf8(
+        std::string(TESSALINE_SOURCE_DIR) + "/tests/core/corpus/zip_reader/count_fewer_than_directory.zip");
+    Zip_File zip(path);
+    BOOST_TEST(!zip.is_open());
+    BOOST_TEST(zip.error_text() == "cannot read the archive's directory");
+}
+
 BOOST_AUTO_TEST_SUITE_END()
