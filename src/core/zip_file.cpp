@@ -521,23 +521,26 @@ std::optional<Directory_End> find_directory_end(const unsigned char* tail, std::
     return std::nullopt;
 }
 
-// Whether count central records, one after the other from the directory's start, end exactly
-// where the directory does: an end record counting fewer entries than its directory holds (or
-// more) is not believed.
-bool directory_holds(const Directory_End& end, std::uint64_t count, Memory_Source& memory,
-                     File_Source& file) {
+// Whether the directory's central records, one after the other from its start, end exactly
+// where it does and are no more than count: an end record counting fewer entries than its
+// directory holds hid the others. Fewer records than count, ending where the directory does,
+// lose nothing (the walk and check_entries tell them).
+bool directory_holds(const Directory_End& end, std::uint64_t count, Memory_Source& memory, File_Source& file) {
     if (end.size > end.record) return false;
     std::uint64_t at = end.record - end.size;
-    for (std::uint64_t i = 0; i < count; ++i) {
+    std::uint64_t held = 0;
+    while (at != end.record) {
         unsigned char record[46];
-        if (end.record - at < sizeof record || !read_archive_at(memory, file, at, record, sizeof record) ||
+        if (held == count || end.record - at < sizeof record ||
+            !read_archive_at(memory, file, at, record, sizeof record) ||
             detail::zip_get_le(record, 4) != 0x02014b50u)
             return false;
         at += sizeof record + detail::zip_get_le(record + 28, 2) + detail::zip_get_le(record + 30, 2) +
               detail::zip_get_le(record + 32, 2);
         if (at > end.record) return false;
+        ++held;
     }
-    return at == end.record;
+    return true;
 }
 
 } // namespace

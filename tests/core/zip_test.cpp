@@ -2017,9 +2017,10 @@ BOOST_AUTO_TEST_CASE(checksums_are_the_librarys_crc_at_every_length_and_alignmen
 }
 
 // An end record's entry count against the directory it ends: a count below what the directory
-// holds hid entries (a project opened empty, an .ifczip had "no IFC entry"), one above it ran
-// the walk off the directory. Either is refused at the open, from memory and from a file, with
-// the classic end record and with a zip64 one (whose count and size are the ones read).
+// holds hid entries (a project opened empty, an .ifczip had "no IFC entry") and is refused at the
+// open; a count above it hides nothing, the walk gives every entry and the check refuses the
+// count. From memory and from a file, with the classic end record and with a zip64 one (whose
+// count and size are the ones read).
 struct Entry_Count_Row {
     const char* label;
     int entries;
@@ -2037,8 +2038,8 @@ const Entry_Count_Row entry_count_rows[] = {
     {"count one less", 3, 2, true, false},
     {"count 0 with entries", 3, 0, false, false},
     {"count 0 with entries", 3, 0, true, false},
-    {"count more than entries", 3, 4, false, false},
-    {"count more than entries", 3, 4, true, false},
+    {"count more than entries", 3, 4, false, true},
+    {"count more than entries", 3, 4, true, true},
     {"one entry", 1, 1, false, true},
     {"one entry", 1, 1, true, true},
     {"one entry counted 0", 1, 0, false, false},
@@ -2122,7 +2123,13 @@ BOOST_DATA_TEST_CASE_F(Temp_Folder, an_end_record_counting_other_than_its_direct
         for (bool more = zip->first_entry(); more; more = zip->next_entry())
             walked.emplace_back(zip->entry_name_bytes());
         BOOST_TEST(walked == names, where);
-        BOOST_TEST(zip->check_entries(), where + ": " + zip->error_text());
+        // More claimed than held hides nothing: the walk gives every entry, the check says so.
+        const bool counted_right = row.claimed == row.entries;
+        BOOST_TEST(zip->check_entries() == counted_right, where + ": " + zip->error_text());
+        if (!counted_right)
+            BOOST_TEST(zip->error_text() == "the archive's directory ends after " + std::to_string(row.entries) +
+                                                " of the " + std::to_string(row.claimed) + " entries it claims",
+                       where);
         for (const std::string& name : names) {
             BOOST_TEST_REQUIRE(zip->find_entry(name.c_str()), where + " " + name);
             std::string back(64, '\0');
