@@ -525,7 +525,8 @@ std::optional<Directory_End> find_directory_end(const unsigned char* tail, std::
 // where it does and are no more than count: an end record counting fewer entries than its
 // directory holds hid the others. Fewer records than count, ending where the directory does,
 // lose nothing (the walk and check_entries tell them).
-bool directory_holds(const Directory_End& end, std::uint64_t count, Memory_Source& memory, File_Source& file) {
+bool directory_holds(const Directory_End& end, std::uint64_t count, Memory_Source& memory,
+                     File_Source& file) {
     if (end.size > end.record) return false;
     std::uint64_t at = end.record - end.size;
     std::uint64_t held = 0;

@@ -2127,8 +2127,9 @@ BOOST_DATA_TEST_CASE_F(Temp_Folder, an_end_record_counting_other_than_its_direct
         const bool counted_right = row.claimed == row.entries;
         BOOST_TEST(zip->check_entries() == counted_right, where + ": " + zip->error_text());
         if (!counted_right)
-            BOOST_TEST(zip->error_text() == "the archive's directory ends after " + std::to_string(row.entries) +
-                                                " of the " + std::to_string(row.claimed) + " entries it claims",
+            BOOST_TEST(zip->error_text() == "the archive's directory ends after " +
+                                                std::to_string(row.entries) + " of the " +
+                                                std::to_string(row.claimed) + " entries it claims",
                        where);
         for (const std::string& name : names) {
             BOOST_TEST_REQUIRE(zip->find_entry(name.c_str()), where + " " + name);
