@@ -472,6 +472,79 @@ std::uint64_t bytes_before_archive(const unsigned char* tail, std::size_t tail_b
     return 0;
 }
 
+// Up to n bytes of the archive at offset, through the library's own callbacks (the kept tail and
+// window of a file), the place the library reads from left as it was: false for fewer than n.
+bool read_archive_at(Memory_Source& memory, File_Source& file, std::uint64_t offset, unsigned char* out,
+                     std::size_t n) {
+    if (memory.data != nullptr) {
+        if (offset > memory.size || n > memory.size - offset) return false;
+        std::memcpy(out, memory.data + offset, n);
+        return true;
+    }
+    if (file.descriptor < 0) return false;
+    const std::uint64_t kept = file.position;
+    file.position = offset;
+    const uLong got = file_read(nullptr, &file, out, static_cast<uLong>(n));
+    file.position = kept;
+    return got == n;
+}
+
+// Where the directory the library walks ends and how long it is: its end record's place and size
+// fields, or, where a zip64 locator leads to a zip64 end record, that record's (the library looks
+// for both as below, the last of each in the file's last 64 KiB).
+struct Directory_End {
+    std::uint64_t record = 0;
+    std::uint64_t size = 0;
+};
+
+std::optional<Directory_End> find_directory_end(const unsigned char* tail, std::size_t tail_bytes,
+                                                std::uint64_t tail_start, Memory_Source& memory,
+                                                File_Source& file) {
+    constexpr std::size_t end_record_bytes = 22;
+    constexpr std::size_t locator_bytes = 20;
+    if (tail == nullptr || tail_bytes < end_record_bytes) return std::nullopt;
+    const std::size_t searched = 0xFFFF + end_record_bytes + locator_bytes;
+    const std::size_t lowest = tail_bytes > searched ? tail_bytes - searched : 0;
+    for (std::size_t at = tail_bytes - locator_bytes + 1; tail_bytes >= locator_bytes && at-- > lowest;) {
+        if (detail::zip_get_le(tail + at, 4) != 0x07064b50u) continue;
+        if (detail::zip_get_le(tail + at + 4, 4) != 0 || detail::zip_get_le(tail + at + 16, 4) != 1) break;
+        const std::uint64_t record = detail::zip_get_le(tail + at + 8, 8);
+        unsigned char fields[56];
+        if (!read_archive_at(memory, file, record, fields, sizeof fields) ||
+            detail::zip_get_le(fields, 4) != 0x06064b50u)
+            break;
+        return Directory_End{record, detail::zip_get_le(fields + 40, 8)};
+    }
+    for (std::size_t at = tail_bytes - end_record_bytes + 1; at-- > lowest;) {
+        if (detail::zip_get_le(tail + at, 4) != 0x06054b50u) continue;
+        return Directory_End{tail_start + at, detail::zip_get_le(tail + at + 12, 4)};
+    }
+    return std::nullopt;
+}
+
+// Whether the directory's central records, one after the other from its start, end exactly
+// where it does and are no more than count: an end record counting fewer entries than its
+// directory holds hid the others. Fewer records than count, ending where the directory does,
+// lose nothing (the walk and check_entries tell them).
+bool directory_holds(const Directory_End& end, std::uint64_t count, Memory_Source& memory,
+                     File_Source& file) {
+    if (end.size > end.record) return false;
+    std::uint64_t at = end.record - end.size;
+    std::uint64_t held = 0;
+    while (at != end.record) {
+        unsigned char record[46];
+        if (held == count || end.record - at < sizeof record ||
+            !read_archive_at(memory, file, at, record, sizeof record) ||
+            detail::zip_get_le(record, 4) != 0x02014b50u)
+            return false;
+        at += sizeof record + detail::zip_get_le(record + 28, 2) + detail::zip_get_le(record + 30, 2) +
+              detail::zip_get_le(record + 32, 2);
+        if (at > end.record) return false;
+        ++held;
+    }
+    return true;
+}
+
 } // namespace
 
 void Zip_File::read_directory() {
@@ -487,8 +560,17 @@ void Zip_File::read_directory() {
         error_text_.set({zip_reason_cannot_open_archive});
         return;
     }
+    const bool in_memory = impl_->memory.data != nullptr;
+    const std::size_t tail_bytes =
+        in_memory ? std::min<std::size_t>(impl_->memory.size, kept_tail_bytes) : impl_->file.tail.size();
+    const std::optional<Directory_End> end =
+        in_memory ? find_directory_end(impl_->memory.data + impl_->memory.size - tail_bytes, tail_bytes,
+                                       impl_->memory.size - tail_bytes, impl_->memory, impl_->file)
+                  : find_directory_end(impl_->file.tail.data(), tail_bytes, impl_->file.tail_start,
+                                       impl_->memory, impl_->file);
     unz_global_info64 info{};
-    if (unzGetGlobalInfo64(impl_->handle, &info) != UNZ_OK || info.number_entry > 0xFFFFFFFFull) {
+    if (unzGetGlobalInfo64(impl_->handle, &info) != UNZ_OK || info.number_entry > 0xFFFFFFFFull || !end ||
+        !directory_holds(*end, info.number_entry, impl_->memory, impl_->file)) {
         unzClose(impl_->handle);
         impl_->handle = nullptr;
         error_text_.set({zip_reason_cannot_read_directory});

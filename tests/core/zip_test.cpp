@@ -2155,4 +2155,137 @@ BOOST_AUTO_TEST_CASE(checksums_are_the_librarys_crc_at_every_length_and_alignmen
     BOOST_TEST(compared > 4000);
 }
 
+// An end record's entry count against the directory it ends: a count below what the directory
+// holds hid entries (a project opened empty, an .ifczip had "no IFC entry") and is refused at the
+// open; a count above it hides nothing, the walk gives every entry and the check refuses the
+// count. From memory and from a file, with the classic end record and with a zip64 one (whose
+// count and size are the ones read).
+struct Entry_Count_Row {
+    const char* label;
+    int entries;
+    int claimed;
+    bool zip64;
+    bool opens;
+};
+std::ostream& operator<<(std::ostream& out, const Entry_Count_Row& row) {
+    return out << row.label << (row.zip64 ? " (zip64)" : "");
+}
+const Entry_Count_Row entry_count_rows[] = {
+    {"count right", 3, 3, false, true},
+    {"count right", 3, 3, true, true},
+    {"count one less", 3, 2, false, false},
+    {"count one less", 3, 2, true, false},
+    {"count 0 with entries", 3, 0, false, false},
+    {"count 0 with entries", 3, 0, true, false},
+    {"count more than entries", 3, 4, false, true},
+    {"count more than entries", 3, 4, true, true},
+    {"one entry", 1, 1, false, true},
+    {"one entry", 1, 1, true, true},
+    {"one entry counted 0", 1, 0, false, false},
+    {"one entry counted 0", 1, 0, true, false},
+};
+
+// The archive of entries whose end record (or zip64 end record, the classic one then all marks)
+// counts claimed entries.
+std::string archive_counting(const std::vector<crafted::Entry>& entries, int claimed, bool zip64) {
+    std::string bytes = crafted::archive(entries);
+    const std::size_t end = bytes.size() - 22;
+    const auto field = [&bytes](std::size_t at, int n) {
+        std::uint64_t v = 0;
+        for (int i = n; i-- > 0;)
+            v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+        return v;
+    };
+    const std::uint64_t size = field(end + 12, 4);
+    const std::uint64_t offset = field(end + 16, 4);
+    const auto count = static_cast<std::uint32_t>(claimed);
+    if (!zip64) {
+        std::string counts;
+        crafted::put16(counts, count);
+        crafted::put16(counts, count);
+        bytes.replace(end + 8, 4, counts);
+        return bytes;
+    }
+    const auto put64 = [](std::string& out, std::uint64_t v) {
+        crafted::put32(out, static_cast<std::uint32_t>(v));
+        crafted::put32(out, static_cast<std::uint32_t>(v >> 32));
+    };
+    std::string tail;
+    crafted::put32(tail, 0x06064b50);
+    put64(tail, 44);
+    crafted::put16(tail, 45);
+    crafted::put16(tail, 45);
+    crafted::put32(tail, 0);
+    crafted::put32(tail, 0);
+    put64(tail, count);
+    put64(tail, count);
+    put64(tail, size);
+    put64(tail, offset);
+    crafted::put32(tail, 0x07064b50);
+    crafted::put32(tail, 0);
+    put64(tail, end);
+    crafted::put32(tail, 1);
+    crafted::put32(tail, 0x06054b50);
+    crafted::put32(tail, 0);
+    crafted::put32(tail, 0xFFFFFFFFu);
+    crafted::put32(tail, 0xFFFFFFFFu);
+    crafted::put32(tail, 0xFFFFFFFFu);
+    crafted::put16(tail, 0);
+    return bytes.substr(0, end) + tail;
+}
+
+BOOST_DATA_TEST_CASE_F(Temp_Folder, an_end_record_counting_other_than_its_directory_holds_is_refused,
+                       bdata::make(entry_count_rows), row) {
+    std::vector<crafted::Entry> entries;
+    std::vector<std::string> names;
+    for (int i = 0; i < row.entries; ++i) {
+        names.push_back("entry" + std::to_string(i) + ".txt");
+        entries.push_back(i % 2 ? crafted::deflated(names.back(), "deflated " + names.back())
+                                : crafted::stored(names.back(), "stored " + names.back()));
+    }
+    const std::string bytes = archive_counting(entries, row.claimed, row.zip64);
+    write_bytes(path / "counted.zip", std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    Zip_File in_memory(bytes.data(), bytes.size());
+    Zip_File from_file(file("counted.zip"));
+    for (Zip_File* zip : {&in_memory, &from_file}) {
+        const std::string where = zip == &in_memory ? "from memory" : "from a file";
+        BOOST_TEST(zip->is_open() == row.opens, where);
+        if (!row.opens) {
+            BOOST_TEST(zip->error_text() == "cannot read the archive's directory", where);
+            BOOST_TEST(zip->entry_count() == 0u, where);
+            BOOST_TEST(!zip->first_entry(), where);
+            BOOST_TEST(!zip->find_entry("entry0.txt"), where);
+            BOOST_TEST(!zip->check_entries(), where);
+            continue;
+        }
+        std::vector<std::string> walked;
+        for (bool more = zip->first_entry(); more; more = zip->next_entry())
+            walked.emplace_back(zip->entry_name_bytes());
+        BOOST_TEST(walked == names, where);
+        // More claimed than held hides nothing: the walk gives every entry, the check says so.
+        const bool counted_right = row.claimed == row.entries;
+        BOOST_TEST(zip->check_entries() == counted_right, where + ": " + zip->error_text());
+        if (!counted_right)
+            BOOST_TEST(zip->error_text() == "the archive's directory ends after " +
+                                                std::to_string(row.entries) + " of the " +
+                                                std::to_string(row.claimed) + " entries it claims",
+                       where);
+        for (const std::string& name : names) {
+            BOOST_TEST_REQUIRE(zip->find_entry(name.c_str()), where + " " + name);
+            std::string back(64, '\0');
+            back.resize(zip->read(back.data(), back.size()));
+            BOOST_TEST(back.substr(back.find(' ') + 1) == name, where);
+        }
+    }
+}
+
+// The smallest of them, kept as a seed of the reader's fuzzing: one entry its end record counts 0.
+BOOST_AUTO_TEST_CASE(the_seed_of_an_entry_counted_0_is_refused) {
+    const UnicodeString path = UnicodeString::from_utf8(
+        std::string(TESSALINE_SOURCE_DIR) + "/tests/core/corpus/zip_reader/count_fewer_than_directory.zip");
+    Zip_File zip(path);
+    BOOST_TEST(!zip.is_open());
+    BOOST_TEST(zip.error_text() == "cannot read the archive's directory");
+}
+
 BOOST_AUTO_TEST_SUITE_END()
