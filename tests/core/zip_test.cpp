@@ -88,6 +88,18 @@ void put32(std::vector<unsigned char>& b, std::uint32_t v) {
     put16(b, v >> 16);
 }
 
+// The end record of an archive of `entries` whose directory starts at `directory` and runs to the
+// end of b.
+void put_end_record(std::vector<unsigned char>& b, std::uint32_t directory, std::uint32_t entries) {
+    const auto directory_size = static_cast<std::uint32_t>(b.size()) - directory;
+    put32(b, 0x06054b50);
+    for (std::uint32_t v : {0u, 0u, entries, entries})
+        put16(b, v);
+    put32(b, directory_size);
+    put32(b, directory);
+    put16(b, 0);
+}
+
 // A stored entry "big.bin" of four bytes whose central directory claims the
 // given uncompressed size through a zip64 extra field.
 std::vector<unsigned char> archive_claiming_size(std::uint64_t claimed) {
@@ -117,13 +129,7 @@ std::vector<unsigned char> archive_claiming_size(std::uint64_t claimed) {
     put16(b, 8);
     put32(b, static_cast<std::uint32_t>(claimed));
     put32(b, static_cast<std::uint32_t>(claimed >> 32));
-    const auto directory_size = static_cast<std::uint32_t>(b.size()) - directory;
-    put32(b, 0x06054b50);
-    for (std::uint32_t v : {0u, 0u, 1u, 1u})
-        put16(b, v);
-    put32(b, directory_size);
-    put32(b, directory);
-    put16(b, 0);
+    put_end_record(b, directory, 1);
     return b;
 }
 
@@ -709,7 +715,8 @@ BOOST_DATA_TEST_CASE_F(Temp_Folder, a_stored_entry_written_at_once_makes_the_arc
         BOOST_TEST_REQUIRE(zip.find_entry(name.c_str()), name);
         BOOST_TEST(zip.entry_size() == payloads[k].size(), name);
         std::vector<unsigned char> back(payloads[k].size() + 1);
-        BOOST_TEST(zip.read(back.data(), back.size()) == payloads[k].size(), name << ": " << zip.error_text());
+        BOOST_TEST(zip.read(back.data(), back.size()) == payloads[k].size(),
+                   name << ": " << zip.error_text());
         back.resize(payloads[k].size());
         BOOST_TEST((back == payloads[k]), name);
         BOOST_TEST(!zip.read_failed(), name);
@@ -819,8 +826,8 @@ const Deflated_File_Case deflated_file_rows[] = {
     {"with a password", 2 * mib + 5, true, "pw"},
 };
 
-BOOST_DATA_TEST_CASE_F(Temp_Folder, a_file_deflated_in_pieces_reads_back_whole, bdata::make(deflated_file_rows),
-                       row) {
+BOOST_DATA_TEST_CASE_F(Temp_Folder, a_file_deflated_in_pieces_reads_back_whole,
+                       bdata::make(deflated_file_rows), row) {
     // Lines that repeat now and then from far back, so that matches cross the pieces' edges.
     std::vector<unsigned char> data;
     data.reserve(row.size);
@@ -1061,13 +1068,7 @@ std::vector<unsigned char> zip64_zeros_archive(std::uint64_t pieces, std::uint64
     put32(b, 0);
     b.insert(b.end(), name.begin(), name.end());
     zip64_field(b);
-    const auto directory_size = static_cast<std::uint32_t>(b.size()) - directory;
-    put32(b, 0x06054b50);
-    for (std::uint32_t v : {0u, 0u, 1u, 1u})
-        put16(b, v);
-    put32(b, directory_size);
-    put32(b, directory);
-    put16(b, 0);
+    put_end_record(b, directory, 1);
     return b;
 }
 
@@ -1095,7 +1096,8 @@ BOOST_AUTO_TEST_CASE(zip64_entries_of_2_gib_and_past_4_gib_are_read) {
         BOOST_TEST_REQUIRE(zip.find_entry("model.ifc"));
         std::vector<unsigned char> start(3 * mib, 1);
         BOOST_TEST(zip.read(start.data(), start.size()) == start.size(), label + ": " + zip.error_text());
-        BOOST_TEST(std::count(start.begin(), start.end(), 0) == static_cast<std::ptrdiff_t>(start.size()), label);
+        BOOST_TEST(std::count(start.begin(), start.end(), 0) == static_cast<std::ptrdiff_t>(start.size()),
+                   label);
         zip.close_entry();
     }
 }
@@ -1191,13 +1193,7 @@ std::vector<unsigned char> zip64_offset_archive(const Zip64_Offset_Row& row) {
             if (row.offset_in_field) put64(b, offsets[i]);
         }
     }
-    const auto directory_size = static_cast<std::uint32_t>(b.size()) - directory;
-    put32(b, 0x06054b50);
-    for (std::uint32_t v : {0u, 0u, 2u, 2u})
-        put16(b, v);
-    put32(b, directory_size);
-    put32(b, directory);
-    put16(b, 0);
+    put_end_record(b, directory, 2);
     return b;
 }
 
@@ -1258,9 +1254,10 @@ BOOST_AUTO_TEST_CASE(zip64_sizes_come_from_the_field_for_the_marked_ones) {
         std::uint64_t want_compressed, want_uncompressed;
     };
     const std::uint64_t m = 0xFFFFFFFFu;
-    for (const Case c : {Case{5, 7, extra.size(), true, 5, 7}, Case{m, m, extra.size(), true, 0x23456789A, 0x123456789},
-                         Case{5, m, extra.size(), true, 5, 0x123456789}, Case{m, 7, extra.size(), true, 0x123456789, 7},
-                         Case{m, m, 6, false, m, m}, Case{m, m, 6 + 4 + 8, false, m, m}, Case{m, 7, 0, false, m, 7}}) {
+    for (const Case c :
+         {Case{5, 7, extra.size(), true, 5, 7}, Case{m, m, extra.size(), true, 0x23456789A, 0x123456789},
+          Case{5, m, extra.size(), true, 5, 0x123456789}, Case{m, 7, extra.size(), true, 0x123456789, 7},
+          Case{m, m, 6, false, m, m}, Case{m, m, 6 + 4 + 8, false, m, m}, Case{m, 7, 0, false, m, 7}}) {
         std::uint64_t compressed = c.compressed, uncompressed = c.uncompressed;
         BOOST_TEST(detail::zip_central_sizes(compressed, uncompressed, extra.data(), c.extra_bytes) == c.ok);
         BOOST_TEST(compressed == c.want_compressed);
@@ -1670,13 +1667,7 @@ std::vector<unsigned char> handmade_aes_archive(const Handmade_Row& row, const s
     put32(b, 0);
     b.insert(b.end(), name.begin(), name.end());
     b.insert(b.end(), extra.begin(), extra.end());
-    const auto directory_size = static_cast<std::uint32_t>(b.size()) - directory;
-    put32(b, 0x06054b50);
-    for (std::uint32_t v : {0u, 0u, 1u, 1u})
-        put16(b, v);
-    put32(b, directory_size);
-    put32(b, directory);
-    put16(b, 0);
+    put_end_record(b, directory, 1);
     return b;
 }
 
@@ -1722,7 +1713,8 @@ std::vector<std::string> contents_of(Zip_File& zip, const std::vector<std::strin
         return zip.close_entry() ? bytes : std::string("(damaged)");
     };
     for (bool more = zip.first_entry(); more; more = zip.next_entry())
-        lines.push_back(std::string(zip.entry_name()) + " " + std::to_string(zip.entry_size()) + " " + read_whole());
+        lines.push_back(std::string(zip.entry_name()) + " " + std::to_string(zip.entry_size()) + " " +
+                        read_whole());
     for (const std::string& name : looked_up)
         lines.push_back("found " + name + " " + (zip.find_entry(name.c_str()) ? read_whole() : "(none)"));
     return lines;
@@ -1760,7 +1752,9 @@ BOOST_DATA_TEST_CASE_F(Temp_Folder, an_archive_read_from_its_file_reads_as_the_o
         if (i % 97 == 0 || i == row.entries - 1) {
             std::string other = name;
             for (char& c : other)
-                c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+                c = static_cast<char>(c >= 'a' && c <= 'z'   ? c - 'a' + 'A'
+                                      : c >= 'A' && c <= 'Z' ? c - 'A' + 'a'
+                                                             : c);
             looked_up.push_back(other);
         }
     }
@@ -1786,9 +1780,9 @@ BOOST_DATA_TEST_CASE_F(Temp_Folder, an_archive_read_from_its_file_reads_as_the_o
     BOOST_TEST_REQUIRE(from_file.find_entry(entries.front().name.c_str()));
     std::uint64_t offset = 0;
     BOOST_TEST_REQUIRE(from_file.stored_entry_offset(offset));
-    BOOST_TEST(bytes.compare(static_cast<std::size_t>(offset), entries.front().data.size(), entries.front().data) == 0);
+    BOOST_TEST(bytes.compare(static_cast<std::size_t>(offset), entries.front().data.size(),
+                             entries.front().data) == 0);
 }
-
 
 // An entry whose records claim another size than its data gives reads as damaged, also with the
 // checksum of the bytes it claims: the library stopped at the claimed size and called the entry
@@ -1818,9 +1812,11 @@ BOOST_DATA_TEST_CASE_F(Temp_Folder, an_entry_giving_another_size_than_it_claims_
     for (int i = 0; i < 1000; ++i)
         text += "line " + std::to_string(i * 7919 % 1000) + "\n";
     text.resize(10000, '.');
-    crafted::Entry entry = row.method == 8 ? crafted::deflated("e.txt", text) : crafted::stored("e.txt", text);
+    crafted::Entry entry =
+        row.method == 8 ? crafted::deflated("e.txt", text) : crafted::stored("e.txt", text);
     entry.size = static_cast<std::uint64_t>(static_cast<std::int64_t>(text.size()) + row.change);
-    if (row.checksum_of_claim) entry.crc = crafted::crc_of(text.substr(0, static_cast<std::size_t>(entry.size)));
+    if (row.checksum_of_claim)
+        entry.crc = crafted::crc_of(text.substr(0, static_cast<std::size_t>(entry.size)));
     const std::string bytes = crafted::archive({crafted::stored("first.txt", "first"), entry});
     write_bytes(path / "lie.zip", std::vector<unsigned char>(bytes.begin(), bytes.end()));
     Zip_File in_memory(bytes.data(), bytes.size());
@@ -2060,9 +2056,10 @@ BOOST_FIXTURE_TEST_CASE(long_names_are_read_and_found_whole, Temp_Folder) {
     const std::string model = stem + "/model.ifc";
     const std::string decoy = std::string(200, 'd') + "/" + std::string(54, 'e') + ".ifc.txt";
     const std::string with_zero = std::string("zero.ifc\0.txt", 13);
-    const std::string bytes = crafted::archive({crafted::stored(decoy, "decoy"), crafted::stored(stem + "-a", "a"),
-                                                crafted::stored(stem + "-b", "b"), crafted::deflated(model, "model"),
-                                                crafted::stored(with_zero, "zero")});
+    const std::string bytes =
+        crafted::archive({crafted::stored(decoy, "decoy"), crafted::stored(stem + "-a", "a"),
+                          crafted::stored(stem + "-b", "b"), crafted::deflated(model, "model"),
+                          crafted::stored(with_zero, "zero")});
     write_bytes(path / "long.zip", std::vector<unsigned char>(bytes.begin(), bytes.end()));
     Zip_File in_memory(bytes.data(), bytes.size());
     Zip_File from_file(file("long.zip"));
