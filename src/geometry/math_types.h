@@ -201,9 +201,11 @@ inline bool is_far_from_origin(const Vector3d& p) {
     return std::fabs(p.x) > own_render_origin_beyond || std::fabs(p.y) > own_render_origin_beyond ||
            std::fabs(p.z) > own_render_origin_beyond;
 }
+inline bool is_finite_vector(const Vector3d& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
 inline Vector3d render_origin_near(const Vector3d& p) {
-    if (!is_far_from_origin(p) || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-        return Vector3d{0, 0, 0};
+    if (!is_far_from_origin(p) || !is_finite_vector(p)) return Vector3d{0, 0, 0};
     return Vector3d{std::round(p.x), std::round(p.y), std::round(p.z)};
 }
 inline bool is_zero_vector(const Vector3d& p) {

@@ -68,6 +68,9 @@ public:
 
 inline constexpr Reason_Text limit_polygon_points{
     "txt_limit_polygon_points", u"A polygon of %d points is more than the %d one polygon may have."};
+// A shape of which a point, a direction or a length is no number (read past what a double holds).
+inline constexpr Reason_Text shape_points_not_finite{"txt_shape_points_not_finite",
+                                                     u"its shape has points that are not finite numbers"};
 inline constexpr Reason_Text limit_polygon_coincident{
     "txt_limit_polygon_coincident",
     u"A polygon of %d points has more than %d points that fall on earlier ones."};

@@ -321,7 +321,7 @@ void note_products_out_of_range(const std::vector<Ifc_Product*>& built, const st
         const Pooled_Text name = product.get_name();
         // Placements that add up past the largest double give infinities, or NaNs where they cancel.
         UnicodeString where = loader_text("txt_coordinates_not_finite", "(not finite)");
-        if (std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z)) {
+        if (OpenGL::is_finite_vector(origin)) {
             char numbers[96];
             std::snprintf(numbers, sizeof numbers, "(%g, %g, %g)", origin.x, origin.y, origin.z);
             where = UnicodeString::from_utf8(numbers);
@@ -493,14 +493,16 @@ void look_for_faces(const Ifc_Representation* representation, std::unordered_set
 
 } // namespace
 
-void note_products_without_faces(const std::vector<Ifc_Product*>& built, const std::vector<uint8_t>& copy_failed,
-                                 Geometry_Build_Report& report) {
+void note_products_without_faces(const std::vector<Ifc_Product*>& built,
+                                 const std::vector<uint8_t>& copy_failed, Geometry_Build_Report& report) {
     for (std::size_t i = 0; i < built.size(); ++i) {
         const Ifc_Product* product = built[i];
-        if (copy_failed[i] != 0 || product->Representation == nullptr || product->placements_left_out()) continue;
+        if (copy_failed[i] != 0 || product->Representation == nullptr || product->placements_left_out())
+            continue;
         // An opening's body is what it cuts away from its element, never drawn itself.
         const int16_t type = product->type_code;
-        if (type == IfcOpeningElement || type == IfcOpeningStandardCase || type == IfcVoidingFeature) continue;
+        if (type == IfcOpeningElement || type == IfcOpeningStandardCase || type == IfcVoidingFeature)
+            continue;
         std::unordered_set<const void*> seen;
         Faces_Found found;
         for (const Ifc_Representation* shape : product->Representation->shapes)

@@ -578,19 +578,14 @@ void find_edges_and_pack(Ifc_Geometric_Representation_Item& top, int index) {
     top.pack_faces();
 }
 
-constexpr Reason_Text shape_points_not_finite{"txt_shape_points_not_finite",
-                                              u"its shape has points that are not finite numbers"};
-
 // Whether the item's mesh has a corner not finite: built of a number the file wrote beyond what a
 // double holds, or of arithmetic that passed it. Such a triangle is drawn as nothing and its box
 // leaves it out, so the product would be shown in part without a word.
 bool holds_points_not_finite(Ifc_Geometric_Representation_Item& top) {
     if (!top.holds_mesh() || top.faces_packed()) return false;
-    const auto finite = [](const OpenGL::Vector3d& p) {
-        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-    };
+    using OpenGL::is_finite_vector;
     for (const OpenGL::Face* f = top.held_mesh().first_face; f != nullptr; f = f->next)
-        if (!finite(f->p0) || !finite(f->p1) || !finite(f->p2)) return true;
+        if (!is_finite_vector(f->p0) || !is_finite_vector(f->p1) || !is_finite_vector(f->p2)) return true;
     return false;
 }
 
@@ -666,7 +661,7 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs&
                 plan.tops[top]->build_geometry();
                 if (holds_points_not_finite(*plan.tops[top])) {
                     top_failed[top] = 1;
-                    top_limits[top] = shown_text(shape_points_not_finite);
+                    top_limits[top] = shown_text(OpenGL::shape_points_not_finite);
                 }
             } catch (const OpenGL::Tess_Limit_Error& e) {
                 // A bound of the builders: the product is named with it, in the user's language.

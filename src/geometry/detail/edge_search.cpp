@@ -117,10 +117,6 @@ int component_cells(double c, std::uint32_t* out) {
     return 1;
 }
 
-bool finite(const Vector3d& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 bool parallel_normals(const Face& f, const Face& g) {
     const float d = f.normal.x * g.normal.x + f.normal.y * g.normal.y + f.normal.z * g.normal.z;
     return std::fabs(d) >= parallel_dot;
@@ -264,7 +260,7 @@ bool Crease_Index::pair_copies(std::vector<std::uint8_t>& finite_units, double& 
         const auto unit = static_cast<std::uint32_t>(first_record_.size());
         unit_of_[i] = unit;
         const Vector3d &a = r.a(), &b = r.b();
-        const bool corners_finite = finite(a) && finite(b);
+        const bool corners_finite = is_finite_vector(a) && is_finite_vector(b);
         if (!corners_finite || !(std::fabs(r.dir.dot(r.dir) - 1) <= 1e-9)) {
             new_unit(i, r, a, b, corners_finite);
             continue;
@@ -982,7 +978,7 @@ std::vector<Edge_Pair> direct_pairs(const Edge_Records& records, std::uint32_t u
             others[other_count++] = i;
         Widened& box = boxes[i];
         const Vector3d &a = r.a(), &b = r.b();
-        box.finite = finite(a) && finite(b);
+        box.finite = is_finite_vector(a) && is_finite_vector(b);
         if (!box.finite) continue;
         const double length = distance(a, b);
         const double e = on_segment_slack;

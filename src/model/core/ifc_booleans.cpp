@@ -27,17 +27,11 @@ using OpenGL::Vector3d;
 
 namespace {
 
-constexpr Reason_Text shape_points_not_finite{"txt_shape_points_not_finite",
-                                              u"its shape has points that are not finite numbers"};
-
-bool finite_vector(const Vector3d& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 bool placement_finite(const Ifc_Axis2_Placement3D* p) {
-    return p == nullptr || ((p->Location == nullptr || finite_vector(p->Location->coordinates())) &&
-                            (p->Axis == nullptr || finite_vector(p->Axis->ratios)) &&
-                            (p->RefDirection == nullptr || finite_vector(p->RefDirection->ratios)));
+    return p == nullptr ||
+           ((p->Location == nullptr || OpenGL::is_finite_vector(p->Location->coordinates())) &&
+            (p->Axis == nullptr || OpenGL::is_finite_vector(p->Axis->ratios)) &&
+            (p->RefDirection == nullptr || OpenGL::is_finite_vector(p->RefDirection->ratios)));
 }
 
 // A half space whose plane, or whose boundary's position or points, holds a number read past what
@@ -48,9 +42,9 @@ void refuse_half_space_not_finite(const Ifc_Half_Space_Solid& half_space) {
         finite = finite && placement_finite(bounded->Position);
         if (const auto* boundary = dynamic_cast<const Ifc_Polyline*>(bounded->PolygonalBoundary))
             for (const Ifc_Cartesian_Point* point : boundary->Points)
-                finite = finite && (point == nullptr || finite_vector(point->coordinates()));
+                finite = finite && (point == nullptr || OpenGL::is_finite_vector(point->coordinates()));
     }
-    if (!finite) throw OpenGL::Tess_Limit_Error(Text_Reason(shape_points_not_finite));
+    if (!finite) throw OpenGL::Tess_Limit_Error(Text_Reason(OpenGL::shape_points_not_finite));
 }
 
 // What the kernel's half-space difference needs of any operand entity.
@@ -233,8 +227,9 @@ void Ifc_Boolean_Result::flatten_differences() {
         for (Ifc_Geometric_Representation_Item* operand : nested->second_operands)
             second_operands.add(operand);
         using Operand_Ref = std::atomic_ref<Ifc_Geometric_Representation_Item*>;
-        Operand_Ref(FirstOperand).store(Operand_Ref(nested->FirstOperand).load(std::memory_order_acquire),
-                                        std::memory_order_release);
+        Operand_Ref(FirstOperand)
+            .store(Operand_Ref(nested->FirstOperand).load(std::memory_order_acquire),
+                   std::memory_order_release);
     }
 }
 

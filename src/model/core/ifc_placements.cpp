@@ -132,7 +132,7 @@ void Ifc_Cartesian_Point::apply_as_origin(OpenGL::Matrix& matrix, const OpenGL::
     // A reference direction that is no number (a ratio past what a double holds) is no x axis
     // along the z axis: it leaves the placement no number, as a point that is none does, so that
     // what it places is left out and named rather than drawn turned to the default x axis.
-    const bool finite = std::isfinite(x.x) && std::isfinite(x.y) && std::isfinite(x.z);
+    const bool finite = OpenGL::is_finite_vector(x);
     if (finite && along_axis(x, z_axis)) {
         x = OpenGL::Vector3d(1, 0, 0);
         if (along_axis(x, z_axis)) x = OpenGL::Vector3d(0, 1, 0);
@@ -391,8 +391,9 @@ void Ifc_Object_Placement::get_matrix(OpenGL::Matrix& out) {
             (*it)->apply_relative_placement(m);
             (*it)->matrix = m;
             const Ifc_Object_Placement* parent = (*it)->PlacementRelTo;
-            (*it)->points_refused = curve_steps_refused_here() != refused_before ||
-                                    (parent != nullptr && parent->matrix_computed() && parent->points_refused);
+            (*it)->points_refused =
+                curve_steps_refused_here() != refused_before ||
+                (parent != nullptr && parent->matrix_computed() && parent->points_refused);
         }
     }
     out.multiply(matrix);

@@ -1281,14 +1281,12 @@ void Ifc_Revolved_Area_Solid::build_sub_profile(Ifc_Profile_Def& part, Ifc_Profi
 // With an end profile, its parts pair with the start profile's in order.
 void Ifc_Revolved_Area_Solid::build_parts(Ifc_Profile_Def* end_profile) {
     // An angle or an axis read past what a double holds: no solid, or one turned about another axis.
-    const auto finite = [](const OpenGL::Vector3d& v) {
-        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-    };
+    using OpenGL::is_finite_vector;
     if (!std::isfinite(Angle) ||
-        (Axis != nullptr && ((Axis->Location != nullptr && !finite(Axis->Location->coordinates())) ||
-                             (Axis->Axis != nullptr && !finite(Axis->Axis->ratios)))))
-        throw OpenGL::Tess_Limit_Error(Text_Reason(
-            {"txt_shape_points_not_finite", u"its shape has points that are not finite numbers"}));
+        (Axis != nullptr &&
+         ((Axis->Location != nullptr && !is_finite_vector(Axis->Location->coordinates())) ||
+          (Axis->Axis != nullptr && !is_finite_vector(Axis->Axis->ratios)))))
+        throw OpenGL::Tess_Limit_Error(Text_Reason(OpenGL::shape_points_not_finite));
     SweptArea->build_outline();
     if (end_profile != nullptr) {
         end_profile->build_outline();

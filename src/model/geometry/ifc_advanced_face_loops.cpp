@@ -26,13 +26,6 @@ constexpr int max_basis_depth = 8;
 // Two consecutive boundary points closer than this are one point.
 constexpr double same_point = 1e-9;
 
-constexpr Reason_Text shape_points_not_finite{"txt_shape_points_not_finite",
-                                              u"its shape has points that are not finite numbers"};
-
-bool finite_point(const OpenGL::Vector3d& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 // Whether the surface's own placement is of numbers: one read past what a double holds gives
 // every boundary point parameters of no number.
 bool placement_finite(const Ifc_Surface* surface) {
@@ -173,12 +166,14 @@ void Ifc_Advanced_Face::sample_bound(Face_Loop& loop, const Ifc_Face_Bound& boun
 void Ifc_Advanced_Face::add_loop_point(Face_Loop& loop, const OpenGL::Vector3d& p) {
     // A vertex or an edge's point read past what a double holds: the face would be drawn without
     // it, or not at all, and the rest of the solid without a word.
-    if (!finite_point(p)) throw OpenGL::Tess_Limit_Error(Text_Reason(shape_points_not_finite));
+    if (!OpenGL::is_finite_vector(p))
+        throw OpenGL::Tess_Limit_Error(Text_Reason(OpenGL::shape_points_not_finite));
     if (!loop.points.empty() && OpenGL::distance(loop.points.back(), p) < same_point) return;
     Surface_Parameters uv = surface_parameters(p);
     surface_->unwrap_parameter(uv, loop.parameters);
     if (!std::isfinite(uv.u) || !std::isfinite(uv.v)) {
-        if (!placement_finite(surface_)) throw OpenGL::Tess_Limit_Error(Text_Reason(shape_points_not_finite));
+        if (!placement_finite(surface_))
+            throw OpenGL::Tess_Limit_Error(Text_Reason(OpenGL::shape_points_not_finite));
         return;
     }
     loop.parameters.emplace_back(uv.u, uv.v, 0);

@@ -24,13 +24,6 @@
 
 namespace {
 
-constexpr Reason_Text layout_points_not_finite{"txt_shape_points_not_finite",
-                                               u"its shape has points that are not finite numbers"};
-
-bool finite_point(const OpenGL::Vector3d& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 bool finite_numbers(std::initializer_list<double> numbers) {
     for (double v : numbers)
         if (!std::isfinite(v)) return false;
@@ -47,7 +40,7 @@ bool layout_numbers_finite(const Dptr_vct<Ifc_Alignment_Segment*>& segments) {
         if (const auto* h = dynamic_cast<const Ifc_Alignment_Horizontal_Segment*>(p)) {
             if (!finite_numbers({h->StartDirection, h->StartRadiusOfCurvature, h->EndRadiusOfCurvature,
                                  h->SegmentLength}) ||
-                (h->StartPoint != nullptr && !finite_point(h->StartPoint->coordinates())))
+                (h->StartPoint != nullptr && !OpenGL::is_finite_vector(h->StartPoint->coordinates())))
                 return false;
         } else if (const auto* v = dynamic_cast<const Ifc_Alignment_Vertical_Segment*>(p)) {
             if (!finite_numbers({v->StartDistAlong, v->HorizontalLength, v->StartHeight, v->StartGradient,
@@ -533,7 +526,7 @@ void Ifc_Alignment::build_layout_lines(const OpenGL::Matrix& model_matrix) {
     if (horizontal == nullptr) return;
     if (!layout_numbers_finite(horizontal->segments) ||
         (vertical != nullptr && !layout_numbers_finite(vertical->segments)))
-        throw OpenGL::Tess_Limit_Error(Text_Reason(layout_points_not_finite));
+        throw OpenGL::Tess_Limit_Error(Text_Reason(OpenGL::shape_points_not_finite));
     std::unique_ptr<OpenGL::Solid> plan = line_strip_solid();
     std::unique_ptr<OpenGL::Solid> space = vertical != nullptr ? line_strip_solid() : nullptr;
     OpenGL::Vector3d p(0, 0, 0);
@@ -550,7 +543,8 @@ void Ifc_Alignment::build_layout_lines(const OpenGL::Matrix& model_matrix) {
     for (const OpenGL::Solid* solid : {plan.get(), space.get()})
         if (solid != nullptr)
             for (const OpenGL::Vector3d& e : solid->edges)
-                if (!finite_point(e)) throw OpenGL::Tess_Limit_Error(Text_Reason(layout_points_not_finite));
+                if (!OpenGL::is_finite_vector(e))
+                    throw OpenGL::Tess_Limit_Error(Text_Reason(OpenGL::shape_points_not_finite));
     pending_layout_lines.horizontal = std::move(plan);
     pending_layout_lines.vertical = std::move(space);
 }

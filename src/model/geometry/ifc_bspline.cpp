@@ -71,25 +71,20 @@ void check_knots_bound(const Reason_Text& limit, std::size_t knots_beyond, std::
     if (knots_beyond != 0) throw OpenGL::Tess_Limit_Error({limit, {knots_beyond, knots_bound}});
 }
 
-constexpr Reason_Text shape_points_not_finite{"txt_shape_points_not_finite",
-                                              u"its shape has points that are not finite numbers"};
-
 bool all_finite(const std::vector<double>& numbers) {
     return std::all_of(numbers.begin(), numbers.end(), [](double v) { return std::isfinite(v); });
 }
 
 bool all_finite(const std::vector<Ifc_Cartesian_Point*>& points) {
     return std::all_of(points.begin(), points.end(), [](const Ifc_Cartesian_Point* p) {
-        if (p == nullptr) return true;
-        const OpenGL::Vector3d c = p->coordinates();
-        return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z);
+        return p == nullptr || OpenGL::is_finite_vector(p->coordinates());
     });
 }
 
 // A control point, knot or weight read past what a double holds gives the curve or surface points
 // of no number, or none where it weighs: the shape would be drawn in part. Its item is refused.
 void refuse_not_finite(bool finite) {
-    if (!finite) throw OpenGL::Tess_Limit_Error(Text_Reason(shape_points_not_finite));
+    if (!finite) throw OpenGL::Tess_Limit_Error(Text_Reason(OpenGL::shape_points_not_finite));
 }
 
 double knot_step(const std::vector<double>& knots, double start, double end) {

@@ -42,9 +42,6 @@ constexpr Reason_Text limit_clothoid_segment_steps{"txt_limit_clothoid_segment_s
                                                    u"more than the %d steps of integration one clothoid's "
                                                    u"points may take."};
 
-constexpr Reason_Text shape_points_not_finite{"txt_shape_points_not_finite",
-                                              u"its shape has points that are not finite numbers"};
-
 // Whether a curve segment's start, length or placement holds a number that is no number (read past
 // what a double holds): the segment would be left out of its curve, or placed at the origin,
 // and the curve drawn and walked otherwise than the file says.
@@ -577,7 +574,7 @@ bool Ifc_Composite_Curve::segments_finite() {
 }
 
 void Ifc_Composite_Curve::refuse_segments_not_finite() {
-    if (!segments_finite()) throw OpenGL::Tess_Limit_Error(Text_Reason(shape_points_not_finite));
+    if (!segments_finite()) throw OpenGL::Tess_Limit_Error(Text_Reason(OpenGL::shape_points_not_finite));
 }
 
 void Ifc_Composite_Curve::make_points() {

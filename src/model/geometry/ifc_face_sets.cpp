@@ -352,8 +352,8 @@ void Ifc_Polygonal_Face_Set::build_mesh() {
     const auto finite_loop = [&](const std::vector<int32_t>& loop) {
         for (int32_t v : loop)
             if (const int32_t p = point_number(v); valid_index(p)) {
-                const OpenGL::Vector3d& c = *Coordinates->point_address(static_cast<uint32_t>(p - 1));
-                if (!(std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z))) return false;
+                if (!OpenGL::is_finite_vector(*Coordinates->point_address(static_cast<uint32_t>(p - 1))))
+                    return false;
             }
         return true;
     };

@@ -62,9 +62,7 @@ constexpr double axis_tolerance = 1e-12;
 
 // Whether a ratio of the direction is no number or infinite (read past what a double holds).
 bool not_finite(const Ifc_Direction* direction) {
-    if (direction == nullptr) return false;
-    const OpenGL::Vector3d& r = direction->ratios;
-    return !(std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z));
+    return direction != nullptr && !OpenGL::is_finite_vector(direction->ratios);
 }
 
 // The direction given, of unit length, or null: an axis left out, of no length (which the schema

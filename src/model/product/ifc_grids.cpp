@@ -245,10 +245,8 @@ bool Ifc_Virtual_Grid_Intersection::numbers_finite() const {
     for (uint32_t k = 0; k < std::min<uint32_t>(IntersectingAxes.count(), 2); ++k) {
         Ifc_Curve* curve = drawable_curve(IntersectingAxes[k]);
         if (curve == nullptr) continue;
-        for (int i = 0; i < curve->point_count(); ++i) {
-            const OpenGL::Vector3d p = curve->point(i);
-            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
-        }
+        for (int i = 0; i < curve->point_count(); ++i)
+            if (!OpenGL::is_finite_vector(curve->point(i))) return false;
     }
     return true;
 }
